@@ -1,0 +1,40 @@
+# Two entry points for a fresh Debian machine:
+#   make run   installs what is missing, builds and starts Vocarel
+#   make test  installs what is missing, builds and runs the whole test suite
+.PHONY: deps build run test test-default test-tsan test-asan screenshot bench clean
+
+JOBS ?= $(shell nproc)
+
+deps:
+	bash scripts/install-deps.sh
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+run: build
+	./build/default/vocarel
+
+test-default: build
+	ctest --preset default
+
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
+
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan
+
+test: test-default test-tsan
+
+screenshot: build
+	bash scripts/screenshot.sh
+
+bench: build
+	bash scripts/run-benchmarks.sh
+
+clean:
+	rm -rf build

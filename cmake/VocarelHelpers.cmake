@@ -1,0 +1,65 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# Common warnings and the Boost.Asio work-around for GCC 12 in C++20 mode.
+function(vocarel_target_defaults target)
+  target_compile_options(${target} PRIVATE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wno-unused-parameter>)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Boost 1.74's Asio needs <utility> before its own headers under -std=c++20.
+function(vocarel_uses_asio target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-include utility>)
+  target_compile_definitions(${target} PRIVATE BOOST_ASIO_NO_DEPRECATED)
+  target_link_libraries(${target} PRIVATE Boost::boost OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+endfunction()
+
+# Sources of a folder for this platform: foo_win.cpp only on Windows, foo_linux.cpp elsewhere.
+function(vocarel_platform_sources out_var)
+  set(result)
+  foreach(pattern ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS ${pattern})
+    list(APPEND result ${found})
+  endforeach()
+  if(WIN32)
+    list(FILTER result EXCLUDE REGEX "_linux\\.cpp$")
+  else()
+    list(FILTER result EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
+# A GoogleTest executable registered with CTest under the given labels.
+#   vocarel_add_gtest(NAME x SOURCES a.cpp LIBS lib... [LABELS l...] [ENV K=V...] [QT] [TIMEOUT s])
+function(vocarel_add_gtest)
+  cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  vocarel_target_defaults(${T_NAME})
+  find_package(GTest REQUIRED)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  if(T_QT)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Widgets Qt6::Test)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+  set(env ${T_ENV} "VOCAREL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+          "VOCAREL_SHARED_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  if(T_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "${env}")
+endfunction()
+
+# Adds every listed subfolder that already has a CMakeLists.txt.
+macro(vocarel_add_existing_subdirs)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()

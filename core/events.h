@@ -1,0 +1,55 @@
+// Event records that workers post to the interface thread through ui_queue.
+// Each record is a kind word with its fields; the dispatcher switches on the kind.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vocarel {
+
+struct MessageEvent {
+  std::string platform;  // "tiktok", "tiktok2" or "youtube"
+  std::string kind;      // "comment", "gift", "follow", "share"
+  std::string author;
+  std::string text;
+};
+
+struct StatusEvent {
+  std::string platform;
+  std::string status;  // "parado", "aguardando", "conectado", "erro"
+  std::string detail;
+};
+
+struct ViewerCountEvent {
+  std::string platform;
+  long long count = 0;
+};
+
+struct TopViewersEvent {
+  std::string platform;  // "tiktok" or "tiktok2"
+  std::vector<std::string> names;
+};
+
+struct VoiceStatusEvent {
+  std::string status;  // "parado", "ouvindo", "erro"
+  std::string detail;
+};
+
+struct VoiceCommandEvent {
+  std::string command_id;
+  std::string heard_text;
+};
+
+// A record whose kind the dispatcher does not know; it is ignored.
+struct UnknownEvent {
+  std::string kind;
+};
+
+using Event = std::variant<MessageEvent, StatusEvent, ViewerCountEvent, TopViewersEvent,
+                           VoiceStatusEvent, VoiceCommandEvent, UnknownEvent>;
+
+// The kind word of a record ("message", "status", ...).
+std::string event_kind(const Event& event);
+
+}  // namespace vocarel

@@ -1,0 +1,29 @@
+// Text forms of the two logs: the activity log line shown in the window and the line
+// appended to the speech debug log, whose phrase is quoted so it always fits one line.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vocarel {
+
+// Local wall-clock time as HH:MM:SS (24-hour).
+std::string now_hms();
+
+// "[ts] (platform/tag) author: text\n"
+std::string activity_line(std::string_view ts, std::string_view platform, std::string_view tag,
+                          std::string_view author, std::string_view text);
+
+// The phrase between apostrophes (or quotation marks when it holds an apostrophe and no
+// quotation mark), with backslashes, the delimiter and unprintable characters escaped.
+std::string quoted_phrase(std::string_view phrase);
+
+// "[ts] lang=.. platform=.. kind=.. phrase=<quoted>" followed by the platform's line ending.
+std::string debug_line(std::string_view ts, std::string_view lang, std::string_view platform,
+                       std::string_view kind, std::string_view phrase);
+
+// Appends text to the file, opening and closing it; every failure is swallowed.
+void append_quietly(const std::filesystem::path& file, std::string_view text) noexcept;
+
+}  // namespace vocarel

@@ -1,0 +1,24 @@
+// The callbacks a live source reports through. Each is optional and, except for the
+// "parado" that stop() reports, is called on the source's worker thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vocarel {
+
+using MessageCallback =
+    std::function<void(const std::string& kind, const std::string& author, const std::string& text)>;
+using StatusCallback = std::function<void(const std::string& status, const std::string& detail)>;
+using ViewerCountCallback = std::function<void(long long count)>;
+using TopViewersCallback = std::function<void(const std::vector<std::string>& names)>;
+
+struct SourceCallbacks {
+  MessageCallback on_message;
+  StatusCallback on_status;
+  ViewerCountCallback on_viewer_count;
+  TopViewersCallback on_top_viewers;  // TikTok only
+};
+
+}  // namespace vocarel

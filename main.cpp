@@ -1,0 +1,67 @@
+// Vocarel's entry point: prepares the process, migrates and reads the settings, applies
+// the theme and hands over to VocarelApp until the main window is closed.
+#include <QApplication>
+#include <filesystem>
+#include <iostream>
+
+#include "core/config.h"
+#include "core/i18n.h"
+#include "core/paths.h"
+#include "platform/process/process_setup.h"
+#include "ui/app.h"
+#include "ui/default_components.h"
+#include "ui/theme.h"
+
+namespace {
+
+// A packaged build runs from its install folder; a run from the source tree uses the
+// folder that holds this file, where assets/ lives.
+std::filesystem::path find_base_dir() {
+#ifdef VOCAREL_PACKAGED
+  return vocarel::executable_dir();
+#else
+  return std::filesystem::path(VOCAREL_SOURCE_DIR);
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vocarel;
+  redirect_missing_output_streams();
+  make_dpi_aware();
+  const std::filesystem::path base_dir = find_base_dir();
+
+  _migrate_old_config(base_dir);
+
+  // The data folder normally exists or can be made; if not, keep the settings for this
+  // run in the temporary folder and tell the user in the window.
+  std::filesystem::path data_folder;
+  std::string data_error;
+  try {
+    data_folder = data_dir();
+  } catch (const std::exception& e) {
+    data_folder = temp_dir() / APP_DATA_DIRNAME;
+    std::error_code ec;
+    std::filesystem::create_directories(data_folder, ec);
+    data_error = std::string("Pasta de dados indisponivel (") + e.what() + "); configuracoes em " + data_folder.string();
+    std::cerr << "[Vocarel] " << data_error << std::endl;
+  }
+
+  {
+    ConfigManager startup_settings(data_folder);
+    const auto language = startup_settings.get({"language"}, "pt");
+    if (language.is_string()) set_language(language.get<std::string>());
+  }
+
+  // The program reads no command line: Qt gets the program name alone.
+  int qt_argc = 1;
+  char* qt_argv[] = {argc > 0 ? argv[0] : const_cast<char*>("vocarel"), nullptr};
+  QApplication application(qt_argc, qt_argv);
+  application.setApplicationName("Vocarel");
+  application.setQuitOnLastWindowClosed(false);  // _on_close ends the loop itself
+  apply_theme(base_dir);
+
+  VocarelApp app(base_dir, data_folder, default_components(data_folder), data_error);
+  return app.run();
+}

@@ -1,0 +1,93 @@
+#include "fakes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace vocarel::testing {
+
+Harness::Harness() {
+  std::random_device rd;
+  folder = std::filesystem::temp_directory_path() / ("vocarel_app_test_" + std::to_string(rd()));
+  std::filesystem::create_directories(data_dir());
+  std::filesystem::create_directories(tmp_dir());
+  std::filesystem::create_directories(base_dir());
+  tiktok_sources = {std::make_shared<SourceRecord>(), std::make_shared<SourceRecord>()};
+}
+
+Harness::~Harness() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+void Harness::write_config(const std::string& json) const {
+  std::ofstream(data_dir() / "config.json", std::ios::binary) << json;
+}
+
+AppComponents Harness::components() {
+  AppComponents c;
+  c.make_tts = [this] { return std::make_unique<RecordingSpeechQueue>(speech); };
+  c.list_voices = [this] { return voices; };
+  auto next_tiktok = std::make_shared<size_t>(0);
+  c.make_tiktok = [this, next_tiktok](SourceCallbacks callbacks) {
+    return std::make_unique<FakeSource>(tiktok_sources.at((*next_tiktok)++), std::move(callbacks));
+  };
+  c.make_youtube = [this](SourceCallbacks callbacks) {
+    return std::make_unique<FakeSource>(youtube_source, std::move(callbacks));
+  };
+  c.make_voice_commands = [this](auto on_command, auto on_status) {
+    listener->on_command = on_command;
+    listener->on_status = on_status;
+    return std::make_unique<FakeVoiceListener>(listener);
+  };
+  c.make_tone_player = [this] { return std::make_unique<FakeTonePlayer>(tones); };
+  c.ask_yes_no = [this](QWidget*, const std::string&, const std::string& text) {
+    questions.push_back(text);
+    return answer_yes;
+  };
+  c.open_url = [this](const std::string& url) { opened_urls.push_back(url); };
+  c.temp_dir = tmp_dir();
+  c.timings = timings;
+  return c;
+}
+
+std::unique_ptr<VocarelApp> Harness::build() {
+  return std::make_unique<VocarelApp>(base_dir(), data_dir(), components());
+}
+
+namespace {
+std::string slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+}  // namespace
+
+std::string Harness::read_config() const { return slurp(data_dir() / "config.json"); }
+std::string Harness::read_debug_log() const { return slurp(tmp_dir() / "vocarel_tts_debug.log"); }
+
+bool wait_until(const std::function<bool()>& pred, int timeout_ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void pump(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+}
+
+}  // namespace vocarel::testing

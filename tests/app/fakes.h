@@ -1,0 +1,138 @@
+// Recording fakes of the application's components, and a helper that builds a
+// VocarelApp over them in a fresh settings folder.
+#pragma once
+
+#include <QApplication>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/app.h"
+
+namespace vocarel::testing {
+
+struct SpeechRecord {
+  std::vector<std::tuple<std::string, std::optional<std::string>, int, double>> configured;
+  std::vector<std::pair<std::string, std::string>> spoken;  // narrator, text
+};
+
+class RecordingSpeechQueue : public SpeechQueue {
+ public:
+  explicit RecordingSpeechQueue(std::shared_ptr<SpeechRecord> record) : _record(std::move(record)) {}
+  void configure(const std::string& narrator_key, std::optional<std::string> voice_id, int rate,
+                 double volume) override {
+    _record->configured.emplace_back(narrator_key, voice_id, rate, volume);
+  }
+  void speak(const std::string& narrator_key, const std::string& text) override {
+    _record->spoken.emplace_back(narrator_key, text);
+  }
+
+ private:
+  std::shared_ptr<SpeechRecord> _record;
+};
+
+struct SourceRecord {
+  std::vector<std::string> calls;  // "start:<name>" or "stop"
+  std::string name;
+  SourceCallbacks callbacks;
+  LiveSource* source = nullptr;
+};
+
+// Behaves like a source without a worker: start remembers the name, stop reports "parado".
+class FakeSource : public LiveSource {
+ public:
+  FakeSource(std::shared_ptr<SourceRecord> record, SourceCallbacks callbacks) : _record(std::move(record)) {
+    _record->callbacks = std::move(callbacks);
+    _record->source = this;
+  }
+  void start(const std::string& name) override {
+    _record->calls.push_back("start:" + name);
+    _record->name = name;
+  }
+  void stop() override {
+    _record->calls.push_back("stop");
+    if (_record->callbacks.on_status) _record->callbacks.on_status("parado", "");
+  }
+  std::string current_name() const override { return _record->name; }
+
+ private:
+  std::shared_ptr<SourceRecord> _record;
+};
+
+struct ListenerRecord {
+  std::vector<std::string> calls;  // "start", "stop"
+  CommandTable commands;
+  std::function<void(const std::string&, const std::string&)> on_command, on_status;
+};
+
+class FakeVoiceListener : public VoiceListener {
+ public:
+  explicit FakeVoiceListener(std::shared_ptr<ListenerRecord> record) : _record(std::move(record)) {}
+  void set_commands(const CommandTable& commands) override { _record->commands = commands; }
+  void start() override { _record->calls.push_back("start"); }
+  void stop() override {
+    _record->calls.push_back("stop");
+    if (_record->on_status) _record->on_status("parado", "");
+  }
+
+ private:
+  std::shared_ptr<ListenerRecord> _record;
+};
+
+struct ToneRecord {
+  std::vector<std::pair<int, int>> played;
+  int fail_at = -1;  // index of the tone that fails, or -1
+};
+
+class FakeTonePlayer : public TonePlayer {
+ public:
+  explicit FakeTonePlayer(std::shared_ptr<ToneRecord> record) : _record(std::move(record)) {}
+  bool beep(int frequency_hz, int duration_ms) override {
+    if (static_cast<int>(_record->played.size()) == _record->fail_at) return false;
+    _record->played.emplace_back(frequency_hz, duration_ms);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<ToneRecord> _record;
+};
+
+// Everything a test may look at after building the app over fakes.
+struct Harness {
+  std::filesystem::path folder;  // holds data/, tmp/ and base/
+  std::shared_ptr<SpeechRecord> speech = std::make_shared<SpeechRecord>();
+  std::vector<std::shared_ptr<SourceRecord>> tiktok_sources;  // [0] = "tiktok", [1] = "tiktok2"
+  std::shared_ptr<SourceRecord> youtube_source = std::make_shared<SourceRecord>();
+  std::shared_ptr<ListenerRecord> listener = std::make_shared<ListenerRecord>();
+  std::shared_ptr<ToneRecord> tones = std::make_shared<ToneRecord>();
+  std::vector<Voice> voices;
+  std::vector<std::string> questions;  // texts of the yes/no boxes asked
+  bool answer_yes = true;
+  std::vector<std::string> opened_urls;
+  AppTimings timings{5, 200, 150};  // poll, live-dropped, copy restore (ms)
+
+  std::filesystem::path data_dir() const { return folder / "data"; }
+  std::filesystem::path tmp_dir() const { return folder / "tmp"; }
+  std::filesystem::path base_dir() const { return folder / "base"; }
+
+  Harness();
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // Writes data/config.json before the app is built.
+  void write_config(const std::string& json) const;
+  AppComponents components();
+  std::unique_ptr<VocarelApp> build();
+  std::string read_config() const;
+  std::string read_debug_log() const;
+};
+
+// Runs the event loop until pred() holds or timeout_ms passes; returns pred().
+bool wait_until(const std::function<bool()>& pred, int timeout_ms = 2000);
+// Runs the event loop for a while.
+void pump(int ms);
+
+}  // namespace vocarel::testing

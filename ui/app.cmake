@@ -1,0 +1,19 @@
+# The application class (a library, so UI tests can build it with fake components) and
+# the program itself, which adds the real components.
+vocarel_platform_sources(vocarel_app_sources ${CMAKE_CURRENT_SOURCE_DIR}/app*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/bool_var*.cpp)
+add_library(vocarel_app STATIC ${vocarel_app_sources})
+vocarel_target_defaults(vocarel_app)
+set_target_properties(vocarel_app PROPERTIES AUTOMOC ON)
+target_link_libraries(vocarel_app PUBLIC Qt6::Widgets vocarel_foundation vocarel_widgets vocarel_overlay)
+target_compile_definitions(vocarel_app PRIVATE
+  CREATOR_TIKTOK_URL="${CREATOR_TIKTOK_URL}"
+  CREATOR_YOUTUBE_URL="${CREATOR_YOUTUBE_URL}"
+  PIX_KEY="${PIX_KEY}")
+
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/default_components.cpp)
+  add_executable(vocarel ${PROJECT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/default_components.cpp)
+  vocarel_target_defaults(vocarel)
+  target_link_libraries(vocarel PRIVATE vocarel_app vocarel_process vocarel_speech vocarel_tiktok vocarel_youtube vocarel_voice)
+  target_compile_definitions(vocarel PRIVATE VOCAREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_target_properties(vocarel PROPERTIES WIN32_EXECUTABLE ON)
+endif()

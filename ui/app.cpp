@@ -1,0 +1,257 @@
+// VocarelApp construction, the ui_queue poll with its dispatcher, and the orderly close.
+#include "ui/app.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <iostream>
+
+#include "core/i18n.h"
+#include "core/version.h"
+#include "ui/overlay.h"
+#include "ui/theme.h"
+
+namespace vocarel {
+
+namespace {
+
+long long floor_div(long long a, long long b) {
+  long long q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+bool is_tiktok_key(const std::string& platform) { return platform.rfind("tiktok", 0) == 0; }
+
+}  // namespace
+
+std::pair<int, int> centred_origin(int screen_width, int screen_height, int width, int height) {
+  return {static_cast<int>(floor_div(screen_width - width, 2)), static_cast<int>(floor_div(screen_height - height, 2))};
+}
+
+VocarelApp::VocarelApp(std::filesystem::path base_dir_, std::filesystem::path data_dir, AppComponents components,
+                       std::string data_error)
+    : base_dir(std::move(base_dir_)), _components(std::move(components)) {
+  // Settings first: the language decides every text built below.
+  config = std::make_unique<ConfigManager>(data_dir);
+  set_language(config->get({"language"}, "pt").is_string() ? config->get({"language"}, "pt").get<std::string>()
+                                                          : std::string("pt"));
+
+  // ui_queue exists from here on (a member); the callbacks below post into it.
+  tts = _components.make_tts();
+  voices = _components.list_voices();
+
+  tiktok = _components.make_tiktok(_callbacks_for("tiktok"));
+  tiktok2 = _components.make_tiktok(_callbacks_for("tiktok2"));
+  _top_viewers = {{"tiktok", {}}, {"tiktok2", {}}};
+  SourceCallbacks youtube_callbacks = _callbacks_for("youtube");
+  youtube_callbacks.on_top_viewers = nullptr;  // YouTube has no top viewers
+  youtube = _components.make_youtube(std::move(youtube_callbacks));
+  sources = {{"tiktok", tiktok.get()}, {"tiktok2", tiktok2.get()}, {"youtube", youtube.get()}};
+  for (const auto& [key, source] : sources) {
+    _viewer_counts[key] = std::nullopt;
+    _status_epoch[key] = 0;
+  }
+  _last_comment.reset();
+
+  voice_commands = _components.make_voice_commands(
+      [this](const std::string& command_id, const std::string& heard_text) {
+        ui_queue.put(VoiceCommandEvent{command_id, heard_text});
+      },
+      [this](const std::string& status, const std::string& detail) {
+        ui_queue.put(VoiceStatusEvent{status, detail});
+      });
+  voice_commands->set_commands(VOICE_COMMANDS);
+  tones = _components.make_tone_player ? _components.make_tone_player() : nullptr;
+
+  icon_path = resource_dir(base_dir) / "assets" / "icon.ico";
+  apply_theme(base_dir);
+  root = new QWidget();
+  _root_guard = root;
+  root->setObjectName("main_window");
+  root->installEventFilter(this);
+
+  for (const auto& [key, source] : sources) _last_status[key] = {"parado", ""};
+  _build_window();
+  _build_ui();
+
+  overlay = std::make_unique<ChatOverlay>(
+      root, [this](const std::string& geometry) { _on_overlay_geometry_change(geometry); },
+      [this](bool editable) { _on_overlay_editable_change(editable); });
+
+  _load_settings_into_ui();
+  _apply_tts_settings();
+  _apply_source_toggles();
+  _refresh_texts();
+  if (!data_error.empty()) _report_problem(data_error);
+
+  QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
+  _autostart();
+}
+
+VocarelApp::~VocarelApp() {
+  // The main window normally goes in _on_close; a test may drop the app without closing.
+  if (overlay) overlay->destroy();
+  if (_root_guard) delete _root_guard.data();
+}
+
+SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
+  // The platform key is fixed by the callback, not by the source object.
+  SourceCallbacks callbacks;
+  callbacks.on_message = [this, platform_key](const std::string& kind, const std::string& author,
+                                              const std::string& text) {
+    ui_queue.put(MessageEvent{platform_key, kind, author, text});
+  };
+  callbacks.on_status = [this, platform_key](const std::string& status, const std::string& detail) {
+    ui_queue.put(StatusEvent{platform_key, status, detail});
+  };
+  callbacks.on_viewer_count = [this, platform_key](long long count) {
+    ui_queue.put(ViewerCountEvent{platform_key, count});
+  };
+  callbacks.on_top_viewers = [this, platform_key](const std::vector<std::string>& names) {
+    ui_queue.put(TopViewersEvent{platform_key, names});
+  };
+  return callbacks;
+}
+
+void VocarelApp::_build_window() {
+  root->setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " " + display_version()));
+  if (std::error_code ec; std::filesystem::exists(icon_path, ec)) {
+    QIcon icon(QString::fromStdString(icon_path.string()));
+    if (!icon.isNull()) root->setWindowIcon(icon);
+  }
+  root->resize(980, 820);
+  root->setMinimumSize(860, 720);
+  root->setAutoFillBackground(true);
+  root->setStyleSheet(QString("QWidget#main_window { background-color: %1; }").arg(QString::fromStdString(C("bg"))));
+
+  // The blocks of _build_ui stack in this column; a hidden line above them reports
+  // settings that could not be saved.
+  auto* column = new QVBoxLayout(root);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  _problem_label = new QLabel(root);
+  _problem_label->setObjectName("problem_label");
+  _problem_label->setWordWrap(true);
+  _problem_label->setStyleSheet(QString("QLabel { color: #ffffff; background-color: %1; padding: 4px 20px; }")
+                                    .arg(QString::fromStdString(C("red_h"))));
+  _problem_label->setVisible(false);
+  column->addWidget(_problem_label);
+
+  // Centre on the screen by floor division; on a small screen the offsets go negative.
+  QCoreApplication::processEvents();
+  QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QSize size = screen->size();
+    const auto [left, top] = centred_origin(size.width(), size.height(), 980, 820);
+    root->move(left, top);
+  }
+}
+
+int VocarelApp::run() {
+  root->show();
+  return QApplication::exec();
+}
+
+void VocarelApp::_poll_queue() {
+  if (_closing) return;
+  while (auto event = ui_queue.get_nowait()) {
+    // One bad record must not stop the others nor the next poll.
+    try {
+      _handle_event(*event);
+    } catch (const std::exception& e) {
+      std::cerr << "[Vocarel] falha ao tratar o evento " << event_kind(*event) << ": " << e.what() << std::endl;
+    } catch (...) {
+      std::cerr << "[Vocarel] falha ao tratar o evento " << event_kind(*event) << std::endl;
+    }
+    if (_closing) return;
+  }
+  QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
+}
+
+void VocarelApp::_handle_event(const Event& event) {
+  if (const auto* status = std::get_if<StatusEvent>(&event)) {
+    const std::string& platform = status->platform;
+    const std::string prev = _last_status[platform].first;
+    _last_status[platform] = {status->status, status->detail};
+    const long long epoch = ++_status_epoch[platform];
+    _set_status_text(platform, status->status, status->detail);
+    if (status->status == "parado" || status->status == "aguardando" || status->status == "erro") {
+      _viewer_counts[platform] = std::nullopt;
+      overlay->set_viewer_counts(_viewer_counts);
+    }
+    if (is_tiktok_key(platform) && status->status != "conectado") {
+      _top_viewers[platform].clear();
+      _update_top_viewers();
+    }
+    if (prev == "conectado" && (status->status == "aguardando" || status->status == "erro")) {
+      QTimer::singleShot(_components.timings.live_dropped_ms, this,
+                         [this, platform, epoch] { _check_live_dropped(platform, epoch); });
+    }
+  } else if (const auto* message = std::get_if<MessageEvent>(&event)) {
+    _append_log(message->platform, message->kind, message->author, message->text);
+    _maybe_speak(message->platform, message->kind, message->author, message->text);
+    if (message->kind == "comment") _last_comment = std::make_tuple(message->platform, message->author, message->text);
+    if ((message->kind == "comment" || message->kind == "follow") && var_overlay_enabled.get()) {
+      overlay->add_message(message->platform, message->kind, message->author, message->text);
+    }
+  } else if (const auto* count = std::get_if<ViewerCountEvent>(&event)) {
+    _viewer_counts[count->platform] = count->count;
+    overlay->set_viewer_counts(_viewer_counts);
+  } else if (const auto* top = std::get_if<TopViewersEvent>(&event)) {
+    _top_viewers[top->platform] = top->names;
+    _update_top_viewers();
+  } else if (const auto* voice_status = std::get_if<VoiceStatusEvent>(&event)) {
+    _show_voice_status(voice_status->status, voice_status->detail);
+  } else if (const auto* command = std::get_if<VoiceCommandEvent>(&event)) {
+    _on_voice_command(command->command_id, command->heard_text);
+  }
+  // Any other kind is ignored.
+}
+
+bool VocarelApp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == root && event->type() == QEvent::Close && !_closing) {
+    event->ignore();  // _on_close destroys the window itself
+    _on_close();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void VocarelApp::_on_close() {
+  if (_closing) return;
+  _closing = true;
+  for (const auto& [key, source] : sources) source->stop();
+  voice_commands->stop();
+  overlay->destroy();
+  if (_root_guard) {
+    QObject::connect(_root_guard.data(), &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
+    _root_guard->deleteLater();
+  }
+  root = nullptr;
+}
+
+void VocarelApp::_store(std::initializer_list<std::string> keys, const nlohmann::ordered_json& value) {
+  try {
+    config->set(keys, value);
+  } catch (const std::exception& e) {
+    std::cerr << "[Vocarel] " << e.what() << std::endl;
+    _report_problem(e.what());
+  }
+}
+
+void VocarelApp::_report_problem(const std::string& message) {
+  // Shown once per distinct failure; repeats of the same failure do not flash the line.
+  if (message == _last_problem || !_problem_label) return;
+  _last_problem = message;
+  _problem_label->setText(QString::fromStdString(message));
+  _problem_label->setVisible(true);
+}
+
+}  // namespace vocarel

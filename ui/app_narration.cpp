@@ -1,0 +1,175 @@
+// The activity log, the narration policy with its speech debug log, the test row and
+// the live-dropped alert.
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "core/i18n.h"
+#include "core/log_format.h"
+#include "core/paths.h"
+#include "core/text_normalize.h"
+#include "ui/app.h"
+#include "ui/app_style.h"
+#include "ui/overlay.h"
+#include "ui/theme.h"
+
+namespace vocarel {
+
+namespace {
+
+const std::map<std::string, std::string> KIND_KEY = {
+    {"comment", "kind_comment"}, {"gift", "kind_gift"}, {"follow", "kind_follow"}, {"share", "kind_share"}};
+
+// Both TikTok accounts speak with the "tiktok" narrator.
+std::string narrator_for(const std::string& platform) {
+  return platform.rfind("tiktok", 0) == 0 ? std::string("tiktok") : platform;
+}
+
+std::string spoken_platform_name(const std::string& platform) {
+  if (platform == "tiktok") return "TikTok 1";
+  if (platform == "tiktok2") return "TikTok 2";
+  if (platform == "youtube") return "YouTube";
+  return platform;
+}
+
+std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
+
+}  // namespace
+
+void VocarelApp::_append_log(const std::string& platform, const std::string& msg_kind, const std::string& author,
+                             const std::string& text) {
+  const auto key = KIND_KEY.find(msg_kind);
+  const std::string tag = t(key != KIND_KEY.end() ? key->second : msg_kind);
+  const std::string line = activity_line(now_hms(), platform, tag, author, text);
+
+  // The box is read-only for the user; code may still insert at the end.
+  QTextCursor cursor(log_box->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(QString::fromStdString(line));
+  log_box->verticalScrollBar()->setValue(log_box->verticalScrollBar()->maximum());
+}
+
+void VocarelApp::_maybe_speak(const std::string& platform, const std::string& msg_kind, const std::string& author,
+                              const std::string& text) {
+  if (msg_kind == "comment" && !var_comments.get()) return;
+  if (msg_kind == "gift" && !var_gifts.get()) return;
+  if ((msg_kind == "follow" || msg_kind == "share") && !var_follows.get()) return;
+
+  std::string phrase;
+  if (msg_kind == "comment") {
+    const std::string spoken = normalize_for_speech(text);
+    phrase = var_announce_name.get() ? t("speak_comment", {{"author", author}, {"text", spoken}}) : spoken;
+  } else if (msg_kind == "gift") {
+    phrase = t("speak_gift", {{"author", author}, {"text", text}});
+  } else if (msg_kind == "follow") {
+    phrase = t("speak_follow", {{"author", author}});
+  } else if (msg_kind == "share") {
+    phrase = t("speak_share", {{"author", author}});
+  } else {
+    return;  // no phrase exists for other kinds
+  }
+  _log_tts_debug(platform, msg_kind, phrase);
+  tts->speak(narrator_for(platform), phrase);
+}
+
+std::filesystem::path VocarelApp::_debug_log_path() const {
+  if (!_components.temp_dir.empty()) return _components.temp_dir / "vocarel_tts_debug.log";
+  std::error_code ec;
+  const auto tmp = std::filesystem::temp_directory_path(ec);
+  return (ec ? std::filesystem::path(".") : tmp) / "vocarel_tts_debug.log";
+}
+
+void VocarelApp::_log_tts_debug(const std::string& platform, const std::string& msg_kind, const std::string& phrase) {
+  append_quietly(_debug_log_path(), debug_line(now_hms(), get_language(), platform, msg_kind, phrase));
+}
+
+void VocarelApp::_build_log_panel(QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName("log_panel");
+  panel->setStyleSheet("QWidget#log_panel { background: transparent; }");
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(20, 4, 20, 16);
+  column->setSpacing(0);
+
+  activity_label = new QLabel(panel);
+  activity_label->setStyleSheet(label_style(C("muted"), 12, true));
+  activity_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  column->addWidget(activity_label);
+  column->addSpacing(4);
+
+  log_box = new QPlainTextEdit(panel);
+  log_box->setObjectName("log_box");
+  log_box->setReadOnly(true);
+  log_box->setUndoRedoEnabled(false);  // the log only grows: no undo history to keep
+  log_box->setStyleSheet(QString("QPlainTextEdit#log_box { background-color: %1; color: %2; border: 1px solid %3; "
+                                 "border-radius: 10px; padding: 6px; }")
+                             .arg(QString::fromStdString(C("panel")), QString::fromStdString(C("text")),
+                                  QString::fromStdString(C("border"))));
+  column->addWidget(log_box, 1);
+  column->addSpacing(8);
+
+  auto* row = new QWidget(panel);
+  row->setStyleSheet(transparent_style());
+  auto* row_layout = new QHBoxLayout(row);
+  row_layout->setContentsMargins(0, 0, 0, 0);
+  row_layout->setSpacing(0);
+
+  test_platform_menu = new QComboBox(row);
+  test_platform_menu->addItems({"TikTok", "YouTube"});
+  test_platform_menu->setCurrentIndex(0);
+  test_platform_menu->setFixedWidth(100);
+  row_layout->addWidget(test_platform_menu);
+  row_layout->addSpacing(8);
+
+  test_entry = new QLineEdit(row);
+  row_layout->addWidget(test_entry, 1);
+  QObject::connect(test_entry, &QLineEdit::returnPressed, this, [this] { _on_test_message(); });
+
+  test_button = new QPushButton(row);
+  test_button->setFixedWidth(90);
+  test_button->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  row_layout->addSpacing(8);
+  row_layout->addWidget(test_button);
+  QObject::connect(test_button, &QPushButton::clicked, this, [this] { _on_test_message(); });
+
+  column->addWidget(row);
+  parent->layout()->addWidget(panel);
+  if (auto* box = qobject_cast<QBoxLayout*>(parent->layout())) box->setStretchFactor(panel, 1);
+}
+
+void VocarelApp::_on_test_message() {
+  const std::string text = trimmed(test_entry->text());
+  if (text.empty()) return;
+  const std::string platform = test_platform_menu->currentText() == "TikTok" ? "tiktok" : "youtube";
+  const std::string author = "Teste";
+  _append_log(platform, "comment", author, text);
+  _maybe_speak(platform, "comment", author, text);
+  if (var_overlay_enabled.get()) overlay->add_message(platform, "comment", author, text);
+  test_entry->clear();
+}
+
+void VocarelApp::_check_live_dropped(const std::string& platform, long long epoch) {
+  // Any later status record of the platform moved the epoch: the live came back or the
+  // source reported again, so this drop is no longer news.
+  if (_closing || _status_epoch[platform] != epoch) return;
+  _alert_live_dropped(platform);
+}
+
+void VocarelApp::_alert_live_dropped(const std::string& platform) {
+  static constexpr std::pair<int, int> TONES[] = {{880, 180}, {660, 180}, {440, 260}};
+  if (tones) {
+    for (const auto& [frequency_hz, duration_ms] : TONES) {
+      if (!tones->beep(frequency_hz, duration_ms)) break;
+    }
+  }
+  tts->speak(narrator_for(platform), t("live_dropped", {{"platform", spoken_platform_name(platform)}}));
+}
+
+}  // namespace vocarel
