@@ -14,14 +14,16 @@
 
 namespace {
 
-// A packaged build runs from its install folder; a run from the source tree uses the
-// folder that holds this file, where assets/ lives.
+// An installed (packaged) build keeps its resources beside the executable, in the
+// resources/ subfolder; a run from the build tree uses the source folder that holds this
+// file, where assets/ lives.
 std::filesystem::path find_base_dir() {
-#ifdef VOCAREL_PACKAGED
-  return vocarel::executable_dir();
-#else
-  return std::filesystem::path(VOCAREL_SOURCE_DIR);
-#endif
+  const std::filesystem::path exe_dir = vocarel::executable_dir();
+  std::error_code ec;
+  if (std::filesystem::is_directory(exe_dir / vocarel::PACKAGED_RESOURCE_SUBDIR / "assets", ec)) return exe_dir;
+  const std::filesystem::path source_dir(VOCAREL_SOURCE_DIR);
+  if (std::filesystem::is_directory(source_dir, ec)) return source_dir;
+  return exe_dir;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick espeak-ng sox flac xcompmgr
   fonts-dejavu-core
+  # packaging and the Windows compile check
+  g++-mingw-w64-x86-64-posix desktop-file-utils
 )
 
 missing=()

@@ -1,0 +1,64 @@
+# Installation layout (Linux):
+#   <prefix>/lib/vocarel/vocarel                      the program
+#   <prefix>/lib/vocarel/resources/assets/...         icon.ico, red_theme.json
+#   <prefix>/bin/vocarel -> ../lib/vocarel/vocarel    what the desktop entry runs
+#   <prefix>/share/applications/vocarel.desktop
+#   <prefix>/share/icons/hicolor/<n>x<n>/apps/vocarel.png
+# The program finds resources/assets beside its resolved executable and then takes its own
+# folder as base folder, so the same binary runs from the build tree and when installed.
+include(GNUInstallDirs)
+
+if(NOT TARGET vocarel)
+  return()
+endif()
+
+set(VOCAREL_INSTALL_LIBDIR "${CMAKE_INSTALL_LIBDIR}/vocarel")
+install(TARGETS vocarel RUNTIME DESTINATION ${VOCAREL_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/assets/icon.ico ${PROJECT_SOURCE_DIR}/assets/red_theme.json
+        DESTINATION ${VOCAREL_INSTALL_LIBDIR}/resources/assets)
+
+if(NOT WIN32)
+  install(CODE "
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink
+      ../${CMAKE_INSTALL_LIBDIR}/vocarel/vocarel
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vocarel\")")
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/vocarel.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  # Desktop icons as PNG, cut from the shipped .ico at build time.
+  find_program(IMAGEMAGICK_CONVERT convert)
+  if(IMAGEMAGICK_CONVERT)
+    set(icon_pngs)
+    foreach(size 16 32 48 256)
+      set(png ${CMAKE_BINARY_DIR}/icons/${size}/vocarel.png)
+      add_custom_command(OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}
+        COMMAND ${IMAGEMAGICK_CONVERT} ${PROJECT_SOURCE_DIR}/assets/icon.ico -thumbnail ${size}x${size}
+                -flatten -background none ${png}
+        DEPENDS ${PROJECT_SOURCE_DIR}/assets/icon.ico VERBATIM)
+      list(APPEND icon_pngs ${png})
+      install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    add_custom_target(vocarel_icons ALL DEPENDS ${icon_pngs})
+  endif()
+endif()
+
+set(CPACK_PACKAGE_NAME vocarel)
+set(CPACK_PACKAGE_VENDOR "Zephra42")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Reads TikTok LIVE and YouTube live chat aloud for streamers")
+set(CPACK_PACKAGE_CONTACT "Zephra42 <contato@zephra42.dev>")
+set(CPACK_GENERATOR "TGZ")
+find_program(DPKG_DEB dpkg-deb)
+if(DPKG_DEB)
+  list(APPEND CPACK_GENERATOR "DEB")
+  set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "espeak-ng-data, xdg-utils")
+endif()
+include(CPack)
