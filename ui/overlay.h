@@ -1,0 +1,161 @@
+// The floating chat overlay: an always-on-top, borderless panel showing viewer counts, the
+// TikTok top viewers and the last ten chat messages over a backdrop of adjustable opacity.
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QTextEdit;
+
+namespace vocarel {
+
+// Platform tag of a message and its colour; any other platform gets no tag.
+inline const std::map<std::string, std::string> PLATFORM_LABEL = {
+    {"tiktok", "[TikTok 1]"}, {"tiktok2", "[TikTok 2]"}, {"youtube", "[YouTube]"}};
+inline const std::map<std::string, std::string> PLATFORM_COLOR = {
+    {"tiktok", "#fe2c55"}, {"tiktok2", "#25f4ee"}, {"youtube", "#ff0000"}};
+
+inline constexpr const char* OVERLAY_DEFAULT_GEOMETRY = "420x260+80+80";
+inline constexpr const char* OVERLAY_TITLE = "Vocarel - Overlay";
+inline constexpr const char* OVERLAY_FONT_FAMILY = "Segoe UI";
+inline constexpr const char* BACKDROP_COLOR = "#140505";
+inline constexpr const char* GRIP_COLOR = "#3a1414";
+inline constexpr const char* EDIT_COLOR = "#ef4444";
+inline constexpr double OVERLAY_DEFAULT_ALPHA = 0.85;
+inline constexpr double OVERLAY_MIN_ALPHA = 0.1;
+inline constexpr double OVERLAY_MAX_ALPHA = 1.0;
+inline constexpr int OVERLAY_MIN_WIDTH = 220;   // smallest size the grip can reach
+inline constexpr int OVERLAY_MIN_HEIGHT = 120;
+inline constexpr int GRIP_SIZE = 14;
+inline constexpr int KEEP_ON_TOP_PERIOD_MS = 400;
+inline constexpr int OVERLAY_MAX_LINES = 10;
+
+// A plain box filled with one colour at a given opacity. The backdrop and the resize grip
+// are both one of these.
+class OverlayPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit OverlayPanel(QWidget* parent, const QColor& color, double opacity = 1.0);
+  void set_color(const QColor& color);
+  QColor color() const { return _color; }
+  void set_opacity(double opacity);
+  double opacity() const { return _opacity; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor _color;
+  double _opacity = 1.0;
+};
+
+// How the see-through backdrop is made: `window` is one frameless, translucent, topmost tool
+// window. Its lowest child `backdrop` fills the whole window with the backdrop colour at the
+// chosen opacity, and the labels, the message area and the grip above it have transparent
+// backgrounds, so the text is drawn fully opaque over a faded backdrop. This needs no colour
+// key and no second window that could drift out of step with the first: the window paints
+// every pixel with at least 10% opacity, so it takes every press in its rectangle and nothing
+// passes through to the game below. On X11 the see-through look needs a compositor.
+//
+// `window` has no Qt parent: an owned top-level window is hidden by Windows whenever its owner
+// is minimised, and a streamer minimises the main window while the overlay must stay over the
+// game. The overlay instead follows the master's lifetime: when the master is destroyed, the
+// overlay destroys itself. The caller owns the ChatOverlay object.
+//
+// Every operation is for the interface thread. After destroy() every call does nothing.
+class ChatOverlay : public QObject {
+  Q_OBJECT
+ public:
+  using GeometryCallback = std::function<void(const std::string&)>;
+  using EditableCallback = std::function<void(bool)>;
+
+  // Builds the overlay hidden at the default geometry and starts the keep-on-top pass.
+  ChatOverlay(QWidget* master, GeometryCallback on_geometry_change = {},
+              EditableCallback on_editable_change = {});
+  ~ChatOverlay() override;
+
+  void show();
+  void hide();
+  // The backdrop's opacity, held within 0.1 to 1.0.
+  void set_alpha(double alpha);
+  double alpha() const;
+  // "WxH+X+Y" (negative positions as "+-50"); an empty or invalid string changes nothing.
+  void set_geometry(const std::string& geometry);
+  std::string get_geometry() const;
+  // Does not call on_editable_change: only the user's own changes on the overlay do.
+  void set_editable(bool editable);
+  bool is_editable() const { return _editable; }
+  void set_top_viewers(const std::vector<std::string>& names);
+  void set_viewer_counts(const std::map<std::string, std::optional<long long>>& counts);
+  void add_message(const std::string& platform, const std::string& kind, const std::string& author,
+                   const std::string& text);
+  // Destroys the window; calling it again, or calling anything else afterwards, is harmless.
+  void destroy();
+  bool is_destroyed() const { return window.isNull(); }
+
+  // Pointer handlers, with the pointer's position in screen coordinates. The pointer events of
+  // the overlay's parts are routed here; they are public so the app and tests can drive them.
+  void _start_move(int x, int y);
+  void _do_move(int x, int y);
+  void _start_resize(int x, int y);
+  void _do_resize(int x, int y);
+  void _on_right_click();
+  // One pass of the keep-on-top loop; the timer runs it every 400 ms until destroy().
+  void _keep_on_top_loop();
+
+  int max_lines() const { return _max_lines; }
+  int line_count() const { return _line_count; }
+  std::pair<int, int> move_start() const { return _move_start; }
+  std::array<int, 4> resize_start() const { return _resize_start; }
+  const QTimer& keep_on_top_timer() const { return _keep_on_top_timer; }
+
+  // The overlay's widgets; all of them become null once the window is destroyed.
+  QPointer<QWidget> window;          // the top-level window
+  QPointer<OverlayPanel> backdrop;   // fills the window behind everything else
+  QPointer<QLabel> viewer_label;
+  QPointer<QLabel> top_viewers_label;
+  QPointer<QTextEdit> text;          // the messages
+  QPointer<OverlayPanel> _grip;      // the resize grip in the bottom-right corner
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  enum class Part { none, grip, body };
+
+  void _build_contents();
+  Part _part_of(QObject* object) const;
+  bool _handle_pointer(Part part, QEvent* event);
+  void _layout_fixed_children();
+  void _scroll_to_end();
+  void _report_geometry();
+  void _fit_top_viewers_wrap();
+
+  GeometryCallback _on_geometry_change;
+  EditableCallback _on_editable_change;
+  bool _editable = false;
+  int _max_lines = OVERLAY_MAX_LINES;
+  int _line_count = 0;
+  std::pair<int, int> _move_start{0, 0};
+  std::array<int, 4> _resize_start{0, 0, 0, 0};
+  QTimer _keep_on_top_timer;
+  std::map<std::string, QTextCharFormat> _styles;  // one per platform key, named by the key
+  QTextCharFormat _plain_style;
+  std::deque<int> _message_lines;  // text lines taken by each message shown, oldest first
+  QPointer<QWidget> _retired_window;  // destroyed, waiting for its deferred deletion
+};
+
+}  // namespace vocarel
