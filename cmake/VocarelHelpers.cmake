@@ -3,7 +3,9 @@
 # Common warnings and the Boost.Asio work-around for GCC 12 in C++20 mode.
 function(vocarel_target_defaults target)
   target_compile_options(${target} PRIVATE
-    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wno-unused-parameter>)
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wno-unused-parameter>
+    # Sources hold UTF-8 text (the string table); MSVC would read them in the ANSI code page.
+    $<$<CXX_COMPILER_ID:MSVC>:/utf-8>)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 

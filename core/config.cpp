@@ -1,0 +1,168 @@
+#include "core/config.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/config_file.h"
+#include "core/paths.h"
+
+namespace vocarel {
+
+using nlohmann::ordered_json;
+
+const ordered_json DEFAULTS = {
+    {"tiktok", {{"enabled", true}, {"handle", ""}}},
+    {"tiktok2", {{"enabled", false}, {"handle", ""}}},
+    {"youtube", {{"enabled", true}, {"handle", ""}}},
+    {"read_comments", true},
+    {"read_follows", true},
+    {"read_gifts", true},
+    {"announce_name", true},
+    {"voice_tiktok", ""},
+    {"voice_youtube", ""},
+    {"rate", 175},
+    {"volume", 1.0},
+    {"language", "pt"},
+    {"overlay_enabled", false},
+    {"overlay_alpha", 0.85},
+    {"overlay_geometry", "420x260+80+80"},
+    {"voice_commands_enabled", false},
+    {"voice_commands_consent", false},
+};
+
+namespace {
+
+// The file's bytes, or nothing when it is missing or cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    // The standard library reports a failed read (a folder named config.json, an I/O
+    // error) by throwing from inside the iterator.
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<ordered_json> parse_config_text(std::string_view bytes) {
+  // The parser would skip a byte-order mark without a word; the file format has none, so a
+  // file that starts with one was written by something else and counts as malformed.
+  if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // The parser rejects bytes that are not UTF-8 as well as malformed JSON.
+  ordered_json tree = ordered_json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  if (tree.is_discarded() || !tree.is_object()) return std::nullopt;
+  return tree;
+}
+
+std::string config_file_text(const ordered_json& tree, std::string_view line_ending) {
+  // A string that is not UTF-8 can only come from code, never from the file; writing
+  // U+FFFD in its place keeps every other setting saved instead of failing the save.
+  std::string text = tree.dump(2, ' ', /*ensure_ascii=*/false, ordered_json::error_handler_t::replace);
+  if (line_ending == "\n") return text;
+  // Line feeds inside strings are written as \n escapes, so every raw one ends a line.
+  std::string converted;
+  converted.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    if (c == '\n') {
+      converted += line_ending;
+    } else {
+      converted += c;
+    }
+  }
+  return converted;
+}
+
+void _deep_merge(ordered_json& base, const ordered_json& override) {
+  if (!base.is_object()) {
+    base = override;
+    return;
+  }
+  if (!override.is_object()) return;
+  for (auto member = override.begin(); member != override.end(); ++member) {
+    auto existing = base.find(member.key());
+    if (member->is_object() && existing != base.end() && existing->is_object()) {
+      _deep_merge(*existing, *member);
+    } else {
+      base[member.key()] = *member;
+    }
+  }
+}
+
+ConfigManager::ConfigManager(const std::filesystem::path& folder)
+    : path(folder / CONFIG_FILENAME), data(DEFAULTS) {
+  auto bytes = read_file(path);
+  if (!bytes) return;
+  auto tree = parse_config_text(*bytes);
+  if (!tree) return;
+  _deep_merge(data, *tree);
+}
+
+ordered_json ConfigManager::get(std::initializer_list<std::string> keys, ordered_json default_value) const {
+  const ordered_json* node = &data;
+  for (const std::string& key : keys) {
+    if (!node->is_object()) return default_value;
+    auto member = node->find(key);
+    if (member == node->end()) return default_value;
+    node = &*member;
+  }
+  return *node;
+}
+
+void ConfigManager::set(std::initializer_list<std::string> keys, ordered_json value) {
+  if (keys.size() == 0) throw std::invalid_argument("ConfigManager::set needs at least one key");
+  if (!data.is_object()) data = ordered_json::object();
+  ordered_json* node = &data;
+  const std::string* last = std::prev(keys.end());
+  for (const std::string* key = keys.begin(); key != last; ++key) {
+    ordered_json& child = (*node)[*key];  // appended as null when missing
+    if (!child.is_object()) child = ordered_json::object();
+    node = &child;
+  }
+  (*node)[*last] = std::move(value);
+  save();
+}
+
+void ConfigManager::save() const {
+  write_file_atomically(path, config_file_text(data, native_line_ending()));
+}
+
+void _migrate_old_config(const std::filesystem::path& base_dir) {
+  namespace fs = std::filesystem;
+  fs::path temp;
+  try {
+    fs::path old_file = base_dir / CONFIG_FILENAME;
+    fs::path new_file = data_dir() / CONFIG_FILENAME;
+    std::error_code error;
+    if (!fs::exists(old_file, error) || error) return;
+    // Not following links: a dangling link at the new name still counts as a file there.
+    fs::file_status new_status = fs::symlink_status(new_file, error);
+    if (new_status.type() == fs::file_type::none || fs::exists(new_status)) return;
+    // Taken before the copy reads the file, which can move its access time.
+    std::optional<FileTimes> times = read_file_times(old_file);
+    fs::perms permissions = fs::status(old_file).permissions();
+    // The copy goes to a temporary name first and takes the real one only when complete:
+    // a half-written config.json would be taken for the migrated file and the old one,
+    // never looked at again, would be lost.
+    temp = temporary_sibling(new_file);
+    fs::copy_file(old_file, temp, fs::copy_options::none);
+    if (times) apply_file_times(temp, *times);
+    fs::permissions(temp, permissions, fs::perm_options::replace, error);
+    replace_file(temp, new_file);
+    temp.clear();
+  } catch (...) {
+    // The legacy copy is a convenience: without it the program starts from the defaults.
+  }
+  if (!temp.empty()) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+  }
+}
+
+}  // namespace vocarel

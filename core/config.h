@@ -1,0 +1,63 @@
+// The settings store: "config.json" in the data folder, read over DEFAULTS at start and
+// written back whole after every change; plus the one-time move of a legacy file.
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vocarel {
+
+inline constexpr const char* CONFIG_FILENAME = "config.json";
+
+// Every setting with its default, members in the order the file lists them.
+extern const nlohmann::ordered_json DEFAULTS;
+
+class ConfigManager {
+ public:
+  // Loads folder/config.json at once. A missing, unreadable or malformed file (not JSON,
+  // not UTF-8, starting with a byte-order mark, not an object at the top) gives a fresh
+  // copy of DEFAULTS; nothing is written until the first set or save.
+  explicit ConfigManager(const std::filesystem::path& folder);
+
+  // The member at keys ("tiktok", "handle"), or default_value when a key is missing or a
+  // node on the way is not an object. A member stored as null is returned as null.
+  nlohmann::ordered_json get(std::initializer_list<std::string> keys,
+                             nlohmann::ordered_json default_value = nullptr) const;
+
+  // Stores value at keys (at least one) and saves. Missing objects on the way are created;
+  // a member on the way that holds something else than an object (a hand-edited file) is
+  // replaced by an empty object. When the save fails, the value stays in data and the
+  // error (std::runtime_error) goes to the caller.
+  void set(std::initializer_list<std::string> keys, nlohmann::ordered_json value);
+
+  // Writes the whole tree to path, replacing the file in one step. Throws std::runtime_error
+  // with the path and the system's reason when it cannot.
+  void save() const;
+
+  std::filesystem::path path;
+  nlohmann::ordered_json data;
+};
+
+// Merges override into base in place: objects present on both sides merge recursively,
+// anything else in override replaces base's member (of any type) or, when base lacks the
+// key, is appended after base's members. When base is not an object it becomes override.
+void _deep_merge(nlohmann::ordered_json& base, const nlohmann::ordered_json& override);
+
+// Copies base_dir/config.json (kept beside the program by earlier versions) into the data
+// folder, with its access and modification times and permission bits, when it exists there
+// and the data folder has none yet. The old file is never touched; every failure is ignored.
+void _migrate_old_config(const std::filesystem::path& base_dir);
+
+// The settings file's bytes for a tree: two-space indentation, non-ASCII as UTF-8, the
+// given line ending between lines and none after the last "}".
+std::string config_file_text(const nlohmann::ordered_json& tree, std::string_view line_ending);
+
+// The tree held by a settings file's bytes, or nothing when they are not a UTF-8 JSON
+// object without a byte-order mark.
+std::optional<nlohmann::ordered_json> parse_config_text(std::string_view bytes);
+
+}  // namespace vocarel

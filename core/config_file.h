@@ -1,0 +1,51 @@
+// File operations under the settings store: a write that readers see whole or not at all,
+// the platform's text line ending, and the copy of a file's times.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vocarel {
+
+// Writes bytes to a new file beside target, flushes it to the disk and renames it over
+// target, so an interrupted save leaves the previous file intact instead of a cut-off
+// one. An existing target's permission bits are kept; a target that is a symbolic link
+// is followed and its final file replaced. Throws std::runtime_error naming
+// the path and the system's reason when any step fails; the temporary file is then removed.
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The file that writing through path reaches: a symbolic link's final target (so a settings
+// file linked from elsewhere stays linked), else path itself.
+std::filesystem::path link_target(const std::filesystem::path& path);
+
+// Renames from over to, replacing to when it exists. Throws std::runtime_error on failure.
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A file's access and modification times, in the platform's own precision.
+struct FileTimes {
+  long long accessed_seconds = 0;
+  long long accessed_nanoseconds = 0;
+  long long modified_seconds = 0;
+  long long modified_nanoseconds = 0;
+};
+
+// The times of a file, or nothing when they cannot be read. Read them before reading the
+// file itself, which may move its access time.
+std::optional<FileTimes> read_file_times(const std::filesystem::path& path);
+
+// Gives a file those times; false on failure.
+bool apply_file_times(const std::filesystem::path& path, const FileTimes& times);
+
+// "\r\n" on Windows, "\n" elsewhere.
+std::string_view native_line_ending();
+
+// A name for a temporary file in target's folder that no other file there is likely to
+// have: callers still create it exclusively and try another name when it exists.
+std::filesystem::path temporary_sibling(const std::filesystem::path& target);
+
+// A path as UTF-8 text, for messages (never throws for names outside the ANSI code page).
+std::string path_text(const std::filesystem::path& path);
+
+}  // namespace vocarel

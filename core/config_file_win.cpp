@@ -1,0 +1,129 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "core/config_file.h"
+
+namespace vocarel {
+
+namespace {
+
+// The system's own wording of a Win32 error code, in UTF-8.
+std::string error_text(DWORD error) {
+  wchar_t* buffer = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (length > 0 && buffer != nullptr) {
+    while (length > 0 &&
+           (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' || buffer[length - 1] == L' ')) {
+      --length;
+    }
+    int size =
+        WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), size, nullptr, nullptr);
+  }
+  if (buffer != nullptr) LocalFree(buffer);
+  if (text.empty()) text = "error " + std::to_string(error);
+  return text;
+}
+
+[[noreturn]] void fail(const char* action, const std::filesystem::path& path, DWORD error) {
+  throw std::runtime_error(std::string("cannot ") + action + " " + path_text(path) + ": " +
+                           error_text(error));
+}
+
+}  // namespace
+
+void write_file_atomically(const std::filesystem::path& requested, std::string_view bytes) {
+  const std::filesystem::path target = link_target(requested);
+  std::filesystem::path temp;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = temporary_sibling(target);
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+      fail("write", target, GetLastError());
+  }
+  if (file == INVALID_HANDLE_VALUE) fail("write", target, ERROR_FILE_EXISTS);
+
+  auto abandon = [&](DWORD error) {
+    CloseHandle(file);
+    DeleteFileW(temp.c_str());
+    fail("write", target, error);
+  };
+
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr)) abandon(GetLastError());
+    data += written;
+    left -= written;
+  }
+  if (!FlushFileBuffers(file)) abandon(GetLastError());
+  CloseHandle(file);
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD error = GetLastError();
+    DeleteFileW(temp.c_str());
+    fail("replace", target, error);
+  }
+}
+
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    fail("replace", to, GetLastError());
+  }
+}
+
+namespace {
+
+// FILETIME counts 100-nanosecond steps; FileTimes keeps them as seconds and nanoseconds.
+void split_file_time(const FILETIME& time, long long& seconds, long long& nanoseconds) {
+  unsigned long long ticks =
+      (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  seconds = static_cast<long long>(ticks / 10000000ull);
+  nanoseconds = static_cast<long long>(ticks % 10000000ull) * 100;
+}
+
+FILETIME join_file_time(long long seconds, long long nanoseconds) {
+  unsigned long long ticks = static_cast<unsigned long long>(seconds) * 10000000ull +
+                             static_cast<unsigned long long>(nanoseconds) / 100;
+  return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFull), static_cast<DWORD>(ticks >> 32)};
+}
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+std::optional<FileTimes> read_file_times(const std::filesystem::path& path) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  FILETIME accessed{}, modified{};
+  bool ok = GetFileTime(file, nullptr, &accessed, &modified) != 0;
+  CloseHandle(file);
+  if (!ok) return std::nullopt;
+  FileTimes times;
+  split_file_time(accessed, times.accessed_seconds, times.accessed_nanoseconds);
+  split_file_time(modified, times.modified_seconds, times.modified_nanoseconds);
+  return times;
+}
+
+bool apply_file_times(const std::filesystem::path& path, const FileTimes& times) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FILETIME accessed = join_file_time(times.accessed_seconds, times.accessed_nanoseconds);
+  FILETIME modified = join_file_time(times.modified_seconds, times.modified_nanoseconds);
+  bool ok = SetFileTime(file, nullptr, &accessed, &modified) != 0;
+  CloseHandle(file);
+  return ok;
+}
+
+std::string_view native_line_ending() { return "\r\n"; }
+
+}  // namespace vocarel

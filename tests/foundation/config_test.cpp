@@ -1,0 +1,331 @@
+#include "core/config.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "core/paths.h"
+#include "test_support.h"
+
+namespace vocarel {
+namespace {
+
+using nlohmann::ordered_json;
+using testing::read_bytes;
+using testing::ScopedEnv;
+using testing::ScratchFolder;
+using testing::write_bytes;
+namespace fs = std::filesystem;
+
+std::string golden(const std::string& name) { return read_bytes(fs::path(FOUNDATION_GOLDEN_DIR) / name); }
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---- disk format ----
+
+TEST(ConfigDiskFormat, FirstSaveWritesEveryDefaultInOrderWithTheChange) {
+  ScratchFolder folder;
+  ConfigManager config(folder.path());
+  config.set({"rate"}, 200);
+  EXPECT_EQ(read_bytes(config.path), golden("first_save.json"));
+}
+
+TEST(ConfigDiskFormat, ExtraMembersFollowDefaultsAndNonAsciiIsWrittenAsUtf8) {
+  ScratchFolder folder;
+  write_bytes(folder / "config.json", golden("extra_member_non_ascii.input.json"));
+  ConfigManager config(folder.path());
+  config.set({"youtube", "handle"}, "@canal_ñ");
+  EXPECT_EQ(read_bytes(config.path), golden("extra_member_non_ascii.json"));
+}
+
+TEST(ConfigDiskFormat, EscapesNumbersAndNestingOfOddValues) {
+  ScratchFolder folder;
+  ConfigManager config(folder.path());
+  config.set({"tiktok", "handle"}, "a\"b\\c/d\x01\x1f\b\f\n\r\t \x7f é€😀");
+  config.set({"rate"}, "fast");
+  config.set({"volume"}, 1e-05);
+  config.set({"overlay_alpha"}, 0.2);
+  config.set({"a", "b", "c"}, 0.1 + 0.2);
+  config.set({"empty_list"}, ordered_json::array());
+  config.set({"empty_map"}, ordered_json::object());
+  config.set({"big"}, 9007199254740993LL);
+  config.set({"negative"}, -12);
+  config.set({"huge"}, 1e300);
+  config.set({"tiny"}, 0.0001);
+  config.set({"whole"}, 100.0);
+  EXPECT_EQ(read_bytes(config.path), golden("odd_values.json"));
+
+  // What was written reads back as the same tree.
+  ConfigManager reloaded(folder.path());
+  EXPECT_EQ(reloaded.data, config.data);
+}
+
+TEST(ConfigDiskFormat, WindowsLineEndingsEndEveryLineButTheLast) {
+  std::string lf = golden("extra_member_non_ascii.json");
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  auto tree = parse_config_text(lf);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(config_file_text(*tree, "\r\n"), crlf);
+  EXPECT_EQ(config_file_text(*tree, "\n"), lf);
+}
+
+// ---- loading ----
+
+TEST(ConfigLoad, MissingFileGivesDefaultsAndWritesNothing) {
+  ScratchFolder folder;
+  ConfigManager config(folder.path());
+  EXPECT_EQ(config.data, DEFAULTS);
+  EXPECT_EQ(config.get({"rate"}, 175), 175);
+  EXPECT_EQ(config.get({"nope"}, 7), 7);
+  EXPECT_EQ(config.get({"nope"}), nullptr);
+  EXPECT_TRUE(folder_entries(folder.path()).empty());
+}
+
+TEST(ConfigLoad, MalformedFilesGiveDefaultsAndStayUntouched) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"rate\": 200,"},
+      {"empty", ""},
+      {"byte-order mark", "\xEF\xBB\xBF{\"rate\": 200}"},
+      {"invalid UTF-8 byte", "{\"rate\": 200, \"tiktok\": {\"handle\": \"\xFF\"}}"},
+      {"overlong UTF-8", "{\"rate\": 200, \"x\": \"\xC0\xAF\"}"},
+      {"encoded surrogate", "{\"rate\": 200, \"x\": \"\xED\xA0\x80\"}"},
+      {"lone surrogate escape", "{\"rate\": 200, \"x\": \"\\ud800\"}"},
+      {"top-level array", "[{\"rate\": 200}]"},
+      {"top-level string", "\"rate\""},
+      {"top-level null", "null"},
+      {"trailing garbage", "{\"rate\": 200} x"},
+      {"comment", "{\"rate\": 200 /* fast */}"},
+      {"NaN", "{\"rate\": NaN}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    write_bytes(folder / "config.json", c.bytes);
+    ConfigManager config(folder.path());
+    EXPECT_EQ(config.data, DEFAULTS);
+    EXPECT_EQ(read_bytes(folder / "config.json"), c.bytes);
+    EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"config.json"});
+  }
+}
+
+TEST(ConfigLoad, UnreadableFileGivesDefaults) {
+  ScratchFolder folder;
+  fs::create_directory(folder / "config.json");
+  ConfigManager config(folder.path());
+  EXPECT_EQ(config.data, DEFAULTS);
+}
+
+TEST(ConfigLoad, FileIsMergedOverDefaults) {
+  ScratchFolder folder;
+  write_bytes(folder / "config.json",
+              R"({"foo": 1, "tiktok": {"handle": "abc"}, "language": null, "youtube": 5, "rate": "fast"})");
+  ConfigManager config(folder.path());
+  EXPECT_EQ(config.get({"tiktok", "enabled"}), true);  // missing member of a partial object
+  EXPECT_EQ(config.get({"tiktok", "handle"}), "abc");
+  EXPECT_EQ(config.get({"tiktok2", "enabled"}), false);  // missing object
+  EXPECT_EQ(config.get({"language"}, "pt"), nullptr);    // stored null is not the default
+  EXPECT_EQ(config.get({"youtube", "handle"}, ""), "");  // a number where a map should be
+  EXPECT_EQ(config.get({"youtube"}), 5);
+  EXPECT_EQ(config.get({"rate"}, 175), "fast");  // types are not checked
+  EXPECT_EQ(config.get({"foo"}), 1);
+  EXPECT_EQ(config.get({}), config.data);
+
+  // Defaults' members first in their order, then the file's others in the file's order.
+  std::vector<std::string> keys;
+  for (auto it = config.data.begin(); it != config.data.end(); ++it) keys.push_back(it.key());
+  std::vector<std::string> expected;
+  for (auto it = DEFAULTS.begin(); it != DEFAULTS.end(); ++it) expected.push_back(it.key());
+  expected.push_back("foo");
+  EXPECT_EQ(keys, expected);
+}
+
+TEST(ConfigLoad, EmptyObjectGivesDefaultsAndNextSetWritesAllMembers) {
+  ScratchFolder folder;
+  write_bytes(folder / "config.json", "{}");
+  ConfigManager config(folder.path());
+  EXPECT_EQ(config.data, DEFAULTS);
+  config.set({"rate"}, 200);
+  EXPECT_EQ(read_bytes(config.path), golden("first_save.json"));
+}
+
+TEST(ConfigDeepMerge, MergesObjectsAndReplacesEverythingElse) {
+  ordered_json base = {{"a", {{"x", 1}, {"y", 2}}}, {"b", {{"z", 1}}}, {"c", 3}};
+  _deep_merge(base,
+              {{"c", {{"new", true}}}, {"a", {{"y", {1, 2}}, {"w", nullptr}}}, {"b", "text"}, {"d", 4}});
+  EXPECT_EQ(base.dump(), R"({"a":{"x":1,"y":[1,2],"w":null},"b":"text","c":{"new":true},"d":4})");
+}
+
+// ---- writing ----
+
+TEST(ConfigSet, ThroughMembersThatAreNotMapsReplacesThem) {
+  ScratchFolder folder;
+  write_bytes(folder / "config.json", R"({"tiktok": 5, "youtube": null, "tiktok2": ["x"]})");
+  ConfigManager config(folder.path());
+  config.set({"tiktok", "handle"}, "a");
+  config.set({"youtube", "handle"}, "b");
+  config.set({"tiktok2", "deep", "handle"}, "c");
+  config.set({"fresh", "handle"}, "d");
+  EXPECT_EQ(config.get({"tiktok"}), ordered_json({{"handle", "a"}}));
+  EXPECT_EQ(config.get({"youtube"}), ordered_json({{"handle", "b"}}));
+  EXPECT_EQ(config.get({"tiktok2", "deep", "handle"}), "c");
+  EXPECT_EQ(config.get({"fresh", "handle"}), "d");
+  // Reloaded, the replaced objects get their missing defaults back.
+  ConfigManager reloaded(folder.path());
+  EXPECT_EQ(reloaded.get({"tiktok"}), ordered_json({{"enabled", true}, {"handle", "a"}}));
+  EXPECT_EQ(reloaded.get({"tiktok2", "deep", "handle"}), "c");
+}
+
+TEST(ConfigSet, ReplacesInPlaceAndAppendsNewMembers) {
+  ScratchFolder folder;
+  ConfigManager config(folder.path());
+  config.set({"rate"}, 120);
+  config.set({"tiktok", "extra"}, 1);
+  EXPECT_EQ(config.data.begin().key(), "tiktok");
+  EXPECT_EQ(config.get({"tiktok"}).dump(), R"({"enabled":true,"handle":"","extra":1})");
+  EXPECT_EQ(config.get({"rate"}), 120);
+  EXPECT_THROW(config.set({}, 1), std::invalid_argument);
+}
+
+TEST(ConfigSave, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
+  ScratchFolder folder;
+  // A longer previous file: any byte of it left behind would show.
+  write_bytes(folder / "config.json", R"({"tiktok": {"handle": ")" + std::string(4000, 'x') + R"("}})");
+  chmod((folder / "config.json").c_str(), 0640);
+  ConfigManager config(folder.path());
+  config.data = DEFAULTS;
+  config.set({"rate"}, 200);
+  EXPECT_EQ(read_bytes(config.path), golden("first_save.json"));
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(fs::status(config.path).permissions(), fs::perms(0640));
+}
+
+TEST(ConfigSave, AReaderOfTheOldFileKeepsSeeingItWhole) {
+  ScratchFolder folder;
+  ConfigManager config(folder.path());
+  config.set({"rate"}, 200);
+  std::ifstream reader(config.path, std::ios::binary);  // opened before the next save
+  config.set({"rate"}, 150);
+  std::ostringstream seen;
+  seen << reader.rdbuf();
+  EXPECT_EQ(seen.str(), golden("first_save.json"));
+  EXPECT_EQ(ConfigManager(folder.path()).get({"rate"}), 150);
+}
+
+TEST(ConfigSave, ASymbolicLinkKeepsPointingAtTheUpdatedFile) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "dotfiles");
+  write_bytes(folder / "dotfiles" / "vocarel.json", "{}");
+  fs::create_directories(folder / "data");
+  fs::create_symlink(folder / "dotfiles" / "vocarel.json", folder / "data" / "config.json");
+  ConfigManager config(folder / "data");
+  config.set({"rate"}, 200);
+  EXPECT_TRUE(fs::is_symlink(folder / "data" / "config.json"));
+  EXPECT_EQ(read_bytes(folder / "dotfiles" / "vocarel.json"), golden("first_save.json"));
+  EXPECT_EQ(folder_entries(folder / "dotfiles"), std::vector<std::string>{"vocarel.json"});
+}
+
+TEST(ConfigSave, FailureThrowsWithPathAndReasonAndKeepsTheValue) {
+  ScratchFolder folder;
+  write_bytes(folder / "plain_file", "x");
+  ConfigManager config(folder / "plain_file" / "sub");
+  try {
+    config.set({"rate"}, 222);
+    FAIL() << "set did not throw";
+  } catch (const std::runtime_error& error) {
+    std::string message = error.what();
+    EXPECT_NE(message.find((folder / "plain_file" / "sub" / "config.json").string()), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+  }
+  EXPECT_EQ(config.get({"rate"}), 222);
+}
+
+TEST(ConfigSave, FailedReplaceRemovesTheTemporaryFile) {
+  ScratchFolder folder;
+  fs::create_directory(folder / "config.json");  // rename cannot put a file over a folder
+  ConfigManager config(folder.path());
+  EXPECT_THROW(config.set({"rate"}, 1), std::runtime_error);
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"config.json"});
+  EXPECT_TRUE(fs::is_directory(folder / "config.json"));
+}
+
+// ---- legacy migration ----
+
+class ConfigMigration : public ::testing::Test {
+ protected:
+  ScratchFolder scratch;
+  ScopedEnv appdata{"APPDATA", (scratch / "appdata").string()};
+  fs::path program = scratch / "program";
+  fs::path old_file = program / "config.json";
+  fs::path new_file = scratch / "appdata" / APP_DATA_DIRNAME / "config.json";
+
+  void SetUp() override { fs::create_directories(program); }
+};
+
+TEST_F(ConfigMigration, CopiesTheOldFileWithItsTimesAndPermissions) {
+  write_bytes(old_file, R"({"rate": 111})");
+  chmod(old_file.c_str(), 0604);
+  const timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};  // access, modification
+  ASSERT_EQ(utimensat(AT_FDCWD, old_file.c_str(), times, 0), 0);
+
+  _migrate_old_config(program);
+
+  struct stat copy {};  // before anything reads the copy and moves its access time
+  ASSERT_EQ(stat(new_file.c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_mode & 07777, 0604u);
+  EXPECT_EQ(copy.st_atim.tv_sec, times[0].tv_sec);
+  EXPECT_EQ(copy.st_atim.tv_nsec, times[0].tv_nsec);
+  EXPECT_EQ(copy.st_mtim.tv_sec, times[1].tv_sec);
+  EXPECT_EQ(copy.st_mtim.tv_nsec, times[1].tv_nsec);
+  EXPECT_EQ(folder_entries(new_file.parent_path()), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(read_bytes(new_file), R"({"rate": 111})");
+  EXPECT_EQ(read_bytes(old_file), R"({"rate": 111})");
+  EXPECT_EQ(ConfigManager(new_file.parent_path()).get({"rate"}), 111);
+}
+
+TEST_F(ConfigMigration, LeavesAnExistingNewFileAlone) {
+  write_bytes(old_file, "old");
+  fs::create_directories(new_file.parent_path());
+  write_bytes(new_file, "new");
+  _migrate_old_config(program);
+  EXPECT_EQ(read_bytes(new_file), "new");
+  EXPECT_EQ(read_bytes(old_file), "old");
+
+  fs::remove(old_file);
+  _migrate_old_config(program);
+  EXPECT_EQ(read_bytes(new_file), "new");
+}
+
+TEST_F(ConfigMigration, WithoutAnOldFileOnlyTheDataFolderAppears) {
+  _migrate_old_config(program);
+  EXPECT_TRUE(fs::is_directory(new_file.parent_path()));
+  EXPECT_FALSE(fs::exists(new_file));
+}
+
+TEST_F(ConfigMigration, FailuresAreIgnored) {
+  fs::create_directory(old_file);  // copying a folder fails
+  EXPECT_NO_THROW(_migrate_old_config(program));
+  EXPECT_FALSE(fs::exists(new_file));
+  EXPECT_TRUE(folder_entries(new_file.parent_path()).empty());
+
+  fs::remove(old_file);
+  write_bytes(program / "plain", "x");
+  ScopedEnv unusable{"APPDATA", (program / "plain").string()};  // the data folder cannot be made
+  write_bytes(old_file, "{}");
+  EXPECT_NO_THROW(_migrate_old_config(program));
+}
+
+}  // namespace
+}  // namespace vocarel
