@@ -12,7 +12,7 @@ QString button_style(const std::string& color, const std::string& hover) {
 }
 
 QString label_style(const std::string& color, int point_size, bool bold) {
-  return QString("QLabel { color: %1; font-size: %2pt; %3 background: transparent; }")
+  return QString("QLabel { color: %1; font-size: %2px; %3 background: transparent; }")
       .arg(QString::fromStdString(color))
       .arg(point_size)
       .arg(bold ? "font-weight: bold;" : "");

@@ -1,0 +1,44 @@
+// A painted on/off toggle switch with an optional text to its right, for settings that are
+// simply on or off (a platform's enable switch, the overlay, voice commands).
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+namespace vocarel {
+
+// A checkable button. Connect the user's handler to clicked(bool): it fires only for the
+// user's own action (a click anywhere on the switch or its text, or Space while it has
+// keyboard focus), with the new state. setChecked() from code never emits clicked; only
+// toggled(bool) follows every change, for views that merely mirror the state.
+class OnOffSwitch : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  explicit OnOffSwitch(QWidget* parent = nullptr);
+  explicit OnOffSwitch(const QString& text, QWidget* parent = nullptr);
+
+  // Track colour while on; an invalid colour (the default) means the theme's switch colour.
+  void setOnColor(const QColor& color);
+  // The track colour used while on, after the theme default is applied.
+  QColor onColor() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+  static constexpr int TRACK_WIDTH_PX = 36;
+  static constexpr int TRACK_HEIGHT_PX = 18;
+  static constexpr int KNOB_INSET_PX = 2;
+  static constexpr int TEXT_GAP_PX = 6;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& pos) const override;
+
+ private:
+  QRect _track_rect() const;
+
+  QColor _on_color;
+};
+
+}  // namespace vocarel
