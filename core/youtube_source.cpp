@@ -1,0 +1,362 @@
+#include "core/youtube_source.h"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/http/url_encode.h"
+#include "platform/youtube_chat/youtube_chat.h"
+#include "platform/youtube_chat/youtube_page.h"
+#include "platform/youtube_chat/youtube_site.h"
+
+namespace vocarel {
+namespace {
+
+constexpr int CHAT_ATTEMPTS = 6;
+constexpr size_t SEEN_RECENT_CAPACITY = 200;
+
+using Clock = std::chrono::steady_clock;
+
+// Length of the white-space character at text[i] (ASCII or Unicode White_Space in
+// UTF-8), or 0. Handles pasted from a web page often carry a no-break space.
+size_t blank_at(std::string_view text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F)) return 1;
+  auto rest = text.substr(i);
+  for (std::string_view blank :
+       {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+        "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"})
+    if (rest.substr(0, blank.size()) == blank) return blank.size();
+  return 0;
+}
+
+size_t blank_ending_at(std::string_view text, size_t end) {
+  for (size_t length = 1; length <= 3 && length <= end; ++length)
+    if (blank_at(text, end - length) == length) return length;
+  return 0;
+}
+
+std::string trim_blanks(std::string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end) {
+    size_t length = blank_at(text, begin);
+    if (!length) break;
+    begin += length;
+  }
+  while (end > begin) {
+    size_t length = blank_ending_at(text, end);
+    if (!length) break;
+    end -= length;
+  }
+  return std::string(text.substr(begin, end - begin));
+}
+
+// The bounded FIFO memory of emitted (author, text) pairs. A retired worker can still
+// poll during its last pass while its successor runs, hence the lock.
+class RecentPairs {
+ public:
+  explicit RecentPairs(size_t capacity) : _capacity(capacity) {}
+
+  // Stores the pair and answers true when it is not among the stored ones.
+  bool add_if_new(const std::string& author, const std::string& text) {
+    std::lock_guard lock(_mutex);
+    for (const auto& pair : _pairs)
+      if (pair.first == author && pair.second == text) return false;
+    _pairs.emplace_back(author, text);
+    if (_pairs.size() > _capacity) _pairs.pop_front();
+    return true;
+  }
+
+ private:
+  std::mutex _mutex;
+  size_t _capacity;
+  std::deque<std::pair<std::string, std::string>> _pairs;
+};
+
+void terminate_quietly(const std::shared_ptr<LiveChatReader>& reader) {
+  if (!reader) return;
+  try {
+    reader->terminate();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+struct YouTubeSource::Shared {
+  SourceCallbacks callbacks;
+  YouTubeTimings timings;
+  HttpClientFactory http_factory;
+  ChatReaderFactory chat_factory;
+  std::string base_url;
+
+  // Guards _handle, _stop_flag and _chat, which the interface thread writes while
+  // workers read them.
+  mutable std::mutex mutex;
+  std::string _handle;
+  std::shared_ptr<std::atomic<bool>> _stop_flag = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<LiveChatReader> _chat;
+  std::atomic<unsigned long long> _generation{0};
+  RecentPairs _seen_recent{SEEN_RECENT_CAPACITY};
+
+  // The source object, for read_comments; null once it is destroyed. Callbacks run under
+  // this lock too, so the destructor returns only when no callback is running.
+  std::recursive_mutex owner_mutex;
+  const YouTubeSource* owner = nullptr;
+
+  bool _current(unsigned long long my_generation) const {
+    std::shared_ptr<std::atomic<bool>> flag;
+    {
+      std::lock_guard lock(mutex);
+      flag = _stop_flag;
+    }
+    return !flag->load() && _generation.load() == my_generation;
+  }
+
+  // Stores the worker's new reader unless a stop or a restart came first. Testing and
+  // storing under the lock that stop() and start() take means a reader stop() cannot see
+  // is never left running and no "conectado" follows a "parado".
+  bool _store_chat(const std::shared_ptr<LiveChatReader>& chat, unsigned long long my_generation) {
+    std::lock_guard lock(mutex);
+    if (_stop_flag->load() || _generation.load() != my_generation) return false;
+    _chat = chat;
+    return true;
+  }
+
+  bool _read_comments() {
+    std::lock_guard lock(owner_mutex);
+    return owner && owner->read_comments.load();
+  }
+
+  void _emit_status(const std::string& status, const std::string& detail = {}) {
+    std::lock_guard lock(owner_mutex);
+    if (owner && callbacks.on_status) callbacks.on_status(status, detail);
+  }
+
+  void _emit_message(const std::string& kind, const std::string& author, const std::string& text) {
+    std::lock_guard lock(owner_mutex);
+    if (owner && callbacks.on_message) callbacks.on_message(kind, author, text);
+  }
+
+  void _emit_viewer_count(long long count) {
+    std::lock_guard lock(owner_mutex);
+    if (owner && callbacks.on_viewer_count) callbacks.on_viewer_count(count);
+  }
+
+  void _sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+  HttpOptions _http_options(bool http2) const {
+    HttpOptions options;
+    options.http2 = http2;
+    options.connect_timeout_ms = timings.http_connect_timeout_ms;
+    options.stall_timeout_ms = timings.http_stall_timeout_ms;
+    return options;
+  }
+
+  // The text of a page read, or absent on any failure (no answer, an error status).
+  // Page reads use a plain HTTP/1.1 client.
+  std::optional<std::string> _read_page(const std::string& url) {
+    try {
+      auto http = http_factory(_http_options(false));
+      if (!http) return std::nullopt;
+      HttpResponse response = http->get(url);
+      if (!response.ok()) return std::nullopt;
+      return std::move(response.body);
+    } catch (...) {
+      return std::nullopt;
+    }
+  }
+
+  std::optional<std::string> _find_live_video_id(const std::string& handle) {
+    // One path segment whatever the handle holds: "/", "?" or "#" cannot change the page.
+    auto page = _read_page(base_url + "/" + encode_path_segment(handle) + "/live");
+    if (!page) return std::nullopt;
+    return live_video_id_from_page(*page);
+  }
+
+  std::optional<long long> _fetch_viewer_count(const std::string& video_id) {
+    auto page = _read_page(base_url + "/watch?v=" + encode_query_value(video_id));
+    if (!page) return std::nullopt;
+    return viewer_count_from_page(*page);
+  }
+
+  std::shared_ptr<LiveChatReader> _connect_chat(const std::string& video_id,
+                                                unsigned long long my_generation) {
+    for (int attempt = 0; attempt < CHAT_ATTEMPTS; ++attempt) {
+      if (!_current(my_generation)) return nullptr;
+      std::shared_ptr<LiveChatReader> reader;
+      try {
+        if (auto http = http_factory(_http_options(true))) reader = chat_factory(video_id, std::move(http));
+      } catch (...) {
+        reader = nullptr;
+      }
+      if (reader && reader->is_alive()) return reader;
+      _sleep(timings.chat_attempt_wait);
+    }
+    return nullptr;
+  }
+
+  void _run(unsigned long long my_generation) {
+    std::string handle;
+    {
+      std::lock_guard lock(mutex);
+      handle = _handle;
+    }
+    _emit_status("aguardando", handle);
+    while (_current(my_generation)) {
+      std::optional<std::string> video_id = _find_live_video_id(handle);
+      if (!video_id) {
+        _emit_status("aguardando", handle);
+        _sleep(timings.no_live_wait);
+        continue;
+      }
+      std::shared_ptr<LiveChatReader> chat = _connect_chat(*video_id, my_generation);
+      if (!chat) {
+        if (!_current(my_generation)) return;
+        _emit_status("erro", "Sem conexao com o chat (" + *video_id + ")");
+        _sleep(timings.no_chat_wait);
+        continue;
+      }
+      if (!_store_chat(chat, my_generation)) {
+        terminate_quietly(chat);
+        return;
+      }
+      _emit_status("conectado", handle + " (" + *video_id + ")");
+      _poll_connection(*chat, *video_id, my_generation);
+      terminate_quietly(chat);
+      {
+        // A successor may have stored its own reader meanwhile; that one stays for stop().
+        std::lock_guard lock(mutex);
+        if (_chat == chat) _chat.reset();
+      }
+      if (!_current(my_generation)) return;
+      _emit_status("aguardando", handle);
+      _sleep(timings.after_connection_wait);
+    }
+  }
+
+  void _poll_connection(LiveChatReader& chat, const std::string& video_id, unsigned long long my_generation) {
+    const Clock::time_point connected_at = Clock::now();
+    std::optional<Clock::time_point> last_count_read;  // none yet: the first pass reads it
+    while (chat.is_alive() && _current(my_generation)) {
+      if (Clock::now() - connected_at > timings.reconnect_interval) return;
+      if (_read_comments()) {
+        try {
+          for (const ChatItem& item : chat.poll())
+            if (_seen_recent.add_if_new(item.author, item.text))
+              _emit_message("comment", item.author, item.text);
+        } catch (const std::exception& error) {
+          _emit_status("erro", error.what());
+          return;
+        } catch (...) {
+          _emit_status("erro", "");
+          return;
+        }
+      }
+      if (callbacks.on_viewer_count &&
+          (!last_count_read || Clock::now() - *last_count_read > timings.viewer_count_interval)) {
+        last_count_read = Clock::now();
+        if (auto count = _fetch_viewer_count(video_id)) _emit_viewer_count(*count);
+      }
+      _sleep(timings.poll_wait);
+    }
+  }
+};
+
+YouTubeSource::YouTubeSource(SourceCallbacks callbacks, YouTubeTimings timings, YouTubeSourceDeps deps)
+    : _shared(std::make_shared<Shared>()) {
+  Shared& shared = *_shared;
+  shared.callbacks = std::move(callbacks);
+  shared.timings = timings;
+  shared.base_url = deps.base_url.empty() ? youtube_base_url() : trim_base_url(deps.base_url);
+  shared.http_factory =
+      deps.http_factory
+          ? std::move(deps.http_factory)
+          : HttpClientFactory([](const HttpOptions& options) { return make_http_client(options); });
+  if (deps.chat_factory) {
+    shared.chat_factory = std::move(deps.chat_factory);
+  } else {
+    shared.chat_factory = [base_url = shared.base_url](const std::string& video_id,
+                                                       std::shared_ptr<HttpClient> http) {
+      YouTubeChatOptions options;
+      options.base_url = base_url;
+      return std::shared_ptr<LiveChatReader>(YouTubeChat::create(video_id, std::move(http), options));
+    };
+  }
+  shared.owner = this;
+}
+
+YouTubeSource::~YouTubeSource() {
+  std::shared_ptr<LiveChatReader> chat;
+  {
+    std::lock_guard lock(_shared->mutex);
+    _shared->_stop_flag->store(true);
+    ++_shared->_generation;
+    chat = std::move(_shared->_chat);
+    _shared->_chat.reset();
+  }
+  terminate_quietly(chat);
+  std::lock_guard lock(_shared->owner_mutex);
+  _shared->owner = nullptr;
+}
+
+void YouTubeSource::start(const std::string& handle_text) {
+  std::string handle = trim_blanks(handle_text);
+  if (handle.empty()) {
+    stop();
+    return;
+  }
+  if (handle.front() != '@') handle.insert(0, "@");
+  {
+    std::lock_guard lock(_shared->mutex);
+    if (handle == _shared->_handle && _thread && !_thread->load()) return;
+  }
+  stop();
+  unsigned long long my_generation = 0;
+  {
+    std::lock_guard lock(_shared->mutex);
+    _shared->_handle = handle;
+    _shared->_stop_flag = std::make_shared<std::atomic<bool>>(false);
+    my_generation = ++_shared->_generation;
+  }
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  _thread = ended;
+  std::thread([shared = _shared, my_generation, ended] {
+    try {
+      shared->_run(my_generation);
+    } catch (...) {
+      // Only a failing callback or memory exhaustion gets here; the worker just ends.
+    }
+    ended->store(true);
+  }).detach();
+}
+
+void YouTubeSource::set_handle(const std::string& handle) { start(handle); }
+
+void YouTubeSource::stop() {
+  std::shared_ptr<LiveChatReader> chat;
+  {
+    std::lock_guard lock(_shared->mutex);
+    _shared->_stop_flag->store(true);
+    chat = std::move(_shared->_chat);
+    _shared->_chat.reset();
+  }
+  terminate_quietly(chat);
+  _shared->_emit_status("parado", "");
+}
+
+std::string YouTubeSource::current_name() const {
+  std::lock_guard lock(_shared->mutex);
+  return _shared->_handle;
+}
+
+std::optional<std::string> YouTubeSource::_find_live_video_id(const std::string& handle) {
+  return _shared->_find_live_video_id(handle);
+}
+
+std::optional<long long> YouTubeSource::_fetch_viewer_count(const std::string& video_id) {
+  return _shared->_fetch_viewer_count(video_id);
+}
+
+}  // namespace vocarel

@@ -1,0 +1,84 @@
+// YouTubeSource watches the live chat of one YouTube channel, named by its handle: a
+// background worker finds the channel's current live on its public live page, opens the
+// video's chat through a live-chat reader, polls it for comments, reads the viewer count
+// from the watch page, and starts over by itself after every connection.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/live_source.h"
+#include "core/source_callbacks.h"
+#include "platform/http/http_client.h"
+#include "platform/youtube_chat/live_chat_reader.h"
+
+namespace vocarel {
+
+// Seconds after which a connected chat is closed and opened again.
+inline constexpr int RECONNECT_INTERVAL = 180;
+
+// Every wait and time-out of the worker. The defaults are the production values; tests
+// pass a scaled copy so the same code runs in milliseconds.
+struct YouTubeTimings {
+  std::chrono::milliseconds no_live_wait{15000};      // after a live page without a video
+  std::chrono::milliseconds chat_attempt_wait{5000};  // after each failed chat opening
+  std::chrono::milliseconds no_chat_wait{5000};       // after the sixth failed opening
+  std::chrono::milliseconds poll_wait{1500};          // after each pass of the poll loop
+  std::chrono::milliseconds viewer_count_interval{30000};
+  std::chrono::milliseconds reconnect_interval{RECONNECT_INTERVAL * 1000};
+  std::chrono::milliseconds after_connection_wait{10000};  // after each connection ended
+  long http_connect_timeout_ms = 10000;
+  long http_stall_timeout_ms = 10000;
+};
+
+// Creates the HTTP client of one page read or of one chat opening.
+using HttpClientFactory = std::function<std::shared_ptr<HttpClient>(const HttpOptions& options)>;
+// Creates a live-chat reader for a video over the given client; may throw or return null.
+using ChatReaderFactory = std::function<std::shared_ptr<LiveChatReader>(const std::string& video_id,
+                                                                        std::shared_ptr<HttpClient> http)>;
+
+// What the source talks to; each empty member takes the production choice.
+struct YouTubeSourceDeps {
+  HttpClientFactory http_factory;  // libcurl
+  ChatReaderFactory chat_factory;  // YouTubeChat on base_url
+  std::string base_url;            // youtube_base_url(): the build's default or $VOCAREL_YOUTUBE_BASE_URL
+};
+
+class YouTubeSource : public LiveSource {
+ public:
+  // Nothing starts until start(). Callbacks may be empty; on_viewer_count empty means
+  // the watch page is never read.
+  explicit YouTubeSource(SourceCallbacks callbacks = {}, YouTubeTimings timings = {},
+                         YouTubeSourceDeps deps = {});
+  // Retires the worker without a report; a worker still finishing a wait or a request
+  // calls no callback after this.
+  ~YouTubeSource() override;
+  YouTubeSource(const YouTubeSource&) = delete;
+  YouTubeSource& operator=(const YouTubeSource&) = delete;
+
+  // handle as typed: blanks around it are ignored, "@" is put in front when missing;
+  // empty stops the source; the running handle again does nothing.
+  void start(const std::string& handle) override;
+  void set_handle(const std::string& handle);
+  // Sets the stop flag, terminates the current reader and reports "parado". Does not wait.
+  void stop() override;
+  std::string current_name() const override;
+
+  // The video id named by the channel's live page, or absent (also on any failure).
+  std::optional<std::string> _find_live_video_id(const std::string& handle);
+  // The viewer count of the video's watch page, or absent (also on any failure).
+  std::optional<long long> _fetch_viewer_count(const std::string& video_id);
+
+ private:
+  struct Shared;
+  // Everything a worker touches: workers are detached and may outlive this object.
+  std::shared_ptr<Shared> _shared;
+  // Set by the most recent start's worker when it ends; null before the first start.
+  std::shared_ptr<std::atomic<bool>> _thread;
+};
+
+}  // namespace vocarel

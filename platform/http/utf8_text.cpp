@@ -1,0 +1,58 @@
+#include "platform/http/utf8_text.h"
+
+namespace vocarel {
+namespace {
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the well-formed sequence starting at bytes[i], or 0 when there is none.
+// Overlong forms, surrogates and code points above U+10FFFF are not well-formed.
+size_t sequence_length(std::string_view bytes, size_t i) {
+  const auto c = static_cast<unsigned char>(bytes[i]);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > bytes.size()) return 0;
+  const auto second = static_cast<unsigned char>(bytes[i + 1]);
+  if (second < low || second > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if (!is_continuation(static_cast<unsigned char>(bytes[i + k]))) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string drop_invalid_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // Runs of ASCII are the common case on web pages: copy them in one go.
+    size_t ascii_end = i;
+    while (ascii_end < bytes.size() && static_cast<unsigned char>(bytes[ascii_end]) < 0x80) ++ascii_end;
+    text.append(bytes.data() + i, ascii_end - i);
+    i = ascii_end;
+    if (i >= bytes.size()) break;
+    if (size_t length = sequence_length(bytes, i)) {
+      text.append(bytes.data() + i, length);
+      i += length;
+    } else {
+      ++i;  // a stray byte: dropped; the next byte may start a good sequence
+    }
+  }
+  return text;
+}
+
+}  // namespace vocarel

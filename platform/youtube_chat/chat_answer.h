@@ -1,0 +1,38 @@
+// Reads one answer of YouTube's get_live_chat endpoint: the chat items it carries, the
+// next continuation and the server's suggested wait before asking again.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/youtube_chat/live_chat_reader.h"
+
+namespace vocarel {
+
+// One action of an answer that matters to a reader of comments, in chat order.
+struct ChatAction {
+  enum class Kind {
+    comment,      // a text message, or a paid message that carries a message
+    placeholder,  // a message the chat shows later, through a replacement of this id
+    replacement,  // the item that takes the place of the item with this id
+  };
+  Kind kind = Kind::comment;
+  std::string id;  // placeholder: its id; replacement: the id it replaces
+  ChatItem item;   // comment, replacement
+};
+
+struct ChatAnswer {
+  std::vector<ChatAction> actions;
+  // The token for the next request; empty when the answer says the chat has ended.
+  std::string continuation;
+  std::optional<long> timeout_ms;
+
+  bool ended() const { return continuation.empty(); }
+};
+
+// Absent when the body is not a JSON object.
+std::optional<ChatAnswer> parse_chat_answer(std::string_view body);
+
+}  // namespace vocarel

@@ -1,0 +1,37 @@
+// What a live source needs of a live-chat reader: is the chat still readable, the chat
+// items since the previous poll, and a terminate that another thread may call mid-poll.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vocarel {
+
+struct ChatItem {
+  std::string author;  // the author's display name as the chat shows it
+  std::string text;    // the message, emoji replaced by their text
+};
+
+// A reader that could not be created or a poll that failed; what() is the reason.
+class ChatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class LiveChatReader {
+ public:
+  virtual ~LiveChatReader() = default;
+
+  // True while the chat can be read; false once it ended, the reader failed or was
+  // terminated. Safe from any thread.
+  virtual bool is_alive() const = 0;
+  // The items that arrived since the previous poll, in chat order. Throws ChatError.
+  // A poll cut short by terminate() returns what it has, without an error.
+  virtual std::vector<ChatItem> poll() = 0;
+  // Ends the reader and aborts a poll in flight. Safe from any thread.
+  virtual void terminate() = 0;
+};
+
+}  // namespace vocarel

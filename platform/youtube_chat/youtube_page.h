@@ -1,0 +1,40 @@
+// Readers of YouTube's web pages: the video id a channel's live page names, the viewer
+// count of a watch page, and the chat settings a watch page carries.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vocarel {
+
+// The video id of a channel's "/@handle/live" answer: the id in the page's canonical
+// watch link when it has one (a live or scheduled stream's own page), else the first
+// "videoId":"<11 characters>" of the page. Absent when neither is there.
+std::optional<std::string> live_video_id_from_page(std::string_view page);
+
+// The viewer count of a watch page: the first "text":"<digits> watching now", else the
+// count split into two runs ({"text":"5,516"},{"text":" watching now"}), else the
+// page's "originalViewCount" when the page says the stream is live now. Absent when
+// none is there or the digits do not convert.
+std::optional<long long> viewer_count_from_page(std::string_view page);
+
+// "1,234", "1.234" and other scripts' decimal digits to 1234: separators are removed and
+// the rest is read in base 10. Absent when nothing but separators is left, a character is
+// not a decimal digit, or the number does not fit.
+std::optional<long long> count_from_digits(std::string_view digits);
+
+// What a watch page offers for reading its live chat.
+struct ChatPageConfig {
+  std::string api_key;             // ytcfg INNERTUBE_API_KEY
+  std::string client_version;      // ytcfg INNERTUBE_CONTEXT_CLIENT_VERSION / INNERTUBE_CLIENT_VERSION
+  nlohmann::json context;          // ytcfg INNERTUBE_CONTEXT, null when the page has none
+  std::string continuation;        // the chat's first continuation; empty when there is no chat
+  bool is_replay = false;          // the stream has ended and its chat is only a replay
+  std::string unavailable_reason;  // the page's own words when the chat is switched off
+};
+
+ChatPageConfig chat_config_from_page(std::string_view page);
+
+}  // namespace vocarel

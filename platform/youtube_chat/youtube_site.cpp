@@ -1,0 +1,22 @@
+#include "platform/youtube_chat/youtube_site.h"
+
+#include <cstdlib>
+
+#ifndef VOCAREL_DEFAULT_YOUTUBE_BASE_URL
+#define VOCAREL_DEFAULT_YOUTUBE_BASE_URL "https://www.youtube.com"
+#endif
+
+namespace vocarel {
+
+std::string trim_base_url(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+std::string youtube_base_url() {
+  const char* from_environment = std::getenv("VOCAREL_YOUTUBE_BASE_URL");
+  if (from_environment && *from_environment) return trim_base_url(from_environment);
+  return trim_base_url(VOCAREL_DEFAULT_YOUTUBE_BASE_URL);
+}
+
+}  // namespace vocarel

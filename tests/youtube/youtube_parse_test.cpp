@@ -1,0 +1,260 @@
+// The readers of YouTube's pages and chat answers, on the shared captures and on small
+// pages that show one rule each; and the text helpers they rely on.
+#include <gtest/gtest.h>
+
+#include "platform/http/url_encode.h"
+#include "platform/http/utf8_text.h"
+#include "platform/youtube_chat/chat_answer.h"
+#include "platform/youtube_chat/youtube_page.h"
+#include "tests/youtube/fixture_files.h"
+
+namespace vocarel::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string& live_page() {
+  static const std::string page = read_youtube_fixture(LIVE_WATCH_PAGE);
+  return page;
+}
+
+std::vector<ChatItem> comments_of(const ChatAnswer& answer) {
+  std::vector<ChatItem> items;
+  for (const auto& action : answer.actions)
+    if (action.kind == ChatAction::Kind::comment) items.push_back(action.item);
+  return items;
+}
+
+// An answer that carries the given actions.
+std::string answer_with(const json& actions) {
+  return json{
+      {"continuationContents",
+       {{"liveChatContinuation",
+         {{"continuations",
+           json::array({{{"timedContinuationData", {{"timeoutMs", 500}, {"continuation", "next"}}}}})},
+          {"actions", actions}}}}}}
+      .dump();
+}
+
+json text_message(const std::string& author, const json& runs) {
+  return {{"addChatItemAction",
+           {{"item",
+             {{"liveChatTextMessageRenderer",
+               {{"authorName", {{"simpleText", author}}}, {"message", {{"runs", runs}}}, {"id", "x"}}}}}}}};
+}
+
+TEST(YouTubePage, VideoIdOfCapturedPages) {
+  EXPECT_EQ(live_video_id_from_page(live_page()), LIVE_VIDEO_ID);
+  // A channel page without a live: no canonical watch link, so the first "videoId" of some
+  // other video is what the fixed pattern gives; its chat then fails to open.
+  EXPECT_EQ(live_video_id_from_page(read_youtube_fixture("channel-live-not-live-2021-11.html")),
+            "5d8O7jm7Q5c");
+}
+
+TEST(YouTubePage, VideoIdRules) {
+  struct Case {
+    std::string page;
+    std::optional<std::string> id;
+  };
+  const Case cases[] = {
+      // A scheduled stream's trailer comes first in the page; the canonical link names the stream.
+      {R"(<link rel="canonical" href="https://www.youtube.com/watch?v=STREAM_id-1">"videoId":"TRAILER_id1")",
+       "STREAM_id-1"},
+      {R"(<link rel="canonical" href="https://www.youtube.com/channel/UCabc">"videoId":"abcdefghijk")",
+       "abcdefghijk"},
+      {R"("videoId":"abcdefghijk","videoId":"zzzzzzzzzzz")", "abcdefghijk"},
+      {R"("videoId":"abcdefghij")", std::nullopt},    // ten characters
+      {R"("videoId":"abcdefghijkl")", std::nullopt},  // twelve
+      {R"("videoId":"abc def.hij")", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(live_video_id_from_page(c.page), c.id) << c.page;
+}
+
+TEST(YouTubePage, ViewerCountOfCapturedPage) {
+  // Its number and words sit in two runs: {"text":"5,516"},{"text":" watching now"}.
+  EXPECT_EQ(viewer_count_from_page(live_page()), 5516);
+  EXPECT_EQ(viewer_count_from_page(read_youtube_fixture("channel-live-not-live-2021-11.html")), std::nullopt);
+}
+
+TEST(YouTubePage, ViewerCountRules) {
+  struct Case {
+    std::string page;
+    std::optional<long long> count;
+  };
+  const Case cases[] = {
+      {R"("text":"1,234 watching now")", 1234},
+      {R"("text":"1.234 watching now")", 1234},
+      {R"("text":"1,234,567 watching now")", 1234567},
+      {"\"text\":\"\uFF11,\uFF12\uFF13\uFF14 watching now\"", 1234},  // full-width digits
+      {"\"text\":\"\u0661\u0662\u0663 watching now\"", 123},          // Arabic-Indic digits
+      {R"("text":", watching now")", std::nullopt},
+      {R"("text":"99999999999999999999 watching now")", std::nullopt},
+      // The fixed pattern wins over the other forms.
+      {R"("text":"7 watching now" {"text":"5,516"},{"text":" watching now"})", 7},
+      {R"({"text":"5,516"},{"text":" watching now"})", 5516},
+      {R"("isLiveNow":true,"originalViewCount":"812")", 812},
+      // A scheduled stream's count of people waiting is not a viewer count.
+      {R"("isLiveNow":false,"originalViewCount":"517")", std::nullopt},
+      {R"({"text":"517"},{"text":" waiting"})", std::nullopt},
+      {"<html></html>", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(viewer_count_from_page(c.page), c.count) << c.page;
+}
+
+TEST(YouTubePage, ChatConfigOfCapturedPage) {
+  const ChatPageConfig config = chat_config_from_page(live_page());
+  EXPECT_EQ(config.api_key, "AIzaSyAO_FJ2SlqU8Q4STEHLGCilw_Y9_11qcW8");
+  EXPECT_EQ(config.client_version, "2.20260213.01.00");
+  EXPECT_EQ(config.context["client"]["hl"], "en-GB");
+  EXPECT_EQ(config.continuation.rfind("0ofMyAO", 0), 0u) << config.continuation;
+  EXPECT_EQ(config.continuation.size(), 180u);
+  EXPECT_FALSE(config.is_replay);
+
+  EXPECT_TRUE(
+      chat_config_from_page(read_youtube_fixture("channel-live-not-live-2021-11.html")).continuation.empty());
+}
+
+TEST(YouTubePage, ChatConfigOfEndedAndChatOffPages) {
+  const std::string ended =
+      R"(<script>var ytInitialData = {"contents":{"twoColumnWatchNextResults":{"conversationBar":)"
+      R"({"liveChatRenderer":{"continuations":[{"reloadContinuationData":{"continuation":"replay"}}],)"
+      R"("isReplay":true}}}}};</script>)";
+  EXPECT_TRUE(chat_config_from_page(ended).is_replay);
+
+  const std::string chat_off =
+      R"(<script>var ytInitialData = {"title":"a }; b","contents":{"twoColumnWatchNextResults":{"conversationBar":)"
+      R"({"conversationBarRenderer":{"availabilityMessage":{"messageRenderer":{"text":{"runs":)"
+      R"([{"text":"Chat is disabled for this live stream"}]}}}}}}}};</script>)";
+  const ChatPageConfig config = chat_config_from_page(chat_off);
+  EXPECT_TRUE(config.continuation.empty());
+  EXPECT_EQ(config.unavailable_reason, "Chat is disabled for this live stream");
+}
+
+TEST(ChatAnswer, CapturedAnswers) {
+  auto emoji = parse_chat_answer(read_youtube_fixture("get_live_chat-standard-emoji-2022-05.json"));
+  ASSERT_TRUE(emoji);
+  EXPECT_EQ(emoji->continuation, "test-continuation:01");
+  EXPECT_EQ(emoji->timeout_ms, 10000);
+  auto items = comments_of(*emoji);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].author, "authorName");
+  EXPECT_EQ(items[0].text, "\U0001F44F");  // the emoji itself, not ":clapping_hands:"
+
+  auto super_chat = parse_chat_answer(read_youtube_fixture("get_live_chat-super-chat-2021-11.json"));
+  ASSERT_TRUE(super_chat);
+  items = comments_of(*super_chat);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].author, "authorName");
+  EXPECT_EQ(items[0].text, "Hello, World!");
+
+  const json action = json::parse(read_youtube_fixture("add-chat-item-text-2026-04-11.json"));
+  auto current = parse_chat_answer(answer_with(json::array({action})));
+  ASSERT_TRUE(current);
+  items = comments_of(*current);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].author, "@Sin_mikity");
+  EXPECT_EQ(items[0].text, "\u5B54\u660E\u306E\u7F60");
+}
+
+TEST(ChatAnswer, MessageText) {
+  const json custom_emoji = {
+      {"emoji",
+       {{"emojiId", "UCabc/xyz"},
+        {"shortcuts", {":_lunaHappy:"}},
+        {"isCustomEmoji", true},
+        {"image", {{"accessibility", {{"accessibilityData", {{"label", "lunaHappy"}}}}}}}}}};
+  const json standard_emoji = {{"emoji", {{"emojiId", "\U0001F633"}, {"shortcuts", {":flushed_face:"}}}}};
+  const json link = {{"text", "site.com"}, {"navigationEndpoint", json::object()}};
+  auto answer = parse_chat_answer(answer_with(json::array({
+      text_message("Ana", json::array({{{"text", "oi "}}, custom_emoji, {{"text", " "}}, standard_emoji})),
+      text_message("Bia", json::array({{{"text", "veja "}}, link})),
+  })));
+  ASSERT_TRUE(answer);
+  auto items = comments_of(*answer);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].text, "oi :_lunaHappy: \U0001F633");
+  EXPECT_EQ(items[1].text, "veja site.com");
+}
+
+TEST(ChatAnswer, OnlyMessagesAreComments) {
+  auto item = [](const json& renderer) { return json{{"addChatItemAction", {{"item", renderer}}}}; };
+  const json author = {{"simpleText", "Ana"}};
+  const json actions = json::array({
+      item({{"liveChatPaidMessageRenderer",
+             {{"authorName", author}, {"purchaseAmountText", {{"simpleText", "R$5"}}}}}}),
+      item({{"liveChatPaidStickerRenderer", {{"authorName", author}}}}),
+      item({{"liveChatMembershipItemRenderer",
+             {{"authorName", author}, {"headerSubtext", {{"runs", {{{"text", "Welcome!"}}}}}}}}}),
+      item({{"liveChatViewerEngagementMessageRenderer", {{"message", {{"runs", {{{"text", "Be nice"}}}}}}}}}),
+      {{"addLiveChatTickerItemAction",
+        {{"item", {{"liveChatTextMessageRenderer", {{"authorName", author}}}}}}}},
+      {{"addBannerToLiveChatCommand",
+        {{"bannerRenderer", {{"liveChatTextMessageRenderer", {{"authorName", author}}}}}}}},
+      {{"markChatItemAsDeletedAction", {{"targetItemId", "x"}}}},
+      item({{"liveChatPaidMessageRenderer",
+             {{"authorName", author}, {"message", {{"runs", {{{"text", "valeu!"}}}}}}}}}),
+  });
+  auto answer = parse_chat_answer(answer_with(actions));
+  ASSERT_TRUE(answer);
+  auto items = comments_of(*answer);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].author, "Ana");
+  EXPECT_EQ(items[0].text, "valeu!");
+}
+
+TEST(ChatAnswer, EndOfChat) {
+  struct Case {
+    std::string body;
+    bool parsed;
+    bool ended;
+  };
+  const Case cases[] = {
+      {"{}", true, true},
+      {R"({"responseContext":{}})", true, true},
+      {R"({"continuationContents":{"liveChatContinuation":{"continuations":[]}}})", true, true},
+      {R"({"continuationContents":{"liveChatContinuation":{"continuations":[{"playerSeekContinuationData":{"continuation":"x"}}]}}})",
+       true, true},
+      {R"({"continuationContents":{"liveChatReplayContinuation":{}}})", true, true},
+      {R"({"continuationContents":{"liveChatContinuation":{"continuations":[{"reloadContinuationData":{"continuation":"x"}}]}}})",
+       true, false},
+      {"<html>", false, false},
+      {"[1,2]", false, false},
+  };
+  for (const auto& c : cases) {
+    auto answer = parse_chat_answer(c.body);
+    EXPECT_EQ(answer.has_value(), c.parsed) << c.body;
+    if (answer) {
+      EXPECT_EQ(answer->ended(), c.ended) << c.body;
+    }
+  }
+}
+
+TEST(TextHelpers, DropInvalidUtf8) {
+  struct Case {
+    std::string bytes, text;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"a\xC3\xA9z", "a\xC3\xA9z"},
+      {"a\xFFz", "az"},
+      {"a\xE2\x82z", "az"},          // truncated sequence
+      {"a\xC0\xAFz", "az"},          // overlong "/"
+      {"a\xED\xA0\x80z", "az"},      // surrogate
+      {"a\xF4\x90\x80\x80z", "az"},  // above U+10FFFF
+      {"\x80\xF0\x9F\x91\x8F", "\xF0\x9F\x91\x8F"},
+      {"end\xE2", "end"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(drop_invalid_utf8(c.bytes), c.text) << c.text;
+}
+
+TEST(TextHelpers, PathSegmentEncoding) {
+  EXPECT_EQ(encode_path_segment("@canal"), "@canal");
+  EXPECT_EQ(encode_path_segment("@@can_al-1.~"), "@@can_al-1.~");
+  EXPECT_EQ(encode_path_segment("@a/b?c#d%e f"), "@a%2Fb%3Fc%23d%25e%20f");
+  EXPECT_EQ(encode_path_segment(".."), "%2E%2E");
+  EXPECT_EQ(encode_query_value("a b&c=d@"), "a%20b%26c%3Dd%40");
+}
+
+}  // namespace
+}  // namespace vocarel::testing
