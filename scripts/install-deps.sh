@@ -5,14 +5,14 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
   qt6-base-dev libqt6svg6 libcurl4-openssl-dev libboost-dev libssl-dev nlohmann-json3-dev
   libprotobuf-dev protobuf-compiler libutf8proc-dev zlib1g-dev
   libsdl2-dev libsdl2-mixer-dev libespeak-ng-dev libflac-dev libpcre2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick espeak-ng sox flac xcompmgr
+  xvfb xauth x11-utils xdotool imagemagick espeak-ng sox flac xcompmgr lame
   fonts-dejavu-core
   # packaging and the Windows compile check
   g++-mingw-w64-x86-64-posix desktop-file-utils

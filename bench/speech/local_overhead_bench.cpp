@@ -1,0 +1,111 @@
+// Local voice: time from speak() to the first sound sample reaching the audio device, against
+// espeak-ng rendering the same phrase alone. Our share (reading, amplifying and rewriting the WAV,
+// reopening it and starting playback) must stay within 20% of the synthesis time.
+//
+// The device is SDL's disk driver writing to /dev/null with no pacing delay, so that the time a
+// real device spends waiting for its next buffer period (up to one 1024-frame period, about 23 ms,
+// the same for any player) is not counted.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "core/tts_engine.h"
+#include "platform/audio/sdl_mixer.h"
+
+using namespace vocarel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string PHRASE =
+    "Maria disse: obrigado pelo presente, pessoal! Hoje a live vai até tarde, fiquem por aqui e chamem os amigos.";
+constexpr int RUNS = 25;
+
+std::atomic<bool> armed{false};
+std::atomic<std::int64_t> first_sample_ns{0};
+std::atomic<std::int64_t> handed_ns{0};  // when the amplified file went to the player
+
+void on_mixed(void*, Uint8* stream, int len) {
+  if (!armed.load()) return;
+  for (int i = 0; i < len; ++i)
+    if (stream[i] != 0) {
+      first_sample_ns = Clock::now().time_since_epoch().count();
+      armed = false;
+      return;
+    }
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double ms_since(Clock::time_point start, std::int64_t end_ns) {
+  return std::chrono::duration<double, std::milli>(Clock::time_point(Clock::duration(end_ns)) - start).count();
+}
+
+struct Done {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int count = 0;
+};
+
+}  // namespace
+
+int main() {
+  const char* voice = "roa/pt-BR";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+  ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+  ensure_mixer_open();
+  Mix_SetPostMix(on_mixed, nullptr);
+
+  auto parts = TTSEngine::platform_parts();
+  auto done = std::make_shared<Done>();
+  parts.play_wav = [real = parts.play_wav, done](const std::filesystem::path& file) {
+    handed_ns = Clock::now().time_since_epoch().count();
+    real(file);
+    std::lock_guard lock(done->mutex);
+    ++done->count;
+    done->cv.notify_all();
+  };
+  TTSEngine engine(parts);
+  engine.configure("tiktok", voice, 175, 1.0);
+
+  // Synthesis alone and the whole path take turns, so both see the same machine conditions.
+  const auto file = std::filesystem::temp_directory_path() / "vocarel_bench_synth.wav";
+  std::vector<double> synth, latencies, handed;
+  for (int i = 0; i < RUNS; ++i) {
+    auto start = Clock::now();
+    make_speech_synthesizer()->render_to_wav(PHRASE, file, 175, voice);
+    synth.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+
+    first_sample_ns = 0;
+    armed = true;
+    start = Clock::now();
+    engine.speak("tiktok", PHRASE);
+    std::unique_lock lock(done->mutex);
+    done->cv.wait(lock, [&] { return done->count == i + 1; });
+    latencies.push_back(ms_since(start, first_sample_ns.load()));
+    handed.push_back(ms_since(start, handed_ns.load()));
+  }
+  const double synth_ms = median(synth);
+  const double engine_ms = median(latencies);
+  const double overhead = engine_ms / synth_ms - 1.0;
+  std::printf("espeak-ng rendering alone (median of %d): %.2f ms\n", RUNS, synth_ms);
+  std::printf("speak -> amplified file handed to the player (median): %.2f ms\n", median(handed));
+  std::printf("speak -> first sample at the device (median): %.2f ms\n", engine_ms);
+  std::printf("our overhead: %.2f ms = %.1f%% of synthesis (target <= 20%%)\n", engine_ms - synth_ms, 100 * overhead);
+  const bool ok = overhead <= 0.20;
+  std::printf("%s\n", ok ? "PASS" : "FAIL");
+  std::fflush(stdout);
+  std::_Exit(ok ? 0 : 1);  // the speech worker is detached and still waiting
+}

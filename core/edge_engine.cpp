@@ -1,0 +1,39 @@
+#include "core/edge_engine.h"
+
+#include <algorithm>
+
+#include "platform/audio/mp3_player.h"
+#include "platform/edge_tts/edge_tts_client.h"
+
+namespace vocarel {
+
+bool is_edge_voice(const std::string& voice_id) { return voice_id.starts_with(PREFIX); }
+bool is_edge_voice(const std::optional<std::string>& voice_id) { return voice_id && is_edge_voice(*voice_id); }
+bool is_edge_voice(const char* voice_id) { return voice_id != nullptr && std::string_view(voice_id).starts_with(PREFIX); }
+
+std::vector<Voice> list_edge_voices() {
+  std::vector<Voice> out;
+  out.reserve(EDGE_VOICES.size());
+  for (const auto& row : EDGE_VOICES)
+    out.push_back({std::string(PREFIX) + std::string(row.name), std::string(row.display_name) + " (Neural)",
+                   std::string(row.gender), std::nullopt});
+  return out;
+}
+
+std::string _rate_to_percent(int rate) {
+  // Double precision and truncation toward zero, as the integer form (rate - 175) * 100 / 175 gives.
+  const double exact = (static_cast<double>(rate) - 175.0) / 175.0 * 100.0;
+  const long percent = std::clamp(static_cast<long>(exact), -50L, 50L);
+  return (percent < 0 ? "-" : "+") + std::to_string(percent < 0 ? -percent : percent) + "%";
+}
+
+void synth_to_mp3(const std::string& text, const std::string& voice_id, const std::filesystem::path& mp3_path,
+                  int rate) {
+  const std::string voice = is_edge_voice(voice_id) ? voice_id.substr(PREFIX.size()) : voice_id;
+  edge_tts::EdgeTtsClient client;
+  client.save_mp3(text, voice, _rate_to_percent(rate), mp3_path);
+}
+
+void play_mp3(const std::filesystem::path& mp3_path, double volume) { play_mp3_file(mp3_path, volume); }
+
+}  // namespace vocarel

@@ -1,0 +1,146 @@
+#include "core/tts_engine.h"
+
+#include <exception>
+#include <stdexcept>
+#include <iostream>
+#include <thread>
+
+#include "core/edge_engine.h"
+#include "platform/audio/wav_file.h"
+#include "platform/audio/wav_player.h"
+
+namespace vocarel {
+namespace {
+
+// ASCII lower-casing gives the same matches as full Unicode lower-casing here: every hint is
+// ASCII, and the only non-ASCII letters whose lower case contains ASCII letters are the Kelvin
+// sign (k, in no hint) and dotted capital I (i followed by a combining dot, which no hint has).
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+template <std::size_t N>
+bool contains_any(const std::string& low, const std::array<std::string_view, N>& words) {
+  for (const auto word : words)
+    if (low.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// The female words are tested first: "female" contains "male".
+std::string gender_from_name(std::string_view name) {
+  const std::string low = ascii_lower(name);
+  if (contains_any(low, _FEMALE_HINTS)) return "Feminina";
+  if (contains_any(low, _MALE_HINTS)) return "Masculina";
+  return "";
+}
+
+}  // namespace
+
+std::vector<Voice> list_voices(std::string* error) { return list_voices(make_speech_synthesizer, error); }
+
+std::vector<Voice> list_voices(const SynthesizerFactory& make_synthesizer, std::string* error) {
+  if (error) error->clear();
+  std::vector<Voice> out;
+  try {
+    if (!make_synthesizer) throw std::runtime_error("no local speech synthesizer");
+    const auto synthesizer = make_synthesizer();
+    if (!synthesizer) throw std::runtime_error("the local speech synthesizer could not be opened");
+    for (auto& v : synthesizer->voices()) {
+      Voice voice{v.id, v.name, gender_from_name(v.name), std::nullopt};
+      if (!v.languages.empty()) voice.languages = std::move(v.languages);
+      out.push_back(std::move(voice));
+    }
+  } catch (const std::exception& e) {
+    // Without local voices the online ones still work, so the catalogue is never empty.
+    out.clear();
+    if (error) *error = e.what();
+  }
+  for (auto& v : list_edge_voices()) out.push_back(std::move(v));
+  return out;
+}
+
+TTSEngine::Parts TTSEngine::platform_parts() {
+  Parts parts;
+  parts.make_synthesizer = make_speech_synthesizer;
+  parts.play_wav = play_wav_file;
+  parts.synth_to_mp3 = synth_to_mp3;
+  parts.play_mp3 = play_mp3;
+  std::error_code ec;
+  parts.tmp_dir = std::filesystem::temp_directory_path(ec);
+  if (ec) parts.tmp_dir = ".";  // every phrase would fail without a folder; the current one still works
+  return parts;
+}
+
+TTSEngine::TTSEngine() : TTSEngine(platform_parts()) {}
+
+TTSEngine::TTSEngine(Parts parts) : _state(std::make_shared<State>(std::move(parts))) {
+  std::thread([state = _state] { state->_run(); }).detach();
+}
+
+void TTSEngine::configure(const std::string& narrator_key, std::optional<std::string> voice_id, int rate,
+                          double volume) {
+  NarratorRecord record{std::move(voice_id), rate, volume};
+  std::lock_guard lock(_state->mutex);
+  _state->_settings[narrator_key] = std::move(record);
+}
+
+void TTSEngine::speak(const std::string& narrator_key, const std::string& text) {
+  {
+    std::lock_guard lock(_state->mutex);
+    _state->_queue.emplace_back(narrator_key, text);
+  }
+  _state->wake.notify_one();
+}
+
+void TTSEngine::State::_run() {
+  for (;;) {
+    std::pair<std::string, std::string> request;
+    {
+      std::unique_lock lock(mutex);
+      wake.wait(lock, [this] { return !_queue.empty(); });
+      request = std::move(_queue.front());
+      _queue.pop_front();
+    }
+    try {
+      _speak_now(request.first, request.second);
+    } catch (const std::exception& e) {
+      std::cout << "[TTS erro] " << e.what() << std::endl;
+    } catch (...) {
+      std::cout << "[TTS erro] unknown error" << std::endl;
+    }
+  }
+}
+
+void TTSEngine::State::_speak_now(const std::string& narrator_key, const std::string& text) {
+  NarratorRecord record;  // the default record for a narrator never configured
+  {
+    std::lock_guard lock(mutex);
+    if (const auto it = _settings.find(narrator_key); it != _settings.end()) record = it->second;
+  }
+  if (is_edge_voice(record.voice_id)) {
+    const auto file = _tmp_dir / ("_vocarel_" + narrator_key + ".mp3");
+    parts.synth_to_mp3(text, *record.voice_id, file, record.rate);
+    parts.play_mp3(file, record.volume);
+    return;
+  }
+  _speak_local(narrator_key, text, record);
+}
+
+void TTSEngine::State::_speak_local(const std::string& narrator_key, const std::string& text,
+                                    const NarratorRecord& record) {
+  const auto file = _tmp_dir / ("_vocarel_" + narrator_key + ".wav");
+  {
+    const auto synthesizer = parts.make_synthesizer();  // released before the file is touched again
+    if (!synthesizer) throw std::runtime_error("the local speech synthesizer could not be opened");
+    synthesizer->render_to_wav(text, file, record.rate, record.voice_id.value_or(""));
+  }
+  WavAudio audio = read_wav_file(file);
+  scale_samples(audio, record.volume * BOOST);
+  write_wav_file(file, audio);
+  parts.play_wav(file);
+}
+
+}  // namespace vocarel

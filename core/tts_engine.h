@@ -1,0 +1,87 @@
+// The program's single speech output: one FIFO of (narrator, text) requests spoken one at a time
+// by a background worker, with a voice record per narrator; and the voice catalogue.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/speech_queue.h"
+#include "core/voice_info.h"
+#include "platform/speech_synth/speech_synthesizer.h"
+
+namespace vocarel {
+
+inline constexpr double BOOST = 3.0;  // digital gain of local voices at volume 1.0
+
+inline constexpr std::array<std::string_view, 7> _FEMALE_HINTS = {"female", "maria",  "zira",   "helena",
+                                                                  "heloisa", "camila", "luciana"};
+inline constexpr std::array<std::string_view, 5> _MALE_HINTS = {"male", "daniel", "ricardo", "duncan", "guy"};
+
+using SynthesizerFactory = std::function<std::unique_ptr<SpeechSynthesizer>()>;
+
+// The catalogue: the local voices in the synthesizer's order, then the twelve online voices.
+// A synthesizer that cannot be opened or listed still leaves the online voices; its failure
+// message goes to *error (left empty on success) so the caller can show it.
+std::vector<Voice> list_voices(std::string* error = nullptr);
+std::vector<Voice> list_voices(const SynthesizerFactory& make_synthesizer, std::string* error = nullptr);
+
+struct NarratorRecord {
+  std::optional<std::string> voice_id;  // absent or empty: the default local voice
+  int rate = 175;                       // words per minute
+  double volume = 1.0;
+};
+
+class TTSEngine : public SpeechQueue {
+ public:
+  // What the engine speaks with; the default constructor takes the real ones.
+  struct Parts {
+    SynthesizerFactory make_synthesizer;                     // one new instance per local phrase
+    std::function<void(const std::filesystem::path&)> play_wav;  // synchronous
+    std::function<void(const std::string& text, const std::string& voice_id, const std::filesystem::path& mp3_path,
+                       int rate)>
+        synth_to_mp3;
+    std::function<void(const std::filesystem::path& mp3_path, double volume)> play_mp3;  // synchronous
+    std::filesystem::path tmp_dir;
+  };
+  static Parts platform_parts();
+
+  TTSEngine();
+  explicit TTSEngine(Parts parts);
+
+  void configure(const std::string& narrator_key, std::optional<std::string> voice_id = std::nullopt, int rate = 175,
+                 double volume = 1.0) override;
+  void speak(const std::string& narrator_key, const std::string& text) override;
+
+ private:
+  // Everything the worker touches. The detached worker holds a shared_ptr to it, so it stays
+  // valid however long the worker outlives the engine object.
+  struct State {
+    explicit State(Parts p) : parts(std::move(p)), _tmp_dir(parts.tmp_dir) {}
+
+    [[noreturn]] void _run();
+    void _speak_now(const std::string& narrator_key, const std::string& text);
+    void _speak_local(const std::string& narrator_key, const std::string& text, const NarratorRecord& record);
+
+    const Parts parts;
+    const std::filesystem::path _tmp_dir;
+    std::mutex mutex;  // guards _queue and _settings
+    std::condition_variable wake;
+    std::deque<std::pair<std::string, std::string>> _queue;
+    std::map<std::string, NarratorRecord> _settings;
+  };
+
+  std::shared_ptr<State> _state;
+};
+
+}  // namespace vocarel

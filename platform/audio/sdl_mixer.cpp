@@ -1,0 +1,56 @@
+#include "platform/audio/sdl_mixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace vocarel {
+namespace {
+
+// A quarter of the library's usual 2048-frame chunk: phrases start and end audibly sooner, and the
+// mixing load is negligible at this size.
+constexpr int CHUNK_FRAMES = 1024;
+
+std::mutex& mixer_mutex() {
+  static std::mutex m;
+  return m;
+}
+bool mixer_open = false;  // guarded by mixer_mutex()
+
+struct MusicDeleter {
+  void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
+};
+
+}  // namespace
+
+void ensure_mixer_open() {
+  std::lock_guard lock(mixer_mutex());
+  if (mixer_open) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    throw std::runtime_error(std::string("cannot start SDL audio: ") + SDL_GetError());
+  // MP3 support is loaded on demand by the library; a missing decoder shows up when a file is loaded.
+  Mix_Init(MIX_INIT_MP3);
+  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, CHUNK_FRAMES) != 0) {
+    const std::string reason = Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    throw std::runtime_error("cannot open the audio output: " + reason);
+  }
+  mixer_open = true;
+}
+
+void play_music_file(const std::filesystem::path& path, double volume, int poll_ms) {
+  ensure_mixer_open();
+  std::unique_ptr<Mix_Music, MusicDeleter> music(Mix_LoadMUS(path.string().c_str()));
+  if (!music) throw std::runtime_error("cannot load " + path.string() + ": " + Mix_GetError());
+  Mix_VolumeMusic(static_cast<int>(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME));
+  if (Mix_PlayMusic(music.get(), 1) != 0)
+    throw std::runtime_error("cannot play " + path.string() + ": " + Mix_GetError());
+  while (Mix_PlayingMusic()) SDL_Delay(static_cast<Uint32>(poll_ms));
+}
+
+}  // namespace vocarel

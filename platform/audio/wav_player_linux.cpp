@@ -1,0 +1,26 @@
+#include <stdexcept>
+
+#include "platform/audio/sdl_mixer.h"
+#include "platform/audio/wav_file.h"
+#include "platform/audio/wav_player.h"
+
+namespace vocarel {
+
+// Played as streamed music rather than a preloaded chunk: a chunk is converted to the output
+// format whole before the first sample sounds, which for a long phrase costs more than rendering it.
+// The gain is already in the samples, so the music volume stays at full.
+void play_wav_file(const std::filesystem::path& path) {
+  try {
+    play_music_file(path, 1.0, 10);
+  } catch (const std::runtime_error&) {
+    // SDL refuses a WAV without frames; a sound of no length has simply been played.
+    bool empty = false;
+    try {
+      empty = read_wav_file(path).frame_count() == 0;
+    } catch (const std::runtime_error&) {
+    }
+    if (!empty) throw;
+  }
+}
+
+}  // namespace vocarel

@@ -1,0 +1,57 @@
+// Our client of Microsoft Edge's online read-aloud voices: one TLS WebSocket per phrase, the
+// speech.config and ssml requests, and the MP3 audio frames collected until the turn ends.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vocarel::edge_tts {
+
+struct EdgeTtsTimings {
+  int connect_timeout_ms = 10'000;     // resolve, TCP, TLS and the WebSocket upgrade together
+  int frame_gap_timeout_ms = 60'000;   // longest silence of the service between two frames
+};
+
+// Correction of our clock against the service's, learnt from the Date of a refused upgrade and
+// kept for the rest of the run.
+class ClockSkew {
+ public:
+  std::int64_t seconds() const { return _seconds.load(); }
+  void adjust(std::int64_t delta_s) { _seconds.fetch_add(delta_s); }
+  static std::shared_ptr<ClockSkew> process_wide();
+
+ private:
+  std::atomic<std::int64_t> _seconds{0};
+};
+
+// VOCAREL_EDGE_TTS_URL when set (ws:// is accepted there, for local test servers), else the service.
+std::string default_service_url();
+// VOCAREL_EDGE_BROWSER_VERSION when set, else EDGE_BROWSER_VERSION.
+std::string default_browser_version();
+
+struct EdgeTtsOptions {
+  std::string service_url = default_service_url();
+  std::string browser_version = default_browser_version();
+  EdgeTtsTimings timings;
+  std::shared_ptr<ClockSkew> skew = ClockSkew::process_wide();
+};
+
+class EdgeTtsClient {
+ public:
+  explicit EdgeTtsClient(EdgeTtsOptions options = {});
+
+  // The MP3 speech of text in voice (a short name such as "pt-BR-AntonioNeural") at rate ("+0%").
+  // Throws std::runtime_error on every failure, including a turn that brought no audio.
+  std::string synthesize(const std::string& text, const std::string& voice, const std::string& rate);
+  // synthesize, then the file written whole; nothing is written when synthesis fails.
+  void save_mp3(const std::string& text, const std::string& voice, const std::string& rate,
+                const std::filesystem::path& mp3_path);
+
+ private:
+  EdgeTtsOptions _options;
+};
+
+}  // namespace vocarel::edge_tts

@@ -1,0 +1,213 @@
+#include "platform/edge_tts/edge_tts_client.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "core/edge_engine.h"
+#include "platform/edge_tts/edge_tts_protocol.h"
+#include "tests/speech/fake_edge_server.h"
+
+namespace vocarel::edge_tts {
+namespace {
+
+using test::FakeEdgeServer;
+
+std::string fixture_mp3() {
+  const auto bytes = test::read_file_bytes(VOCAREL_SPEECH_FIXTURES "/tone_440hz_500ms.mp3");
+  EXPECT_GT(bytes.size(), 1000u);
+  return bytes;
+}
+
+struct ClientRig {
+  FakeEdgeServer server{fixture_mp3()};
+  std::shared_ptr<ClockSkew> skew = std::make_shared<ClockSkew>();
+
+  EdgeTtsClient client(int frame_gap_ms = 2000) {
+    EdgeTtsOptions options;
+    options.service_url = server.url();
+    options.browser_version = "143.0.3650.75";
+    options.timings = {2000, frame_gap_ms};
+    options.skew = skew;
+    return EdgeTtsClient(options);
+  }
+};
+
+std::string error_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(EdgeClient, SpeaksAnEscapedPhraseWithTheTokenHeadersAndFramesOfTheService) {
+  ClientRig rig;
+  const std::string mp3 = rig.client().synthesize("Oi <&> \"chat\"\x0b!", "pt-BR-AntonioNeural", "-42%");
+  EXPECT_EQ(mp3, fixture_mp3());  // all payloads, in order, nothing else
+
+  const auto received = rig.server.received();
+  ASSERT_EQ(received.size(), 1u);
+  const auto& r = received[0];
+  EXPECT_TRUE(r.token_valid);
+  EXPECT_NE(r.target.find("/consumer/speech/synthesize/readaloud/edge/v1?"), std::string::npos);
+  EXPECT_NE(r.target.find("TrustedClientToken=6A5AA1D4EAFF4E9FB37E23D68491D6F4"), std::string::npos);
+  EXPECT_NE(r.target.find("&Sec-MS-GEC-Version=1-143.0.3650.75"), std::string::npos);
+  EXPECT_NE(r.target.find("&ConnectionId="), std::string::npos);
+  EXPECT_EQ(r.headers.at("user-agent"), user_agent("143.0.3650.75"));
+  EXPECT_EQ(r.headers.at("origin"), "chrome-extension://jdiccldimpdaibmpdkjnbmckianbfold");
+  EXPECT_EQ(r.headers.at("cookie").rfind("muid=", 0), 0u);
+
+  ASSERT_EQ(r.text_frames.size(), 2u);
+  const auto config = parse_text_frame(r.text_frames[0]);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->headers.at("Path"), "speech.config");
+  const auto ssml = parse_text_frame(r.text_frames[1]);
+  ASSERT_TRUE(ssml);
+  EXPECT_EQ(ssml->headers.at("Path"), "ssml");
+  EXPECT_EQ(ssml->headers.at("X-RequestId").size(), 32u);
+  EXPECT_EQ(ssml->body,
+            "<speak version='1.0' xmlns='http://www.w3.org/2001/10/synthesis' xml:lang='en-US'>"
+            "<voice name='Microsoft Server Speech Text to Speech Voice (pt-BR, AntonioNeural)'>"
+            "<prosody pitch='+0Hz' rate='-42%' volume='+0%'>Oi &lt;&amp;&gt; &quot;chat&quot; !</prosody>"
+            "</voice></speak>");
+}
+
+TEST(EdgeClient, ARefusedTokenIsRetriedOnceOnTheServersClock) {
+  ClientRig rig;
+  rig.server.set_clock_offset_s(2 * 3600);  // our clock is two hours behind the service's
+  EXPECT_EQ(rig.client().synthesize("hi", "en-US-AriaNeural", "+0%"), fixture_mp3());
+  EXPECT_EQ(rig.server.forbidden_count(), 1);
+  EXPECT_NEAR(static_cast<double>(rig.skew->seconds()), 7200.0, 5.0);
+  // The correction is kept: the next phrase needs no retry.
+  EXPECT_EQ(rig.client().synthesize("again", "en-US-AriaNeural", "+0%"), fixture_mp3());
+  EXPECT_EQ(rig.server.forbidden_count(), 1);
+}
+
+TEST(EdgeClient, FaultsOfTheServiceFailThePhraseWithAClearReason) {
+  const struct {
+    FakeEdgeServer::Behaviour behaviour;
+    const char* voice;
+    const char* reason;
+  } cases[] = {
+      {FakeEdgeServer::Behaviour::forbid_always, "en-US-AriaNeural", "refused the request again"},
+      {FakeEdgeServer::Behaviour::close_before_turn_end, "en-US-AriaNeural", "closed the connection before the speech"},
+      {FakeEdgeServer::Behaviour::no_audio, "en-US-AriaNeural", "no audio was received"},
+      {FakeEdgeServer::Behaviour::speak, "xx-XX-NobodyNeural", "no audio was received"},  // unknown voice
+      {FakeEdgeServer::Behaviour::reject_ssml, "en-US-AriaNeural", "SSML is invalid"},
+  };
+  for (const auto& c : cases) {
+    ClientRig rig;
+    rig.server.set_behaviour(c.behaviour);
+    const std::string error = error_of([&] { rig.client().synthesize("hello", c.voice, "+0%"); });
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST(EdgeClient, AStalledServiceTimesOutAndAnUnreachableOneFailsAtOnce) {
+  ClientRig rig;
+  rig.server.set_behaviour(FakeEdgeServer::Behaviour::stall);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string error = error_of([&] { rig.client(300).synthesize("hello", "en-US-AriaNeural", "+0%"); });
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
+
+  std::string unreachable_url;
+  {
+    FakeEdgeServer gone(fixture_mp3());
+    unreachable_url = gone.url();
+  }
+  EdgeTtsOptions options;
+  options.service_url = unreachable_url;
+  options.skew = rig.skew;
+  EXPECT_NE(error_of([&] { EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%"); }).find("cannot connect"),
+            std::string::npos);
+  options.service_url = "https://example.invalid/";
+  EXPECT_NE(error_of([&] { EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%"); }).find("invalid online voice service address"),
+            std::string::npos);
+}
+
+// A TLS server on 127.0.0.1 with a freshly made self-signed certificate for that address.
+class SelfSignedTlsServer {
+ public:
+  SelfSignedTlsServer() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    SSL_CTX_use_certificate(_context.native_handle(), cert);
+    SSL_CTX_use_PrivateKey(_context.native_handle(), key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    _thread = std::thread([this] {
+      boost::asio::ip::tcp::socket socket(_io);
+      boost::system::error_code ec;
+      _acceptor.accept(socket, ec);
+      if (ec) return;
+      boost::asio::ssl::stream<boost::asio::ip::tcp::socket> tls(std::move(socket), _context);
+      tls.handshake(boost::asio::ssl::stream_base::server, ec);  // the client is expected to abort
+    });
+  }
+  ~SelfSignedTlsServer() { _thread.join(); }
+  std::string url() const { return "wss://127.0.0.1:" + std::to_string(_acceptor.local_endpoint().port()) + "/tts"; }
+
+ private:
+  boost::asio::io_context _io;
+  boost::asio::ip::tcp::acceptor _acceptor{_io, {boost::asio::ip::make_address("127.0.0.1"), 0}};
+  boost::asio::ssl::context _context{boost::asio::ssl::context::tls_server};
+  std::thread _thread;
+};
+
+TEST(EdgeClient, AServerCertificateThatIsNotTrustedIsRefused) {
+  SelfSignedTlsServer server;
+  EdgeTtsOptions options;
+  options.service_url = server.url();
+  options.timings = {2000, 2000};
+  options.skew = std::make_shared<ClockSkew>();
+  const std::string error = error_of([&] { EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%"); });
+  EXPECT_NE(error.find("TLS handshake"), std::string::npos) << error;
+  EXPECT_NE(error.find("certificate verify failed"), std::string::npos) << error;
+}
+
+TEST(EdgeClient, EmptyTextIsRefusedWithoutAskingTheService) {
+  ClientRig rig;
+  EXPECT_NE(error_of([&] { rig.client().synthesize(" \n", "en-US-AriaNeural", "+0%"); }).find("empty"), std::string::npos);
+  EXPECT_TRUE(rig.server.received().empty());
+}
+
+TEST(EdgeEngine, SynthToMp3StripsThePrefixAndWritesTheFileWhole) {
+  ClientRig rig;
+  ::setenv("VOCAREL_EDGE_TTS_URL", rig.server.url().c_str(), 1);
+  const auto file = std::filesystem::temp_directory_path() / "vocarel_edge_engine_test.mp3";
+  std::filesystem::remove(file);
+  synth_to_mp3("tudo bem?", "edge:pt-BR-FranciscaNeural", file, 100);
+  EXPECT_EQ(test::read_file_bytes(file.string()), fixture_mp3());
+  const auto ssml = rig.server.received().at(0).text_frames.at(1);
+  EXPECT_NE(ssml.find("(pt-BR, FranciscaNeural)'><prosody pitch='+0Hz' rate='-42%'"), std::string::npos) << ssml;
+
+  // A failed synthesis leaves the earlier file as it was and reports the failure.
+  rig.server.set_behaviour(FakeEdgeServer::Behaviour::no_audio);
+  EXPECT_THROW(synth_to_mp3("x", "edge:pt-BR-FranciscaNeural", file), std::runtime_error);
+  EXPECT_EQ(test::read_file_bytes(file.string()), fixture_mp3());
+  ::unsetenv("VOCAREL_EDGE_TTS_URL");
+}
+
+}  // namespace
+}  // namespace vocarel::edge_tts

@@ -1,0 +1,66 @@
+// A loopback stand-in for the Edge read-aloud WebSocket service: checks the token in the query,
+// records what the client sends and answers with MP3 frames, or with one of the service's faults.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vocarel::test {
+
+class FakeEdgeServer {
+ public:
+  enum class Behaviour {
+    speak,                  // turn.start, response, audio frames, end marker, turn.end
+    forbid_always,          // HTTP 403 to every upgrade
+    close_before_turn_end,  // some audio, then a normal close
+    no_audio,               // turn.start and turn.end only
+    reject_ssml,            // close code 1007 "SSML is invalid", as for malformed SSML
+    stall,                  // turn.start, then silence until the client gives up
+  };
+
+  struct Received {
+    std::string target;
+    std::map<std::string, std::string> headers;  // upgrade request headers, names lower-case
+    bool token_valid = false;
+    std::vector<std::string> text_frames;        // speech.config and ssml, as sent
+  };
+
+  explicit FakeEdgeServer(std::string mp3);
+  ~FakeEdgeServer();
+  FakeEdgeServer(const FakeEdgeServer&) = delete;
+  FakeEdgeServer& operator=(const FakeEdgeServer&) = delete;
+
+  std::string url() const;
+  void set_behaviour(Behaviour behaviour) { _behaviour = behaviour; }
+  // The server's clock runs this far ahead of ours: tokens must be computed on its time.
+  void set_clock_offset_s(std::int64_t offset_s) { _clock_offset_s = offset_s; }
+  std::vector<Received> received() const;
+  int forbidden_count() const { return _forbidden; }
+
+ private:
+  struct Connection;
+  void serve();
+  void handle(Connection& connection);
+
+  std::string _mp3;
+  std::atomic<Behaviour> _behaviour{Behaviour::speak};
+  std::atomic<std::int64_t> _clock_offset_s{0};
+  std::atomic<int> _forbidden{0};
+  std::atomic<bool> _stopping{false};
+  unsigned short _port = 0;
+  struct Impl;
+  Impl* _impl = nullptr;
+  mutable std::mutex _mutex;
+  std::vector<Received> _received;
+  std::thread _thread;
+};
+
+// Reads a whole file; empty when missing.
+std::string read_file_bytes(const std::string& path);
+
+}  // namespace vocarel::test

@@ -1,0 +1,155 @@
+// The real local synthesizer and the real audio output (SDL's disk driver stands in for the device).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/audio/mp3_player.h"
+#include "platform/audio/tone_player.h"
+#include "platform/audio/wav_file.h"
+#include "platform/audio/wav_player.h"
+#include "platform/speech_synth/speech_synthesizer.h"
+#include "tests/speech/disk_audio.h"
+
+namespace vocarel {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+test::DiskAudio& disk() {
+  static test::DiskAudio audio("platform_speech_test");
+  return audio;
+}
+
+std::filesystem::path temp_file(const std::string& name) { return std::filesystem::temp_directory_path() / name; }
+
+double wav_seconds(const std::filesystem::path& file) {
+  const auto audio = read_wav_file(file);
+  return static_cast<double>(audio.frame_count()) / audio.frame_rate;
+}
+
+TEST(Espeak, ListsItsVoicesWithIdsNamesAndLanguages) {
+  const auto voices = make_speech_synthesizer()->voices();
+  ASSERT_GT(voices.size(), 10u);
+  bool brazilian = false;
+  for (const auto& v : voices) {
+    EXPECT_FALSE(v.id.empty());
+    EXPECT_FALSE(v.name.empty());
+    if (v.id == "roa/pt-BR") {
+      brazilian = true;
+      EXPECT_EQ(v.name, "Portuguese (Brazil)");
+      EXPECT_NE(std::find(v.languages.begin(), v.languages.end(), "pt-br"), v.languages.end());
+    }
+  }
+  EXPECT_TRUE(brazilian);
+}
+
+TEST(Espeak, RendersSixteenBitWavAtTheRequestedRateAndVoice) {
+  const auto file = temp_file("vocarel_espeak_test.wav");
+  auto synth = make_speech_synthesizer();
+  synth->render_to_wav("one two three four five six seven eight", file, 175, "");
+  const auto audio = read_wav_file(file);
+  EXPECT_EQ(audio.channels, 1);
+  EXPECT_EQ(audio.sample_width_bytes, 2);
+  EXPECT_EQ(audio.frame_rate, 22050);
+  const double neutral = wav_seconds(file);
+  EXPECT_GT(neutral, 1.0);
+
+  synth->render_to_wav("one two three four five six seven eight", file, 350, "");
+  EXPECT_LT(wav_seconds(file), neutral * 0.7);
+  synth->render_to_wav("one two three four five six seven eight", file, 100, "");
+  EXPECT_GT(wav_seconds(file), neutral * 1.4);
+  // The rate and voice of one phrase do not leak into the next.
+  synth->render_to_wav("um dois três", file, 175, "roa/pt-BR");
+  make_speech_synthesizer()->render_to_wav("one two three four five six seven eight", file, 175, "");
+  EXPECT_NEAR(wav_seconds(file), neutral, 0.01);
+
+  synth->render_to_wav("", file, 175, "");  // empty text: a short, valid file
+  EXPECT_LT(wav_seconds(file), 0.2);
+  EXPECT_THROW(synth->render_to_wav("hello", file, 175, "no/such-voice"), std::runtime_error);
+  // Chat text is never markup: tags are spoken or skipped as text, the file is still made.
+  synth->render_to_wav("<speak><break time='10s'/></speak>", file, 175, "");
+  EXPECT_LT(wav_seconds(file), 5.0);
+}
+
+TEST(Espeak, InstancesOnSeveralThreadsDoNotDisturbEachOther) {
+  // espeak-ng varies its output slightly from run to run, so lengths are compared, not bytes.
+  const auto reference = temp_file("vocarel_espeak_ref.wav");
+  make_speech_synthesizer()->render_to_wav("the quick brown fox jumps over the lazy dog", reference, 175, "");
+  const double expected = wav_seconds(reference);
+  std::vector<std::thread> threads;
+  std::vector<double> lengths(4, 0.0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &lengths] {
+      const auto file = temp_file("vocarel_espeak_thread_" + std::to_string(t) + ".wav");
+      // Each thread uses its own rate, which another thread's phrase must not change.
+      const int rate = t % 2 ? 350 : 175;
+      for (int i = 0; i < 5; ++i)
+        make_speech_synthesizer()->render_to_wav("the quick brown fox jumps over the lazy dog", file, rate, "");
+      lengths[t] = wav_seconds(file);
+    });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < 4; t += 2) EXPECT_NEAR(lengths[t], expected, expected * 0.03) << t;
+  for (int t = 1; t < 4; t += 2) EXPECT_LT(lengths[t], expected * 0.7) << t;
+}
+
+// Plays through the disk driver and returns (non-silent seconds captured, seconds the call took).
+std::pair<double, double> capture(const std::function<void()>& play) {
+  test::DiskAudio& audio = disk();
+  const auto mark = audio.mark();
+  const auto start = Clock::now();
+  play();
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  std::this_thread::sleep_for(150ms);  // the driver writes its last buffers
+  return {test::seconds(test::non_silent_frames(audio.since(mark))), took};
+}
+
+TEST(AudioOutput, WavAndMp3PlayToTheEndBeforeReturning) {
+  disk();
+  const auto wav = temp_file("vocarel_player_test.wav");
+  std::vector<std::uint8_t> frames;
+  for (int i = 0; i < 22050 * 3 / 10; ++i) {  // 0.3 s of a 500 Hz square wave
+    const std::int16_t v = (i / 22) % 2 ? 8000 : -8000;
+    frames.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    frames.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  }
+  write_wav_file(wav, make_pcm_wav(1, 2, 22050, frames));
+  auto [sound, took] = capture([&] { play_wav_file(wav); });
+  EXPECT_NEAR(sound, 0.3, 0.03);
+  EXPECT_GE(took, 0.25);  // the last mixer buffer may still be on its way out
+
+  const std::filesystem::path mp3 = VOCAREL_SPEECH_FIXTURES "/tone_440hz_500ms.mp3";
+  std::tie(sound, took) = capture([&] { play_mp3_file(mp3, 1.0); });
+  EXPECT_NEAR(sound, 0.5, 0.08);
+  EXPECT_GE(took, 0.45);
+  // Volume 0 (and below) is silent but still takes the whole length.
+  std::tie(sound, took) = capture([&] { play_mp3_file(mp3, -0.5); });
+  EXPECT_EQ(sound, 0.0);
+  EXPECT_GE(took, 0.45);
+
+  // A WAV without frames is a sound of no length, not a failure.
+  const auto empty = temp_file("vocarel_player_empty.wav");
+  write_wav_file(empty, make_pcm_wav(1, 2, 22050, {}));
+  EXPECT_NO_THROW(play_wav_file(empty));
+
+  EXPECT_THROW(play_mp3_file(temp_file("vocarel_no_such_file.mp3"), 1.0), std::runtime_error);
+  EXPECT_THROW(play_wav_file(temp_file("vocarel_no_such_file.wav")), std::runtime_error);
+}
+
+TEST(AudioOutput, TonesBlockForTheirDurationAndRefuseWhatBeepRefuses) {
+  disk();
+  const auto player = make_tone_player();
+  bool played = false;
+  auto [sound, took] = capture([&] { played = player->beep(880, 200); });
+  EXPECT_TRUE(played);
+  EXPECT_NEAR(sound, 0.2, 0.03);
+  EXPECT_GE(took, 0.19);
+  EXPECT_FALSE(player->beep(20, 100));
+  EXPECT_FALSE(player->beep(40000, 100));
+  EXPECT_TRUE(player->beep(440, 0));
+}
+
+}  // namespace
+}  // namespace vocarel

@@ -1,0 +1,319 @@
+#include "core/tts_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/audio/wav_file.h"
+
+namespace vocarel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the fake pieces saw, in order, plus gates that hold a step until the test opens them.
+struct Journal {
+  struct Entry {
+    std::string step;  // "render", "play_wav", "synth_mp3", "play_mp3"
+    std::string text;
+    std::string voice;
+    std::filesystem::path file;
+    int rate = 0;
+    double volume = 0;
+    std::vector<std::int16_t> samples;  // what play_wav found in the file
+
+    static Entry of(std::string step, std::string text = "", std::string voice = "", std::filesystem::path file = {},
+                    int rate = 0) {
+      Entry e;
+      e.step = std::move(step);
+      e.text = std::move(text);
+      e.voice = std::move(voice);
+      e.file = std::move(file);
+      e.rate = rate;
+      return e;
+    }
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Entry> entries;
+  std::map<std::string, bool> gates;  // text -> held while true
+  std::vector<std::int16_t> rendered = {1000, -12000, 12000};
+  std::map<std::string, std::function<void()>> failures;  // "text@step" -> what goes wrong there
+  std::set<std::string> float_texts;  // texts rendered as floating-point WAV
+
+  void add(Entry e) {
+    std::unique_lock lock(mutex);
+    entries.push_back(std::move(e));
+    changed.notify_all();
+    changed.wait(lock, [&] { return !gates[entries.back().text]; });
+  }
+  void fail_if_asked(const std::string& text, const std::string& step) {
+    std::function<void()> failure;
+    {
+      std::lock_guard lock(mutex);
+      if (auto it = failures.find(text + "@" + step); it != failures.end()) failure = it->second;
+    }
+    if (failure) failure();
+  }
+  std::vector<Entry> wait_for(std::size_t count, const std::string& step) {
+    std::unique_lock lock(mutex);
+    const auto seen = [&] {
+      std::size_t n = 0;
+      for (const auto& e : entries) n += e.step == step;
+      return n;
+    };
+    EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return seen() >= count; })) << "waiting for " << count << " " << step;
+    return entries;
+  }
+  void hold(const std::string& text) {
+    std::lock_guard lock(mutex);
+    gates[text] = true;
+  }
+  void release(const std::string& text) {
+    std::lock_guard lock(mutex);
+    gates[text] = false;
+    changed.notify_all();
+  }
+};
+
+class FakeSynthesizer : public SpeechSynthesizer {
+ public:
+  explicit FakeSynthesizer(std::shared_ptr<Journal> journal) : _journal(std::move(journal)) {}
+  std::vector<SynthVoice> voices() override { return {}; }
+  void render_to_wav(const std::string& text, const std::filesystem::path& wav_path, int rate_wpm,
+                     const std::string& voice_id) override {
+    _journal->fail_if_asked(text, "render");
+    std::vector<std::uint8_t> bytes;
+    for (const std::int16_t s : _journal->rendered) {
+      bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+    }
+    auto audio = make_pcm_wav(1, 2, 22050, bytes);
+    if (_journal->float_texts.count(text)) {
+      audio = make_pcm_wav(1, 4, 22050, std::vector<std::uint8_t>(8, 0));
+      audio.format_chunk[0] = 3;  // WAVE_FORMAT_IEEE_FLOAT
+    }
+    write_wav_file(wav_path, audio);
+    _journal->add(Journal::Entry::of("render", text, voice_id, wav_path, rate_wpm));
+  }
+
+ private:
+  std::shared_ptr<Journal> _journal;
+};
+
+// The queue code as it runs in the program, over pieces that write to a journal.
+struct Rig {
+  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+  std::filesystem::path tmp_dir;
+  std::unique_ptr<TTSEngine> engine;
+
+  explicit Rig(const std::string& name) {
+    tmp_dir = std::filesystem::temp_directory_path() / ("vocarel_queue_test_" + name);
+    std::filesystem::create_directories(tmp_dir);
+    TTSEngine::Parts parts;
+    auto j = journal;
+    parts.make_synthesizer = [j] { return std::make_unique<FakeSynthesizer>(j); };
+    parts.play_wav = [j](const std::filesystem::path& file) {
+      auto e = Journal::Entry::of("play_wav");
+      e.file = file;
+      const auto audio = read_wav_file(file);
+      for (std::size_t i = 0; i < audio.frame_count(); ++i)
+        e.samples.push_back(static_cast<std::int16_t>(audio.frames[2 * i] | (audio.frames[2 * i + 1] << 8)));
+      // The text is not passed to the player; the journal keys gates by the rendered text before it.
+      {
+        std::lock_guard lock(j->mutex);
+        for (auto it = j->entries.rbegin(); it != j->entries.rend(); ++it)
+          if (it->step == "render") { e.text = it->text; break; }
+      }
+      j->fail_if_asked(e.text, "play_wav");
+      j->add(std::move(e));
+    };
+    parts.synth_to_mp3 = [j](const std::string& text, const std::string& voice, const std::filesystem::path& file,
+                             int rate) {
+      j->fail_if_asked(text, "synth_mp3");
+      j->add(Journal::Entry::of("synth_mp3", text, voice, file, rate));
+    };
+    parts.play_mp3 = [j](const std::filesystem::path& file, double volume) {
+      auto e = Journal::Entry::of("play_mp3");
+      e.file = file;
+      e.volume = volume;
+      {
+        std::lock_guard lock(j->mutex);
+        for (auto it = j->entries.rbegin(); it != j->entries.rend(); ++it)
+          if (it->step == "synth_mp3") { e.text = it->text; break; }
+      }
+      j->fail_if_asked(e.text, "play_mp3");
+      j->add(std::move(e));
+    };
+    parts.tmp_dir = tmp_dir;
+    engine = std::make_unique<TTSEngine>(std::move(parts));
+  }
+};
+
+std::vector<Journal::Entry> only(const std::vector<Journal::Entry>& all, const std::string& step) {
+  std::vector<Journal::Entry> out;
+  for (const auto& e : all)
+    if (e.step == step) out.push_back(e);
+  return out;
+}
+
+TEST(SpeechQueue, NarratorsShareOneQueueInArrivalOrderEachWithItsOwnRecordAndFile) {
+  Rig rig("order");
+  rig.engine->configure("youtube", "edge:pt-BR-FranciscaNeural", 200, 0.5);
+  rig.engine->speak("tiktok", "t1");  // never configured: default voice, 175, gain 3
+  rig.engine->speak("youtube", "y1");
+  rig.engine->speak("tiktok", "t2");
+  rig.engine->speak("youtube", "y2");
+  rig.journal->wait_for(2, "play_mp3");
+  const auto entries = rig.journal->wait_for(2, "play_wav");
+
+  std::vector<std::string> order;
+  for (const auto& e : entries) order.push_back(e.step + ":" + e.text);
+  EXPECT_EQ(order, (std::vector<std::string>{"render:t1", "play_wav:t1", "synth_mp3:y1", "play_mp3:y1", "render:t2",
+                                             "play_wav:t2", "synth_mp3:y2", "play_mp3:y2"}));
+  for (const auto& e : only(entries, "render")) {
+    EXPECT_EQ(e.rate, 175);
+    EXPECT_EQ(e.voice, "");
+    EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_tiktok.wav");
+  }
+  for (const auto& e : only(entries, "play_wav")) {
+    EXPECT_EQ(e.samples, (std::vector<std::int16_t>{3000, -32768, 32767}));
+    EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_tiktok.wav");
+  }
+  for (const auto& e : only(entries, "synth_mp3")) {
+    EXPECT_EQ(e.voice, "edge:pt-BR-FranciscaNeural");
+    EXPECT_EQ(e.rate, 200);
+    EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_youtube.mp3");
+  }
+  for (const auto& e : only(entries, "play_mp3")) {
+    EXPECT_DOUBLE_EQ(e.volume, 0.5);  // no gain on the online path
+    EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_youtube.mp3");
+  }
+}
+
+TEST(SpeechQueue, SettingsAreReadWhenAPhraseStartsAndKeptToItsEnd) {
+  Rig rig("settings");
+  rig.engine->configure("tiktok", "edge:en-US-AriaNeural", 175, 1.0);
+  rig.journal->hold("first");
+  rig.engine->speak("tiktok", "first");
+  rig.engine->speak("tiktok", "second");
+  rig.journal->wait_for(1, "synth_mp3");  // "first" is being synthesised, "second" waits in the queue
+  rig.engine->configure("tiktok", "edge:it-IT-ElsaNeural", 260, 0.2);
+  rig.journal->release("first");
+  const auto entries = rig.journal->wait_for(2, "play_mp3");
+  const auto synth = only(entries, "synth_mp3");
+  const auto play = only(entries, "play_mp3");
+  ASSERT_EQ(synth.size(), 2u);
+  EXPECT_EQ(synth[0].voice, "edge:en-US-AriaNeural");
+  EXPECT_DOUBLE_EQ(play[0].volume, 1.0);  // the phrase under way keeps its copy
+  EXPECT_EQ(synth[1].voice, "edge:it-IT-ElsaNeural");
+  EXPECT_EQ(synth[1].rate, 260);
+  EXPECT_DOUBLE_EQ(play[1].volume, 0.2);  // queued before the change, started after it
+
+  // From the online path back to a local voice, with a volume above the panel's range: no clamp
+  // on the gain, the samples clip.
+  rig.engine->configure("tiktok", "Some Local Voice", 100, 1.5);
+  rig.journal->rendered = {1000, -1000, 8000};
+  rig.engine->speak("tiktok", "third");
+  const auto local = only(rig.journal->wait_for(1, "play_wav"), "play_wav");
+  EXPECT_EQ(local.back().samples, (std::vector<std::int16_t>{4500, -4500, 32767}));
+  EXPECT_EQ(only(rig.journal->wait_for(1, "render"), "render").back().voice, "Some Local Voice");
+}
+
+TEST(SpeechQueue, EmptyTextIsSpokenAndVolumeZeroPlaysSilenceOfTheFullLength) {
+  Rig rig("silence");
+  rig.engine->configure("tiktok", std::nullopt, 175, 0.0);
+  rig.engine->configure("youtube", "edge:de-DE-KatjaNeural", 175, 0.0);
+  rig.journal->rendered = std::vector<std::int16_t>(500, 12000);
+  rig.engine->speak("tiktok", "");
+  rig.engine->speak("youtube", "");
+  const auto entries = rig.journal->wait_for(1, "play_mp3");
+  ASSERT_EQ(only(entries, "render").size(), 1u);
+  EXPECT_EQ(only(entries, "render")[0].text, "");
+  const auto played = only(entries, "play_wav");
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].samples, std::vector<std::int16_t>(500, 0));
+  EXPECT_EQ(only(entries, "synth_mp3")[0].text, "");
+  EXPECT_DOUBLE_EQ(only(entries, "play_mp3")[0].volume, 0.0);
+}
+
+TEST(SpeechQueue, AFailingPhrasePrintsOneLineAndTheNextStillPlays) {
+  Rig rig("failures");
+  rig.engine->configure("youtube", "edge:nobody", 175, 1.0);
+  auto& failures = rig.journal->failures;
+  failures["a@render"] = [] { throw std::runtime_error("voice not available in espeak-ng: xx"); };
+  failures["b@play_wav"] = [] { throw std::runtime_error("cannot open the audio output: no device"); };
+  failures["c@synth_mp3"] = [] { throw std::runtime_error("no audio was received"); };
+  failures["d@play_mp3"] = [] { throw 42; };
+  testing::internal::CaptureStdout();
+  rig.engine->speak("tiktok", "a");
+  rig.engine->speak("tiktok", "b");
+  rig.engine->speak("youtube", "c");
+  rig.engine->speak("youtube", "d");
+  rig.engine->speak("tiktok", "ok");
+  const auto entries = rig.journal->wait_for(1, "play_wav");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "[TTS erro] voice not available in espeak-ng: xx\n"
+            "[TTS erro] cannot open the audio output: no device\n"
+            "[TTS erro] no audio was received\n"
+            "[TTS erro] unknown error\n");
+  const auto played = only(entries, "play_wav");
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].text, "ok");
+}
+
+TEST(SpeechQueue, ARenderedFileThatCannotBeAmplifiedFailsThePhraseWithItsReason) {
+  Rig rig("badwav");
+  rig.journal->float_texts = {"float"};
+  testing::internal::CaptureStdout();
+  rig.engine->speak("tiktok", "float");
+  rig.engine->speak("tiktok", "fine");
+  const auto played = only(rig.journal->wait_for(1, "play_wav"), "play_wav");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "[TTS erro] " + (rig.tmp_dir / "_vocarel_tiktok.wav").string() +
+                     ": unsupported WAV encoding (IEEE float); only integer PCM can be amplified\n");
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].text, "fine");
+}
+
+TEST(SpeechQueue, ThePhrasesOfManyThreadsAreAllSpokenInEachThreadsOrder) {
+  Rig rig("threads");
+  rig.journal->rendered = {1};
+  constexpr int PER_THREAD = 150;
+  std::thread a([&] { for (int i = 0; i < PER_THREAD; ++i) rig.engine->speak("tiktok", "a" + std::to_string(i)); });
+  std::thread b([&] { for (int i = 0; i < PER_THREAD; ++i) rig.engine->speak("youtube", "b" + std::to_string(i)); });
+  a.join();
+  b.join();
+  const auto played = only(rig.journal->wait_for(2 * PER_THREAD, "play_wav"), "play_wav");
+  ASSERT_EQ(played.size(), 2u * PER_THREAD);
+  int next_a = 0, next_b = 0;
+  for (const auto& e : played) {
+    if (e.text[0] == 'a') EXPECT_EQ(e.text, "a" + std::to_string(next_a++));
+    else EXPECT_EQ(e.text, "b" + std::to_string(next_b++));
+  }
+}
+
+TEST(SpeechQueue, TheWorkerKeepsWhatItUsesAfterTheEngineObjectIsGone) {
+  auto rig = std::make_unique<Rig>("outlive");
+  auto journal = rig->journal;
+  journal->hold("late");
+  rig->engine->speak("tiktok", "late");
+  journal->wait_for(1, "render");
+  rig->engine->speak("tiktok", "later");
+  rig.reset();  // the engine is destroyed while its worker is mid-phrase
+  journal->release("late");
+  const auto played = only(journal->wait_for(2, "play_wav"), "play_wav");
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[1].text, "later");
+}
+
+}  // namespace
+}  // namespace vocarel
