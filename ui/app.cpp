@@ -14,6 +14,7 @@
 
 #include "core/i18n.h"
 #include "core/version.h"
+#include "core/voice_commands.h"
 #include "ui/overlay.h"
 #include "ui/theme.h"
 
@@ -45,7 +46,8 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, std::filesystem::path da
 
   // ui_queue exists from here on (a member); the callbacks below post into it.
   tts = _components.make_tts();
-  voices = _components.list_voices();
+  std::string voices_error;
+  voices = _components.list_voices(voices_error);
 
   tiktok = _components.make_tiktok(_callbacks_for("tiktok"));
   tiktok2 = _components.make_tiktok(_callbacks_for("tiktok2"));
@@ -90,6 +92,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, std::filesystem::path da
   _apply_source_toggles();
   _refresh_texts();
   if (!data_error.empty()) _report_problem(data_error);
+  if (!voices_error.empty()) _report_problem("Vozes locais indisponiveis: " + voices_error);
 
   QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
   _autostart();

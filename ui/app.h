@@ -55,7 +55,8 @@ struct AppTimings {
 // default_components() (ui/default_components.cpp) gives the real ones.
 struct AppComponents {
   std::function<std::unique_ptr<SpeechQueue>()> make_tts;
-  std::function<std::vector<Voice>()> list_voices;
+  // The voice catalogue; a local synthesizer that cannot be opened leaves a message in error.
+  std::function<std::vector<Voice>(std::string& error)> list_voices;
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_tiktok;
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_youtube;
   std::function<std::unique_ptr<VoiceListener>(

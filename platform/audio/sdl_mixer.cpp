@@ -1,5 +1,7 @@
 #include "platform/audio/sdl_mixer.h"
 
+#include "platform/audio/sdl_audio_lock.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -16,11 +18,7 @@ namespace {
 // mixing load is negligible at this size.
 constexpr int CHUNK_FRAMES = 1024;
 
-std::mutex& mixer_mutex() {
-  static std::mutex m;
-  return m;
-}
-bool mixer_open = false;  // guarded by mixer_mutex()
+bool mixer_open = false;  // guarded by sdl_audio_mutex()
 
 struct MusicDeleter {
   void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
@@ -29,7 +27,7 @@ struct MusicDeleter {
 }  // namespace
 
 void ensure_mixer_open() {
-  std::lock_guard lock(mixer_mutex());
+  std::lock_guard lock(sdl_audio_mutex());
   if (mixer_open) return;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     throw std::runtime_error(std::string("cannot start SDL audio: ") + SDL_GetError());

@@ -5,18 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/audio/sdl_audio_lock.h"
 #include "platform/recognizer/recognizer.h"
 
 namespace vocarel {
 namespace {
-
-// SDL's subsystem reference count and device table are not safe to change from two threads
-// at once; every microphone of this process goes through this lock. Never destroyed: a
-// listener's worker may still be capturing while the process exits.
-std::mutex& sdl_audio_mutex() {
-  static auto* mutex = new std::mutex;
-  return *mutex;
-}
 
 // Keeps no more than this much unread audio, in case reads fall behind the device.
 constexpr std::size_t MAX_PENDING_SAMPLES = SdlMicrophone::SAMPLE_RATE_HZ * 30;

@@ -57,6 +57,7 @@ class Dispatch : public ::testing::Test {
 
 TEST_F(Dispatch, EveryRecordKindAndAnUnknownOneInOnePoll) {
   app->var_overlay_enabled.set(true);
+  const long long epoch_before = app->_status_epoch["tiktok"];
   app->ui_queue.put(StatusEvent{"tiktok", "conectado", "fulano"});
   app->ui_queue.put(ViewerCountEvent{"tiktok", 1234});
   app->ui_queue.put(UnknownEvent{"mystery"});
@@ -67,7 +68,7 @@ TEST_F(Dispatch, EveryRecordKindAndAnUnknownOneInOnePoll) {
   ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
 
   EXPECT_EQ(app->_last_status["tiktok"], std::make_pair(std::string("conectado"), std::string("fulano")));
-  EXPECT_EQ(app->_status_epoch["tiktok"], 1);
+  EXPECT_EQ(app->_status_epoch["tiktok"], epoch_before + 1);
   EXPECT_EQ(app->_viewer_counts["tiktok"], 1234);
   EXPECT_EQ(app->_top_viewers["tiktok"], (std::vector<std::string>{"ana", "bia"}));
   EXPECT_NE(app->log_box->toPlainText().indexOf("(tiktok/comentario) Ana: oi"), -1);

@@ -30,7 +30,7 @@ void Harness::write_config(const std::string& json) const {
 AppComponents Harness::components() {
   AppComponents c;
   c.make_tts = [this] { return std::make_unique<RecordingSpeechQueue>(speech); };
-  c.list_voices = [this] { return voices; };
+  c.list_voices = [this](std::string&) { return voices; };
   auto next_tiktok = std::make_shared<size_t>(0);
   c.make_tiktok = [this, next_tiktok](SourceCallbacks callbacks) {
     return std::make_unique<FakeSource>(tiktok_sources.at((*next_tiktok)++), std::move(callbacks));
