@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Screenshots of the main window in the six interface languages, at the default size
+# (980x820) and at the minimum size (860x720), each run under a private Xvfb with a
+# throwaway settings folder (APPDATA and HOME point into a temporary folder).
+#
+#   scripts/screenshot.sh                 the program, build/default/vocarel (make build)
+#   VOCAREL_BIN=path scripts/screenshot.sh
+#   VOCAREL_SCREENSHOT_LANGS="fr de" scripts/screenshot.sh     only these languages
+#
+# When the window demo over the test fakes is built (build/default/tests/app/window_demo,
+# or VOCAREL_DEMO_BIN), it is shot as well, with live-looking statuses and log lines and
+# with the voice command list open: texts that the offline program never shows.
+# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png and dialog_<lang>.png.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+OUT="$ROOT/artifacts/screenshots"
+BIN="${VOCAREL_BIN:-$ROOT/build/default/vocarel}"
+DEMO="${VOCAREL_DEMO_BIN:-$ROOT/build/default/tests/app/window_demo}"
+read -r -a LANGS <<<"${VOCAREL_SCREENSHOT_LANGS:-pt en es fr de it}"
+SIZES=(980x820 860x720)
+TITLE='^Zephra42 Vocarel'
+
+# Everything below runs on a display of its own, never on the user's.
+if [ -z "${VOCAREL_SCREENSHOT_XVFB:-}" ]; then
+  export VOCAREL_SCREENSHOT_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+fi
+
+if [ ! -x "$BIN" ] && [ ! -x "$DEMO" ]; then
+  echo "screenshot.sh: neither $BIN nor $DEMO is built (run make build)" >&2
+  exit 1
+fi
+mkdir -p "$OUT"
+
+# shoot <png> <width> <height> <whole-screen: 0|1> <command...>
+shoot() {
+  local png="$1" width="$2" height="$3" screen="$4"
+  shift 4
+  local home pid wid
+  home="$(mktemp -d)"
+  mkdir -p "$home/Zephra42Vocarel"
+  printf '{\n  "language": "%s"\n}' "$LANG_CODE" >"$home/Zephra42Vocarel/config.json"
+  APPDATA="$home" HOME="$home" TMPDIR="$home" QT_QPA_PLATFORM=xcb "$@" >"$home/output.log" 2>&1 &
+  pid=$!
+  wid="$(timeout 30 xdotool search --sync --onlyvisible --name "$TITLE" | head -n 1 || true)"
+  if [ -z "$wid" ]; then
+    echo "screenshot.sh: no window from $* ($LANG_CODE); its output:" >&2
+    cat "$home/output.log" >&2
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rm -rf "$home"
+    return 1
+  fi
+  # Without a window manager the window takes the place and size it is given at once.
+  xdotool windowmove "$wid" 0 0
+  xdotool windowsize "$wid" "$width" "$height"
+  sleep 1.5  # layout, the first queue polls and the dialog's timer
+  if [ "$screen" = 1 ]; then
+    import -window root "$png"
+  else
+    import -window "$wid" "$png"
+  fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$home"
+  echo "$png"
+}
+
+for LANG_CODE in "${LANGS[@]}"; do
+  for size in "${SIZES[@]}"; do
+    width="${size%x*}"
+    height="${size#*x}"
+    if [ -x "$BIN" ]; then
+      shoot "$OUT/main_${LANG_CODE}_${size}.png" "$width" "$height" 0 "$BIN"
+    fi
+    if [ -x "$DEMO" ]; then
+      shoot "$OUT/demo_${LANG_CODE}_${size}.png" "$width" "$height" 0 "$DEMO" "$LANG_CODE"
+    fi
+  done
+  if [ -x "$DEMO" ]; then
+    shoot "$OUT/dialog_${LANG_CODE}.png" 980 820 1 "$DEMO" "$LANG_CODE" --dialog
+  fi
+done

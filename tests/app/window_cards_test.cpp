@@ -1,0 +1,173 @@
+// The platform cards: switches, handle entries, the duplicate rule between the two TikTok
+// accounts, the status line and the merged top viewers.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "ui/overlay.h"
+#include "ui/widgets/on_off_switch.h"
+#include "window_support.h"
+
+namespace vocarel::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+const std::string DUPLICATE_PT = "Erro \u2014 Este @ j\u00e1 est\u00e1 na outra conta TikTok.";
+
+class Cards : public WindowTest {
+ protected:
+  void type_and_apply(const std::string& key, const std::string& text) {
+    app->_handle_entries.at(key)->setText(QString::fromStdString(text));
+    app->_apply_buttons.at(key)->click();
+    drain();
+  }
+  QAbstractButton* card_switch(const std::string& key) { return app->_enable_switches.at(key).widget(); }
+};
+
+TEST_F(Cards, SameAccountInBothEntriesAtLaunchRefusesTheSecond) {
+  start(R"({"tiktok": {"enabled": true, "handle": "@Fulano"},
+            "tiktok2": {"enabled": true, "handle": "fulano"}})");
+  EXPECT_EQ(calls("tiktok"), Calls{"start:fulano"});
+  EXPECT_EQ(calls("tiktok2"), Calls{"stop"});
+  // The refusal is drawn after the stop's "parado" and stays until the next report.
+  EXPECT_EQ(status_text("tiktok2"), DUPLICATE_PT);
+  EXPECT_TRUE(has_color(app->_status_dots.at("tiktok2"), "#ef4444"));
+  pump(30);
+  EXPECT_EQ(status_text("tiktok2"), DUPLICATE_PT);
+  post(StatusEvent{"tiktok2", "parado", ""});
+  EXPECT_EQ(status_text("tiktok2"), "Parado");
+}
+
+TEST_F(Cards, FirstAccountGivesWayOnlyToASecondThatAlreadyRunsTheName) {
+  start(R"({"tiktok": {"enabled": true, "handle": ""}, "tiktok2": {"enabled": true, "handle": "x"}})");
+  ASSERT_EQ(calls("tiktok2"), Calls{"start:x"});
+
+  type_and_apply("tiktok", "X");
+  EXPECT_EQ(calls("tiktok").back(), "stop");
+  EXPECT_EQ(status_text("tiktok"), DUPLICATE_PT);
+  EXPECT_EQ(calls("tiktok2"), Calls{"start:x"});  // the second keeps running
+
+  // The first card's entry now names x with its switch on: the second is refused too.
+  type_and_apply("tiktok2", "x");
+  EXPECT_EQ(calls("tiktok2"), (Calls{"start:x", "stop"}));
+  EXPECT_EQ(status_text("tiktok2"), DUPLICATE_PT);
+  EXPECT_EQ(std::count(calls("tiktok").begin(), calls("tiktok").end(), "start:x"), 0);
+}
+
+TEST_F(Cards, DuplicateNeedsTheOtherSwitchOnAndTheOtherSourceForTheFirst) {
+  start(R"({"tiktok": {"enabled": false, "handle": "x"}, "tiktok2": {"enabled": true, "handle": ""}})");
+  type_and_apply("tiktok2", "@X");  // the first names x but is switched off
+  EXPECT_EQ(calls("tiktok2").back(), "start:x");
+
+  // The first may take a name that the second's entry holds while the second source runs
+  // another one: only the second's last start counts for the first.
+  Harness other;
+  other.write_config(R"({"tiktok": {"enabled": true, "handle": ""}, "tiktok2": {"enabled": false, "handle": "y"}})");
+  auto second_app = other.build();
+  second_app->_enable_switches.at("tiktok2").set(true);  // on, but never started
+  second_app->_handle_entries.at("tiktok")->setText("Y");
+  second_app->_apply_buttons.at("tiktok")->click();
+  EXPECT_EQ(other.tiktok_sources[0]->calls.back(), "start:y");
+  EXPECT_TRUE(other.tiktok_sources[1]->calls.empty());
+}
+
+TEST_F(Cards, HandleNormalisation) {
+  start(R"({"tiktok": {"enabled": true}, "youtube": {"enabled": true}})");
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"tiktok", "@@canal", "start:canal"},
+      {"tiktok", "  @Fulano  ", "start:fulano"},
+      {"tiktok", "@\u00c7ANAL", "start:\u00e7anal"},
+      {"tiktok", "@ x", "start: x"},  // white space after a removed "@" stays
+      {"youtube", "canal", "start:canal"},
+      {"youtube", " @Canal ", "start:@Canal"},  // YouTube gets the trimmed text as typed
+  };
+  for (const auto& [key, typed, expected] : cases) {
+    type_and_apply(key, typed);
+    EXPECT_EQ(calls(key).back(), expected) << typed;
+    EXPECT_EQ(stored()[key]["handle"], QString::fromStdString(typed).trimmed().toStdString()) << typed;
+  }
+}
+
+TEST_F(Cards, SwitchAndApplyWithEmptyEntriesOrSwitchOff) {
+  start(R"({"tiktok": {"enabled": false, "handle": ""}})");
+  EXPECT_TRUE(calls("tiktok").empty());
+
+  // On with an empty entry: stored, but nothing started, stopped or reported.
+  card_switch("tiktok")->click();
+  EXPECT_EQ(stored()["tiktok"]["enabled"], true);
+  EXPECT_TRUE(calls("tiktok").empty());
+  EXPECT_TRUE(app->ui_queue.empty());
+
+  // Apply an empty entry with the switch on: stores "" and stops.
+  type_and_apply("tiktok", "   ");
+  EXPECT_EQ(stored()["tiktok"]["handle"], "");
+  EXPECT_EQ(calls("tiktok"), Calls{"stop"});
+
+  // Off: stored false and stopped; applying now only stores.
+  card_switch("tiktok")->click();
+  EXPECT_EQ(stored()["tiktok"]["enabled"], false);
+  EXPECT_EQ(calls("tiktok"), (Calls{"stop", "stop"}));
+  type_and_apply("tiktok", "ana");
+  EXPECT_EQ(stored()["tiktok"]["handle"], "ana");
+  EXPECT_EQ(calls("tiktok").size(), 2u);
+
+  // On again: the entry's name starts.
+  card_switch("tiktok")->click();
+  EXPECT_EQ(calls("tiktok").back(), "start:ana");
+}
+
+TEST_F(Cards, ReturnInTheEntryApplies) {
+  start(R"({"youtube": {"enabled": true, "handle": ""}})");
+  QLineEdit* entry = app->_handle_entries.at("youtube");
+  entry->setText("canal");
+  QTest::keyClick(entry, Qt::Key_Return);
+  EXPECT_EQ(calls("youtube").back(), "start:canal");
+  EXPECT_EQ(stored()["youtube"]["handle"], "canal");
+}
+
+TEST_F(Cards, StatusLineWordsColoursAndDash) {
+  start();
+  struct Case {
+    std::string status, detail, text, dot;
+  };
+  const std::vector<Case> cases = {
+      {"conectado", "fulano", "Conectado \u2014 fulano", "#22c55e"},
+      {"conectado", "", "Conectado", "#22c55e"},
+      {"aguardando", "", "Aguardando live...", "#f59e0b"},
+      {"erro", "Usuario x nao encontrado", "Erro \u2014 Usuario x nao encontrado", "#ef4444"},
+      {"parado", "", "Parado", "#a3a3a3"},
+      {"quebrado", "", "Parado", "#a3a3a3"},
+  };
+  for (const auto& c : cases) {
+    post(StatusEvent{"youtube", c.status, c.detail});
+    EXPECT_EQ(status_text("youtube"), c.text) << c.status;
+    EXPECT_TRUE(has_color(app->_status_dots.at("youtube"), c.dot)) << c.status;
+    // Only the dot changes colour.
+    EXPECT_TRUE(has_color(app->_status_labels.at("youtube"), "#a3a3a3")) << c.status;
+  }
+}
+
+TEST_F(Cards, TopViewersOfBothAccountsInOrder) {
+  start();
+  post(TopViewersEvent{"tiktok", {"ana", "bia"}});
+  post(TopViewersEvent{"tiktok2", {"caio"}});
+  EXPECT_EQ(app->overlay->top_viewers_label->text().toStdString(), "Top: TikTok 1: ana, TikTok 1: bia, TikTok 2: caio");
+  post(StatusEvent{"tiktok", "aguardando", ""});
+  EXPECT_EQ(app->overlay->top_viewers_label->text().toStdString(), "Top: TikTok 2: caio");
+}
+
+TEST_F(Cards, LaunchStartsEnabledCardsAndStopsEnabledEmptyOnes) {
+  start(R"({"tiktok": {"enabled": true, "handle": ""},
+            "tiktok2": {"enabled": false, "handle": "bia"},
+            "youtube": {"enabled": true, "handle": " canal "}})");
+  EXPECT_EQ(calls("tiktok"), Calls{"stop"});
+  EXPECT_TRUE(calls("tiktok2").empty());
+  EXPECT_EQ(calls("youtube"), Calls{"start:canal"});
+  EXPECT_EQ(app->_handle_entries.at("youtube")->text().toStdString(), " canal ");
+  EXPECT_FALSE(app->_enable_switches.at("tiktok2").get());
+  EXPECT_FALSE(card_switch("tiktok2")->isChecked());
+  EXPECT_TRUE(h.read_config().find("\"handle\": \" canal \"") != std::string::npos);  // nothing rewritten
+}
+
+}  // namespace
+}  // namespace vocarel::testing

@@ -1,0 +1,90 @@
+// Every text of the main window fits its widget in all six languages, at the default size
+// and at the minimum size, with long status details on the cards and beside the voice switch.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTest>
+
+#include "core/i18n.h"
+#include "ui/overlay.h"
+#include "window_support.h"
+
+namespace vocarel::testing {
+namespace {
+
+std::string describe(const QWidget* widget) {
+  const QString text = qobject_cast<const QLabel*>(widget)            ? qobject_cast<const QLabel*>(widget)->text()
+                       : qobject_cast<const QAbstractButton*>(widget) ? qobject_cast<const QAbstractButton*>(widget)->text()
+                                                                      : QString();
+  return (widget->metaObject()->className() + QString(" '") + widget->objectName() + "' \"" + text + "\"").toStdString();
+}
+
+// Widgets whose text is cut: narrower or lower than their text needs, or reaching past the window.
+std::vector<std::string> cut_texts(QWidget* window) {
+  std::vector<std::string> problems;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(window) || widget->isWindow()) continue;
+    // A read-only entry (the donation key) has to show its whole text: nobody can scroll it by typing.
+    if (const auto* entry = qobject_cast<QLineEdit*>(widget); entry && entry->isReadOnly()) {
+      const int need = entry->fontMetrics().horizontalAdvance(entry->text()) + 2 * 8 + 2;
+      if (entry->width() < need) problems.push_back("entry too narrow: '" + entry->text().toStdString() + "'");
+    }
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    if ((!label || label->text().isEmpty()) && (!button || button->text().isEmpty())) continue;
+
+    const QSize need = widget->minimumSizeHint();
+    const bool wraps = label && label->wordWrap();
+    if (wraps) {
+      if (widget->height() < label->heightForWidth(widget->width())) problems.push_back("wrapped too low: " + describe(widget));
+    } else if (widget->width() < need.width() || widget->height() < need.height()) {
+      problems.push_back("cut: " + describe(widget) + " " + std::to_string(widget->width()) + "x" +
+                         std::to_string(widget->height()) + " < " + std::to_string(need.width()) + "x" +
+                         std::to_string(need.height()));
+    }
+    const QRect in_window(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    if (!window->rect().contains(in_window)) problems.push_back("outside the window: " + describe(widget));
+  }
+  return problems;
+}
+
+class Layout : public WindowTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(Layout, TextsFitAtDefaultAndMinimumSize) {
+  const std::string code = GetParam();
+  h.voices = {{"edge:pt-BR-FranciscaNeural", "Microsoft Francisca Online (Natural) - Portuguese (Brazil)", "Feminina",
+               std::nullopt}};
+  start(R"({"language": ")" + code + R"("})");
+  // The longest texts the cards and the voice row show.
+  post(StatusEvent{"tiktok", "erro", "Usuario um_nome_de_usuario_bem_comprido nao encontrado"});
+  post(StatusEvent{"tiktok2", "parado", ""});
+  post(StatusEvent{"tiktok2", "erro", t("duplicate_tiktok")});
+  post(StatusEvent{"youtube", "aguardando", "canal_com_um_nome_longo"});
+  post(VoiceStatusEvent{"erro", "Nao foi possivel abrir o microfone: dispositivo ocupado por outro programa"});
+  app->overlay->set_editable(true);
+  app->_update_overlay_edit_button_text();  // the longer of the edit button's two texts in most languages
+
+  app->root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app->root));
+  for (const QSize size : {QSize(980, 820), QSize(860, 720)}) {
+    app->root->resize(size);
+    pump(20);
+    ASSERT_EQ(app->root->size(), size);
+    const auto problems = cut_texts(app->root);
+    EXPECT_TRUE(problems.empty()) << code << " at " << size.width() << "x" << size.height() << ":\n"
+                                  << [&] {
+                                       std::string all;
+                                       for (const auto& p : problems) all += "  " + p + "\n";
+                                       return all;
+                                     }();
+  }
+  app->overlay->set_editable(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLanguages, Layout, ::testing::Values("pt", "en", "es", "fr", "de", "it"));
+
+}  // namespace
+}  // namespace vocarel::testing

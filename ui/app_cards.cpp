@@ -1,0 +1,190 @@
+// The platform cards (switch, handle entry, apply button, status line) and the source
+// control behind them: starting and stopping sources, the rule that keeps both TikTok
+// accounts off one handle, the launch-time start and the merged top-viewer list.
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <map>
+
+#include "core/i18n.h"
+#include "ui/app.h"
+#include "ui/app_style.h"
+#include "ui/app_window_helpers.h"
+#include "ui/overlay.h"
+#include "ui/theme.h"
+#include "ui/widgets/on_off_switch.h"
+
+namespace vocarel {
+
+namespace {
+
+const std::map<std::string, std::string> STATUS_KEY = {{"parado", "status_parado"},
+                                                       {"aguardando", "status_aguardando"},
+                                                       {"conectado", "status_conectado"},
+                                                       {"erro", "status_erro"}};
+
+const std::map<std::string, std::string> STATUS_COLOR = {
+    {"parado", "muted"}, {"aguardando", "yellow"}, {"conectado", "green"}, {"erro", "red"}};
+
+bool is_tiktok_key(const std::string& key) { return key == "tiktok" || key == "tiktok2"; }
+
+// Every leading "@" goes (not only the first), then the Unicode lower case; white space
+// after a removed "@" stays, as the user typed it.
+std::string tiktok_name(const std::string& handle) {
+  QString name = QString::fromStdString(handle);
+  qsizetype at = 0;
+  while (at < name.size() && name[at] == u'@') ++at;
+  return name.mid(at).toLower().toStdString();
+}
+
+}  // namespace
+
+void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const std::string& key,
+                                      const std::string& title, int column) {
+  // The 6-pixel spacing around the card belongs to its cell, so three cards keep equal gaps.
+  auto* cell = new QWidget(parent);
+  auto* cell_box = new QVBoxLayout(cell);
+  cell_box->setContentsMargins(6, 6, 6, 6);
+  cell_box->setSpacing(0);
+  QFrame* card = make_panel(cell, qs("card_" + key));
+  cell_box->addWidget(card);
+  grid->addWidget(cell, 0, column);
+
+  auto* card_box = new QVBoxLayout(card);
+  card_box->setContentsMargins(0, 0, 0, 0);
+  card_box->setSpacing(0);
+
+  QHBoxLayout* top = nullptr;
+  card_box->addWidget(make_row(card, &top, 14, 12, 14, 4));
+  top->addWidget(make_label(card, "text", 16, true, qs(title)));
+  top->addStretch(1);
+  auto* enable_switch = new OnOffSwitch(card);
+  enable_switch->setObjectName(qs("switch_" + key));
+  enable_switch->setOnColor(palette_color("green"));
+  top->addWidget(enable_switch);
+  // The card's switch starts on; only a stored value or the default of loading turns it off.
+  _enable_switches[key] = BoolVar(true);
+  _enable_switches[key].bind(enable_switch);
+  QObject::connect(enable_switch, &OnOffSwitch::clicked, this,
+                   [this, key](bool checked) { _on_toggle_platform(key, checked); });
+
+  QHBoxLayout* entry_row = nullptr;
+  card_box->addWidget(make_row(card, &entry_row, 14, 4, 14, 4));
+  auto* entry = new QLineEdit(card);
+  entry->setObjectName(qs("handle_" + key));
+  entry_row->addWidget(entry, 1);
+  _handle_entries[key] = entry;
+  QObject::connect(entry, &QLineEdit::returnPressed, this, [this, key] { _on_apply_handle(key); });
+  entry_row->addSpacing(8);
+  auto* apply = new QPushButton(card);
+  apply->setObjectName(qs("apply_" + key));
+  apply->setMinimumWidth(80);  // a longer word in another language widens it rather than being cut
+  apply->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  apply->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  entry_row->addWidget(apply);
+  _apply_buttons[key] = apply;
+  QObject::connect(apply, &QPushButton::clicked, this, [this, key] { _on_apply_handle(key); });
+
+  QHBoxLayout* status_row = nullptr;
+  card_box->addWidget(make_row(card, &status_row, 14, 4, 14, 14));
+  auto* dot = make_label(card, "muted", 16, false, QString::fromUtf8("\u25CF"));
+  dot->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  status_row->addWidget(dot, 0, Qt::AlignTop);
+  _status_dots[key] = dot;
+  status_row->addSpacing(6);
+  auto* status = make_label(card, "muted", 12);
+  status->setObjectName(qs("status_" + key));
+  // A long detail (an error message) wraps inside the card instead of widening it.
+  status->setWordWrap(true);
+  status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  status->setMinimumHeight(dot->sizeHint().height());
+  status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  status_row->addWidget(status, 1, Qt::AlignTop);
+  _status_labels[key] = status;
+  card_box->addStretch(1);
+}
+
+void VocarelApp::_set_status_text(const std::string& platform, const std::string& status, const std::string& detail) {
+  const auto color = STATUS_COLOR.find(status);
+  const auto key = STATUS_KEY.find(status);
+  if (auto dot = _status_dots.find(platform); dot != _status_dots.end()) {
+    style_label(dot->second, color != STATUS_COLOR.end() ? color->second : "muted");
+  }
+  std::string text = t(key != STATUS_KEY.end() ? key->second : "status_parado");
+  if (!detail.empty()) text += " \u2014 " + detail;
+  if (auto label = _status_labels.find(platform); label != _status_labels.end()) label->second->setText(qs(text));
+}
+
+void VocarelApp::_on_toggle_platform(const std::string& key, bool enabled) {
+  _store({key, "enabled"}, enabled);
+  if (enabled) {
+    const std::string handle = trimmed_text(_handle_entries.at(key)->text());
+    // An empty entry leaves the source as it is: nothing to start, nothing to report.
+    if (!handle.empty()) _start_source(key, handle);
+  } else {
+    for (const auto& [source_key, source] : sources) {
+      if (source_key == key) source->stop();
+    }
+  }
+}
+
+void VocarelApp::_on_apply_handle(const std::string& key) {
+  const std::string handle = trimmed_text(_handle_entries.at(key)->text());
+  _store({key, "handle"}, handle);
+  if (_enable_switches.at(key).get()) _start_source(key, handle);
+}
+
+void VocarelApp::_start_source(const std::string& key, const std::string& handle) {
+  LiveSource* source = nullptr;
+  for (const auto& [source_key, candidate] : sources) {
+    if (source_key == key) source = candidate;
+  }
+  if (source == nullptr) return;
+
+  std::string name = trimmed_text(QString::fromStdString(handle));
+  if (is_tiktok_key(key)) {
+    name = tiktok_name(name);
+    const std::string other = key == "tiktok" ? "tiktok2" : "tiktok";
+    const std::string other_entry = tiktok_name(trimmed_text(_handle_entries.at(other)->text()));
+    const bool duplicate = !name.empty() && name == other_entry && _enable_switches.at(other).get();
+    if (duplicate) {
+      // The first account gives way only when the second already reads that very name;
+      // the second always gives way.
+      LiveSource* other_source = key == "tiktok" ? tiktok2.get() : tiktok.get();
+      const bool refused = key == "tiktok2" || tiktok_name(other_source->current_name()) == name;
+      if (refused) {
+        source->stop();
+        // The stop has just posted its "parado"; queued behind it, the refusal is drawn
+        // after it and stays until this platform's next report.
+        ui_queue.put(StatusEvent{key, "erro", t("duplicate_tiktok")});
+        return;
+      }
+    }
+  }
+  if (!name.empty()) {
+    source->start(name);
+  } else {
+    source->stop();
+  }
+}
+
+void VocarelApp::_autostart() {
+  for (const auto& [key, source] : sources) {
+    if (_enable_switches.at(key).get()) _start_source(key, trimmed_text(_handle_entries.at(key)->text()));
+  }
+  if (var_voice_cmd_enabled.get()) voice_commands->start();
+}
+
+void VocarelApp::_update_top_viewers() {
+  std::vector<std::string> entries;
+  for (const auto& [key, label] : {std::pair<std::string, std::string>{"tiktok", "TikTok 1"}, {"tiktok2", "TikTok 2"}}) {
+    for (const auto& name : _top_viewers[key]) entries.push_back(label + ": " + name);
+  }
+  overlay->set_top_viewers(entries);
+}
+
+}  // namespace vocarel

@@ -1,0 +1,543 @@
+// The main window's layout, its header, settings panel and footer; the load of the stored
+// settings into the widgets, the relabelling in the current language, and the handlers
+// that store every change the user makes there.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/i18n.h"
+#include "ui/app.h"
+#include "ui/app_style.h"
+#include "ui/app_window_helpers.h"
+#include "ui/app_wrapping_row.h"
+#include "ui/overlay.h"
+#include "ui/theme.h"
+#include "ui/widgets/on_off_switch.h"
+#include "ui/widgets/value_slider.h"
+
+namespace vocarel {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Stored values are used only when they have the type the widget needs: a hand-edited
+// file with a text where a number belongs gives that widget its default, not a crash.
+bool stored_bool(const ConfigManager& config, std::initializer_list<std::string> keys, bool fallback) {
+  const json value = config.get(keys, fallback);
+  return value.is_boolean() ? value.get<bool>() : fallback;
+}
+
+double stored_number(const ConfigManager& config, std::initializer_list<std::string> keys, double fallback) {
+  const json value = config.get(keys, fallback);
+  return value.is_number() ? value.get<double>() : fallback;
+}
+
+std::string stored_text(const ConfigManager& config, std::initializer_list<std::string> keys,
+                        const std::string& fallback) {
+  const json value = config.get(keys, fallback);
+  return value.is_string() ? value.get<std::string>() : fallback;
+}
+
+// Absent when the member is missing or is not a text.
+std::optional<std::string> stored_voice(const ConfigManager& config, const std::string& key) {
+  const json value = config.get({key});
+  if (!value.is_string()) return std::nullopt;
+  return value.get<std::string>();
+}
+
+int truncated_rate(double rate) { return static_cast<int>(std::trunc(rate)); }
+
+void set_text(QAbstractButton* button, const char* key) { button->setText(qs(t(key))); }
+void set_text(QLabel* label, const char* key) { label->setText(qs(t(key))); }
+
+// A button of at least the given width that grows when its text needs more, so a longer
+// word in another language is never cut.
+QPushButton* make_button(QWidget* parent, int min_width, const std::string& color, const std::string& hover,
+                         const QString& text = {}) {
+  auto* button = new QPushButton(text, parent);
+  button->setMinimumWidth(min_width);
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  button->setStyleSheet(button_style(color, hover));
+  return button;
+}
+
+QComboBox* make_voice_menu(QWidget* parent, const std::vector<Voice>& voices) {
+  auto* menu = new QComboBox(parent);
+  if (voices.empty()) {
+    menu->addItem("-");
+  } else {
+    for (const auto& voice : voices) menu->addItem(qs(menu_label(voice)));
+  }
+  // Long voice names must not widen the window: the menu takes its share of the row and
+  // shows as much of the name as fits.
+  menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  menu->setMinimumContentsLength(12);
+  menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // The open list shows the names whole, even where the closed menu cuts them.
+  menu->view()->setMinimumWidth(menu->view()->sizeHintForColumn(0) + 2 * menu->view()->frameWidth() + 16);
+  return menu;
+}
+
+}  // namespace
+
+// ---- layout ---------------------------------------------------------------------------
+
+void VocarelApp::_build_ui() {
+  auto* column = qobject_cast<QBoxLayout*>(root->layout());
+
+  _build_header(root);
+
+  auto* cards_row = new QWidget(root);
+  cards_row->setObjectName("cards_row");
+  auto* grid = new QGridLayout(cards_row);
+  grid->setContentsMargins(20, 4, 20, 4);
+  grid->setSpacing(0);
+  const std::pair<const char*, const char*> cards[] = {{"tiktok", "TikTok"}, {"tiktok2", "TikTok 2"}, {"youtube", "YouTube"}};
+  for (int i = 0; i < 3; ++i) {
+    _build_platform_card(cards_row, grid, cards[i].first, cards[i].second, i);
+    grid->setColumnStretch(i, 1);
+  }
+  column->addWidget(cards_row);
+
+  _build_settings_panel(root);
+  _build_log_panel(root);
+  _build_footer(root);
+}
+
+void VocarelApp::_build_header(QWidget* parent) {
+  auto* header = new QWidget(parent);
+  header->setObjectName("header");
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(20, 18, 20, 8);
+  row->setSpacing(0);
+
+  row->addWidget(make_label(header, "text", 24, true, "ZEPHRA"));
+  row->addWidget(make_label(header, "primary", 24, true, "42"));
+  row->addSpacing(10);
+  auto* product = make_label(header, "muted", 14, true, "VOCAREL");
+  product->setContentsMargins(0, 6, 0, 0);
+  row->addWidget(product);
+  row->addSpacing(14);
+  subtitle_label = make_label(header, "muted", 12);
+  subtitle_label->setObjectName("subtitle_label");
+  subtitle_label->setContentsMargins(0, 6, 0, 0);
+  // The subtitle gives way first when a long translation meets a narrow window.
+  subtitle_label->setWordWrap(true);
+  subtitle_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(subtitle_label, 1);
+  row->addSpacing(12);
+
+  language_menu = new QComboBox(header);
+  language_menu->setObjectName("language_menu");
+  for (const auto& language : LANGUAGES) language_menu->addItem(QString::fromUtf8(language.name.data(), language.name.size()));
+  language_menu->setFixedWidth(130);
+  row->addWidget(language_menu);
+  QObject::connect(language_menu, &QComboBox::activated, this,
+                   [this](int index) { _on_language_change(language_menu->itemText(index).toStdString()); });
+  language_label = make_label(header, "muted");
+  language_label->setObjectName("language_label");
+  language_label->setContentsMargins(6, 0, 0, 0);
+  row->addWidget(language_label);
+  row->addSpacing(6);
+
+  qobject_cast<QBoxLayout*>(parent->layout())->addWidget(header);
+}
+
+void VocarelApp::_build_settings_panel(QWidget* parent) {
+  QFrame* panel = make_panel(parent, "settings_panel");
+  auto* rows = new QVBoxLayout(panel);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+
+  // 1. What is read aloud.
+  // Four long labels in some languages: they fold into two lines rather than being cut.
+  auto* toggles_row = new QWidget(panel);
+  auto* toggles = new WrappingRow(toggles_row, 16, 6);
+  toggles->setContentsMargins(14, 12, 14, 6);
+  rows->addWidget(toggles_row);
+  const std::pair<BoolVar*, QCheckBox**> boxes[] = {{&var_comments, &chk_comments},
+                                                    {&var_follows, &chk_follows},
+                                                    {&var_gifts, &chk_gifts},
+                                                    {&var_announce_name, &chk_announce_name}};
+  for (size_t i = 0; i < std::size(boxes); ++i) {
+    auto* box = new QCheckBox(panel);
+    *boxes[i].second = box;
+    boxes[i].first->bind(box);
+    QObject::connect(box, &QCheckBox::clicked, this, [this] { _on_toggle_settings(); });
+    toggles->addWidget(box);
+  }
+  chk_comments->setObjectName("chk_comments");
+  chk_follows->setObjectName("chk_follows");
+  chk_gifts->setObjectName("chk_gifts");
+  chk_announce_name->setObjectName("chk_announce_name");
+
+  // 2. One voice per narrator.
+  QHBoxLayout* voices_row = nullptr;
+  rows->addWidget(make_row(panel, &voices_row, 14, 6, 14, 6));
+  voice_tiktok_label = make_label(panel, "muted");
+  voices_row->addWidget(voice_tiktok_label);
+  voices_row->addSpacing(6);
+  voice_tiktok_menu = make_voice_menu(panel, voices);
+  voice_tiktok_menu->setObjectName("voice_tiktok_menu");
+  voices_row->addWidget(voice_tiktok_menu, 1);
+  QObject::connect(voice_tiktok_menu, &QComboBox::activated, this,
+                   [this](int index) { _on_voice_change("tiktok", voice_tiktok_menu->itemText(index).toStdString()); });
+  voices_row->addSpacing(20);
+  voice_youtube_label = make_label(panel, "muted");
+  voices_row->addWidget(voice_youtube_label);
+  voices_row->addSpacing(6);
+  voice_youtube_menu = make_voice_menu(panel, voices);
+  voice_youtube_menu->setObjectName("voice_youtube_menu");
+  voices_row->addWidget(voice_youtube_menu, 1);
+  QObject::connect(voice_youtube_menu, &QComboBox::activated, this, [this](int index) {
+    _on_voice_change("youtube", voice_youtube_menu->itemText(index).toStdString());
+  });
+
+  // 3. Volume and speaking rate.
+  QHBoxLayout* speech_row = nullptr;
+  rows->addWidget(make_row(panel, &speech_row, 14, 6, 14, 14));
+  volume_label = make_label(panel, "muted");
+  speech_row->addWidget(volume_label);
+  speech_row->addSpacing(6);
+  volume_slider = new ValueSlider(0.0, 1.0, panel);
+  volume_slider->setObjectName("volume_slider");
+  volume_slider->setFixedWidth(140);
+  speech_row->addWidget(volume_slider);
+  speech_row->addSpacing(20);
+  rate_label = make_label(panel, "muted");
+  speech_row->addWidget(rate_label);
+  speech_row->addSpacing(6);
+  rate_slider = new ValueSlider(100.0, 260.0, panel);
+  rate_slider->setObjectName("rate_slider");
+  rate_slider->setFixedWidth(140);
+  speech_row->addWidget(rate_slider);
+  speech_row->addStretch(1);
+  QObject::connect(volume_slider, &ValueSlider::userMoved, this, [this](double value) { _on_slider_change(value); });
+  QObject::connect(rate_slider, &ValueSlider::userMoved, this, [this](double value) { _on_slider_change(value); });
+
+  // 4. The overlay.
+  QHBoxLayout* overlay_row = nullptr;
+  rows->addWidget(make_row(panel, &overlay_row, 14, 0, 14, 14));
+  overlay_label = make_label(panel, "muted");
+  overlay_row->addWidget(overlay_label);
+  overlay_row->addSpacing(6);
+  overlay_switch = new OnOffSwitch(panel);
+  overlay_switch->setObjectName("overlay_switch");
+  overlay_switch->setOnColor(palette_color("green"));
+  var_overlay_enabled.bind(overlay_switch);
+  QObject::connect(overlay_switch, &OnOffSwitch::clicked, this, [this] { _on_toggle_overlay(); });
+  overlay_row->addWidget(overlay_switch);
+  overlay_row->addSpacing(20);
+  overlay_alpha_label = make_label(panel, "muted");
+  overlay_row->addWidget(overlay_alpha_label);
+  overlay_row->addSpacing(6);
+  overlay_alpha_slider = new ValueSlider(0.2, 1.0, panel);
+  overlay_alpha_slider->setObjectName("overlay_alpha_slider");
+  overlay_alpha_slider->setFixedWidth(120);
+  QObject::connect(overlay_alpha_slider, &ValueSlider::userMoved, this,
+                   [this](double value) { _on_overlay_alpha_change(value); });
+  overlay_row->addWidget(overlay_alpha_slider);
+  overlay_row->addSpacing(20);
+  overlay_edit_btn = make_button(panel, 160, C("primary"), C("primary_h"));
+  overlay_edit_btn->setObjectName("overlay_edit_btn");
+  QObject::connect(overlay_edit_btn, &QPushButton::clicked, this, [this] { _on_toggle_overlay_edit(); });
+  overlay_row->addWidget(overlay_edit_btn);
+  overlay_row->addStretch(1);
+
+  // 5. Voice commands.
+  QHBoxLayout* voice_row = nullptr;
+  rows->addWidget(make_row(panel, &voice_row, 14, 0, 14, 14));
+  voice_cmd_label = make_label(panel, "muted");
+  voice_row->addWidget(voice_cmd_label);
+  voice_row->addSpacing(6);
+  voice_cmd_switch = new OnOffSwitch(panel);
+  voice_cmd_switch->setObjectName("voice_cmd_switch");
+  voice_cmd_switch->setOnColor(palette_color("green"));
+  var_voice_cmd_enabled.bind(voice_cmd_switch);
+  QObject::connect(voice_cmd_switch, &OnOffSwitch::clicked, this, [this] { _on_toggle_voice_commands(); });
+  voice_row->addWidget(voice_cmd_switch);
+  voice_row->addSpacing(20);
+  voice_list_btn = make_button(panel, 130, C("primary"), C("primary_h"));
+  voice_list_btn->setObjectName("voice_list_btn");
+  QObject::connect(voice_list_btn, &QPushButton::clicked, this, [this] { _show_voice_command_list(); });
+  voice_row->addWidget(voice_list_btn);
+  voice_row->addSpacing(20);
+  voice_cmd_status = make_label(panel, "muted", 12);
+  voice_cmd_status->setObjectName("voice_cmd_status");
+  // A microphone error can be long: it wraps beside the button instead of widening the row.
+  voice_cmd_status->setWordWrap(true);
+  voice_cmd_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  voice_row->addWidget(voice_cmd_status, 1);
+
+  add_with_margins(qobject_cast<QBoxLayout*>(parent->layout()), panel, 20, 8, 20, 8);
+}
+
+void VocarelApp::_build_footer(QWidget* parent) {
+  QFrame* footer = make_panel(parent, "footer");
+  // The two groups stand at either end; in a narrow window with long translations the
+  // second one moves under the first rather than squeezing its texts.
+  auto* row = new WrappingRow(footer, 0, 0);
+  row->set_spread(true);
+  row->setContentsMargins(0, 0, 0, 0);
+
+  QHBoxLayout* left = nullptr;
+  row->addWidget(make_row(footer, &left, 14, 10, 14, 10));
+  footer_follow_label = make_label(footer, "muted");
+  footer_follow_label->setObjectName("footer_follow_label");
+  left->addWidget(footer_follow_label);
+  left->addSpacing(8);
+  auto* tiktok_button = make_button(footer, 90, "#fe2c55", "#d61f43", "TikTok");
+  tiktok_button->setObjectName("footer_tiktok_btn");
+  QObject::connect(tiktok_button, &QPushButton::clicked, this, [this] {
+    if (_components.open_url) _components.open_url(CREATOR_TIKTOK_URL);
+  });
+  left->addWidget(tiktok_button);
+  left->addSpacing(8);
+  auto* youtube_button = make_button(footer, 90, "#ff0000", "#cc0000", "YouTube");
+  youtube_button->setObjectName("footer_youtube_btn");
+  QObject::connect(youtube_button, &QPushButton::clicked, this, [this] {
+    if (_components.open_url) _components.open_url(CREATOR_YOUTUBE_URL);
+  });
+  left->addWidget(youtube_button);
+
+  QHBoxLayout* right = nullptr;
+  row->addWidget(make_row(footer, &right, 14, 10, 14, 10));
+  footer_pix_label = make_label(footer, "muted");
+  footer_pix_label->setObjectName("footer_pix_label");
+  right->addWidget(footer_pix_label);
+  right->addSpacing(8);
+  pix_entry = new QLineEdit(QString::fromUtf8(PIX_KEY), footer);
+  pix_entry->setObjectName("pix_entry");
+  pix_entry->setReadOnly(true);  // selectable and copyable, never editable
+  // The whole key stays in view, whatever the font: a donor must see all of it. One pixel
+  // smaller than the labels, the key keeps the footer on one line in the wider languages.
+  pix_entry->setFont(theme_font(12));
+  const int key_width = pix_entry->fontMetrics().horizontalAdvance(pix_entry->text()) +
+                        2 * 8 + 2 + 2 * 2;  // style padding, border, the entry's own margins
+  pix_entry->setFixedWidth(std::max(260, key_width));
+  pix_entry->setCursorPosition(0);
+  right->addWidget(pix_entry);
+  right->addSpacing(8);
+  footer_copy_btn = make_button(footer, 80, C("primary"), C("primary_h"));
+  footer_copy_btn->setObjectName("footer_copy_btn");
+  QObject::connect(footer_copy_btn, &QPushButton::clicked, this, [this] { _on_copy_pix(); });
+  right->addWidget(footer_copy_btn);
+
+  add_with_margins(qobject_cast<QBoxLayout*>(parent->layout()), footer, 20, 0, 20, 16);
+}
+
+// ---- texts ----------------------------------------------------------------------------
+
+void VocarelApp::_refresh_texts() {
+  set_text(subtitle_label, "subtitle");
+  set_text(language_label, "language_label");
+  {
+    const QSignalBlocker quiet(language_menu);
+    const std::string code = get_language();
+    for (size_t i = 0; i < LANGUAGES.size(); ++i) {
+      if (LANGUAGES[i].code == code) language_menu->setCurrentIndex(static_cast<int>(i));
+    }
+  }
+
+  for (const auto& [key, source] : sources) {
+    _handle_entries.at(key)->setPlaceholderText(qs(t("handle_placeholder")));
+    set_text(_apply_buttons.at(key), "apply");
+    const auto& [status, detail] = _last_status[key];
+    _set_status_text(key, status, detail);
+  }
+
+  set_text(chk_comments, "chk_comments");
+  set_text(chk_follows, "chk_follows");
+  set_text(chk_gifts, "chk_gifts");
+  set_text(chk_announce_name, "chk_announce_name");
+
+  set_text(voice_tiktok_label, "voice_tiktok_label");
+  set_text(voice_youtube_label, "voice_youtube_label");
+  set_text(volume_label, "volume_label");
+  set_text(rate_label, "rate_label");
+
+  if (activity_label) set_text(activity_label, "activity_title");
+
+  set_text(overlay_label, "overlay_label");
+  set_text(overlay_alpha_label, "overlay_alpha_label");
+  _update_overlay_edit_button_text();
+
+  set_text(voice_cmd_label, "voice_commands_label");
+  set_text(voice_list_btn, "voice_list_button");
+
+  if (test_entry) test_entry->setPlaceholderText(qs(t("test_placeholder")));
+  if (test_button) set_text(test_button, "test_button");
+
+  set_text(footer_follow_label, "footer_follow_label");
+  set_text(footer_pix_label, "footer_pix_label");
+  set_text(footer_copy_btn, "footer_copy_button");
+}
+
+void VocarelApp::_update_overlay_edit_button_text() {
+  set_text(overlay_edit_btn, overlay && overlay->is_editable() ? "overlay_lock_button" : "overlay_edit_button");
+}
+
+void VocarelApp::_on_language_change(const std::string& display_name) {
+  const auto code = language_code_for_name(display_name);
+  const std::string chosen = code ? std::string(*code) : std::string("pt");
+  set_language(chosen);
+  _store({"language"}, chosen);
+  _refresh_texts();
+}
+
+// ---- stored settings into the widgets and the speech queue ----------------------------
+
+void VocarelApp::_load_settings_into_ui() {
+  for (const auto& [key, source] : sources) {
+    _handle_entries.at(key)->setText(qs(stored_text(*config, {key, "handle"}, "")));
+    _handle_entries.at(key)->setCursorPosition(0);
+    _enable_switches.at(key).set(stored_bool(*config, {key, "enabled"}, key != "tiktok2"));
+  }
+
+  var_comments.set(stored_bool(*config, {"read_comments"}, true));
+  var_follows.set(stored_bool(*config, {"read_follows"}, true));
+  var_gifts.set(stored_bool(*config, {"read_gifts"}, true));
+  var_announce_name.set(stored_bool(*config, {"announce_name"}, true));
+
+  // The sliders hold an out-of-range value at their nearer end; the file keeps what it
+  // has until the user moves a slider.
+  volume_slider->setValue(stored_number(*config, {"volume"}, 1.0));
+  rate_slider->setValue(stored_number(*config, {"rate"}, 175.0));
+
+  _select_voice_in_menu("tiktok", stored_text(*config, {"voice_tiktok"}, ""));
+  _select_voice_in_menu("youtube", stored_text(*config, {"voice_youtube"}, ""));
+
+  var_overlay_enabled.set(stored_bool(*config, {"overlay_enabled"}, false));
+  overlay_alpha_slider->setValue(stored_number(*config, {"overlay_alpha"}, 0.85));
+  overlay->set_geometry(stored_text(*config, {"overlay_geometry"}, ""));
+  overlay->set_alpha(overlay_alpha_slider->value());
+  if (var_overlay_enabled.get()) overlay->show();
+
+  var_voice_cmd_enabled.set(stored_bool(*config, {"voice_commands_enabled"}, false) &&
+                            stored_bool(*config, {"voice_commands_consent"}, false));
+}
+
+void VocarelApp::_select_voice_in_menu(const std::string& narrator_key, const std::string& voice_id) {
+  QComboBox* menu = narrator_key == "tiktok" ? voice_tiktok_menu : voice_youtube_menu;
+  if (voices.empty()) return;  // the menu keeps showing "-"
+  int index = 0;  // an empty or unknown id shows the first voice
+  for (size_t i = 0; i < voices.size(); ++i) {
+    if (voices[i].id == voice_id) {
+      index = static_cast<int>(i);
+      break;
+    }
+  }
+  const QSignalBlocker quiet(menu);
+  menu->setCurrentIndex(index);
+}
+
+std::optional<std::string> VocarelApp::_voice_id_from_label(const std::string& label) const {
+  for (const auto& voice : voices) {
+    if (menu_label(voice) == label) return voice.id;
+  }
+  return std::nullopt;
+}
+
+void VocarelApp::_apply_tts_settings() {
+  const double volume = volume_slider->value();
+  const int rate = truncated_rate(rate_slider->value());
+  auto voice_for = [this](QComboBox* menu, const std::string& key) -> std::optional<std::string> {
+    auto id = _voice_id_from_label(menu->currentText().toStdString());
+    if (id && !id->empty()) return id;
+    return stored_voice(*config, key);
+  };
+  tts->configure("tiktok", voice_for(voice_tiktok_menu, "voice_tiktok"), rate, volume);
+  tts->configure("youtube", voice_for(voice_youtube_menu, "voice_youtube"), rate, volume);
+}
+
+void VocarelApp::_apply_source_toggles() {
+  for (LiveSource* source : {tiktok.get(), tiktok2.get()}) {
+    source->read_comments = var_comments.get();
+    source->read_follows = var_follows.get();
+    source->read_gifts = var_gifts.get();
+  }
+  // YouTube delivers comments only.
+  youtube->read_comments = var_comments.get();
+}
+
+// ---- handlers ---------------------------------------------------------------------------
+
+void VocarelApp::_on_toggle_settings() {
+  _store({"read_comments"}, var_comments.get());
+  _store({"read_follows"}, var_follows.get());
+  _store({"read_gifts"}, var_gifts.get());
+  _store({"announce_name"}, var_announce_name.get());
+  _apply_source_toggles();
+}
+
+void VocarelApp::_on_voice_change(const std::string& narrator_key, const std::string& label) {
+  const auto id = _voice_id_from_label(label);
+  _store({"voice_" + narrator_key}, id.value_or(""));
+  _apply_tts_settings();
+}
+
+void VocarelApp::_on_slider_change(double /*value*/) {
+  // Both are stored whichever slider moved.
+  _store({"volume"}, round_two_decimals(volume_slider->value()));
+  _store({"rate"}, truncated_rate(rate_slider->value()));
+  _apply_tts_settings();
+}
+
+void VocarelApp::_on_toggle_overlay() {
+  const bool on = var_overlay_enabled.get();
+  _store({"overlay_enabled"}, on);
+  if (on) {
+    overlay->show();
+  } else {
+    overlay->hide();
+  }
+}
+
+void VocarelApp::_on_overlay_alpha_change(double value) {
+  overlay->set_alpha(value);
+  _store({"overlay_alpha"}, round_two_decimals(value));
+}
+
+void VocarelApp::_on_toggle_overlay_edit() {
+  const bool editable = !overlay->is_editable();
+  overlay->set_editable(editable);
+  // Editing a hidden overlay makes no sense: turning edit mode on shows it.
+  if (editable && !var_overlay_enabled.get()) {
+    var_overlay_enabled.set(true);
+    _store({"overlay_enabled"}, true);
+    overlay->show();
+  }
+  _update_overlay_edit_button_text();
+}
+
+void VocarelApp::_on_overlay_editable_change(bool /*editable*/) { _update_overlay_edit_button_text(); }
+
+void VocarelApp::_on_overlay_geometry_change(const std::string& geometry) { _store({"overlay_geometry"}, geometry); }
+
+void VocarelApp::_on_copy_pix() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(QString::fromUtf8(PIX_KEY));
+  set_text(footer_copy_btn, "footer_copied_feedback");
+  // Each click restores on its own; the text is looked up then, in the language of that moment.
+  QPointer<QPushButton> button = footer_copy_btn;
+  QTimer::singleShot(_components.timings.copy_restore_ms, this, [button] {
+    if (button) set_text(button.data(), "footer_copy_button");
+  });
+}
+
+}  // namespace vocarel

@@ -1,0 +1,91 @@
+#include "ui/app_window_helpers.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "ui/theme.h"
+#include "ui/widgets/rounded_panel.h"
+
+namespace vocarel {
+
+namespace {
+
+QString color_of(const std::string& color) {
+  if (!color.empty() && color.front() == '#') return qs(color);
+  return qs(C(color));
+}
+
+int floor_half(int value) {
+  // Integer division truncates toward zero; halving a negative odd number must go down.
+  return (value >= 0 || value % 2 == 0) ? value / 2 : value / 2 - 1;
+}
+
+}  // namespace
+
+std::string trimmed_text(const QString& text) { return text.trimmed().toStdString(); }
+
+void style_label(QLabel* label, const std::string& color, int size_px, bool bold) {
+  label->setStyleSheet(QString("QLabel { color: %1; background: transparent; }").arg(color_of(color)));
+  if (size_px > 0) label->setFont(theme_font(size_px, bold));
+}
+
+QLabel* make_label(QWidget* parent, const std::string& color, int size_px, bool bold, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  style_label(label, color, size_px, bold);
+  return label;
+}
+
+QFrame* make_panel(QWidget* parent, const QString& object_name, const std::string& background, int radius) {
+  auto* panel = new RoundedPanel(QColor(color_of(background)), QColor(color_of("border")), radius, parent);
+  panel->setObjectName(object_name);
+  return panel;
+}
+
+QWidget* make_row(QWidget* parent, QHBoxLayout** layout, int left, int top, int right, int bottom) {
+  auto* row = new QWidget(parent);
+  auto* box = new QHBoxLayout(row);
+  box->setContentsMargins(left, top, right, bottom);
+  box->setSpacing(0);
+  if (layout) *layout = box;
+  return row;
+}
+
+QWidget* add_with_margins(QBoxLayout* column, QWidget* block, int left, int top, int right, int bottom,
+                          int stretch) {
+  auto* holder = new QWidget(block->parentWidget());
+  auto* box = new QVBoxLayout(holder);
+  box->setContentsMargins(left, top, right, bottom);
+  box->setSpacing(0);
+  block->setParent(holder);
+  box->addWidget(block);
+  column->addWidget(holder, stretch);
+  return holder;
+}
+
+double round_two_decimals(double value) {
+  if (!std::isfinite(value)) return value;
+  // to_chars with a precision rounds the exact binary value correctly, ties to even, which
+  // is what a decimal rounding of the slider's value has to do; multiplying by 100 first
+  // would round twice.
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  if (written.ec != std::errc()) return value;
+  double result = value;
+  std::from_chars(buffer, written.ptr, result);
+  return result == 0.0 ? 0.0 : result;  // no "-0.0" in the settings file
+}
+
+std::pair<int, int> centred_over(int left, int top, int parent_width, int parent_height, int width, int height) {
+  const int x = left + floor_half(parent_width - width);
+  const int y = top + floor_half(parent_height - height);
+  return {x < 0 ? 0 : x, y < 0 ? 0 : y};
+}
+
+}  // namespace vocarel

@@ -1,0 +1,49 @@
+// Small pieces shared by the main window's blocks: palette-coloured labels and frames,
+// transparent rows, trimmed entry text, two-decimal rounding and dialog centring.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <utility>
+
+class QBoxLayout;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QWidget;
+
+namespace vocarel {
+
+inline QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// Surrounding white space removed (Unicode white space, as a user would expect).
+std::string trimmed_text(const QString& text);
+
+// A label's colour (palette key such as "muted", or "#rrggbb") on a transparent background,
+// and, when size_px is given, the theme's font at that pixel size.
+void style_label(QLabel* label, const std::string& color, int size_px = 0, bool bold = false);
+QLabel* make_label(QWidget* parent, const std::string& color, int size_px = 0, bool bold = false,
+                   const QString& text = {});
+
+// A frame with a palette background, a 1-pixel "border" outline and rounded corners.
+QFrame* make_panel(QWidget* parent, const QString& object_name, const std::string& background = "panel",
+                   int radius = 12);
+
+// A container without background of its own, laid out as a row with the given margins.
+QWidget* make_row(QWidget* parent, QHBoxLayout** layout, int left, int top, int right, int bottom);
+
+// Wraps a block in a transparent holder with outer margins and adds it to the column.
+QWidget* add_with_margins(QBoxLayout* column, QWidget* block, int left, int top, int right, int bottom,
+                          int stretch = 0);
+
+// Rounded to 2 decimal places; an exact tie goes to the even last digit (0.125 gives
+// 0.12, 0.375 gives 0.38). The tie is judged on the exact value the double holds, so
+// 0.135 (slightly above 0.135 in binary) gives 0.14.
+double round_two_decimals(double value);
+
+// Where a window of width x height goes to sit centred over a window at left/top with
+// parent_width x parent_height: each halving rounds toward minus infinity, and a
+// coordinate below 0 becomes 0.
+std::pair<int, int> centred_over(int left, int top, int parent_width, int parent_height, int width, int height);
+
+}  // namespace vocarel
