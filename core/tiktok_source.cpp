@@ -1,0 +1,482 @@
+#include "core/tiktok_source.h"
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/tiktok_live/webcast_client.h"
+
+namespace vocarel {
+
+namespace {
+
+// Lengths of the UTF-8 white-space sequences at the start of `s` (0 when none), so that a
+// handle pasted with a no-break or ideographic space is trimmed like one with a blank.
+std::size_t leading_space_length(std::string_view s) {
+  static constexpr std::string_view SPACES[] = {
+      "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+      "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+      "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+      "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+  if (s.empty()) return 0;
+  const unsigned char c = static_cast<unsigned char>(s[0]);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) return 1;
+  for (std::string_view space : SPACES) {
+    if (s.substr(0, space.size()) == space) return space.size();
+  }
+  return 0;
+}
+
+std::size_t trailing_space_length(std::string_view s) {
+  for (std::size_t len = 1; len <= 3 && len <= s.size(); ++len) {
+    if (leading_space_length(s.substr(s.size() - len)) == len) return len;
+  }
+  return 0;
+}
+
+std::string trim(std::string_view s) {
+  while (std::size_t n = leading_space_length(s)) s.remove_prefix(n);
+  while (std::size_t n = trailing_space_length(s)) s.remove_suffix(n);
+  return std::string(s);
+}
+
+double steady_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string gift_text(const LiveGift& gift) {
+  std::string text = "enviou ";
+  if (gift.repeat_count > 1) text += std::to_string(gift.repeat_count) + "x ";
+  return text + gift.gift_name;
+}
+
+}  // namespace
+
+// The event loop of one connection attempt, with the bookkeeping that lets another thread
+// schedule work on it only while it runs, and wait for that work with a time limit.
+struct TikTokAttemptLoop : std::enable_shared_from_this<TikTokAttemptLoop> {
+  enum class Phase { idle, running, closed };
+
+  boost::asio::io_context io;
+  std::mutex mutex;
+  std::condition_variable changed;
+  Phase phase = Phase::idle;
+
+  void mark_running() {
+    std::lock_guard lock(mutex);
+    if (phase == Phase::idle) phase = Phase::running;
+  }
+
+  // After io.run() returned: nothing scheduled from now on would ever run, so waiters are
+  // released and later requests are refused.
+  void close() {
+    std::lock_guard lock(mutex);
+    phase = Phase::closed;
+    changed.notify_all();
+  }
+
+  // Runs `action` on the loop when the loop is running, and waits until the action calls
+  // its completion, the loop closes, or `limit` passes, whichever comes first.
+  void run_and_wait(std::function<void(std::function<void()>)> action, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    if (phase != Phase::running) return;
+    auto finished = std::make_shared<bool>(false);
+    // Weak: a completion left unrun in the loop's queue must not keep the loop alive.
+    std::weak_ptr<TikTokAttemptLoop> weak = shared_from_this();
+    auto complete = [weak, finished] {
+      auto self = weak.lock();
+      if (!self) return;
+      std::lock_guard done_lock(self->mutex);
+      *finished = true;
+      self->changed.notify_all();
+    };
+    boost::asio::post(io, [action = std::move(action), complete] {
+      try {
+        action(complete);
+      } catch (...) {
+        complete();
+      }
+    });
+    changed.wait_for(lock, limit, [&] { return *finished || phase == Phase::closed; });
+  }
+};
+
+// One launched worker: its own stop flag, its generation, and whether it has ended.
+struct TikTokWorkerHandle {
+  std::shared_ptr<std::atomic<bool>> stop_flag;
+  unsigned long long generation = 0;
+  std::atomic<bool> ended{false};
+};
+
+struct TikTokSource::State {
+  State(SourceCallbacks callbacks, TikTokLiveClientFactory factory, TikTokSourceTimings timings_in)
+      : on_message(std::move(callbacks.on_message)),
+        on_status(std::move(callbacks.on_status)),
+        on_viewer_count(std::move(callbacks.on_viewer_count)),
+        on_top_viewers(std::move(callbacks.on_top_viewers)),
+        client_factory(std::move(factory)),
+        timings(std::move(timings_in)) {
+    if (!timings.monotonic_seconds) timings.monotonic_seconds = steady_seconds;
+  }
+
+  const MessageCallback on_message;
+  const StatusCallback on_status;
+  const ViewerCountCallback on_viewer_count;
+  const TopViewersCallback on_top_viewers;
+  const TikTokLiveClientFactory client_factory;
+  TikTokSourceTimings timings;
+
+  // Guards the members below that the interface thread and the workers both touch.
+  mutable std::mutex members_mutex;
+  std::string _username;
+  std::shared_ptr<TikTokWorkerHandle> _thread;
+  std::shared_ptr<std::atomic<bool>> _stop_flag = std::make_shared<std::atomic<bool>>(false);
+  // A client may own timers and sockets of its attempt's loop, so it must always go before
+  // that loop: every pair below is declared loop first, which destroys the client first.
+  std::shared_ptr<TikTokAttemptLoop> _loop;
+  std::shared_ptr<TikTokLiveClient> _client;
+  std::atomic<unsigned long long> _generation{0};
+  std::atomic<double> _last_event_at{0.0};
+
+  // Held while a callback runs and while a handler reads the reading flags or the
+  // de-duplication memory: handlers of a retired attempt may run beside the next one, and
+  // the owner may be destroyed while a worker is still alive. Recursive because a callback
+  // may call stop() on its own thread.
+  std::recursive_mutex callback_mutex;
+  LiveSource* owner = nullptr;  // null once the TikTokSource is gone
+  std::deque<std::pair<std::string, std::string>> _seen_recent;
+
+  bool retired(const TikTokWorkerHandle& me) const {
+    return me.stop_flag->load() || me.generation != _generation.load();
+  }
+
+  void _emit_status(const std::string& status, const std::string& detail = {}) {
+    std::lock_guard lock(callback_mutex);
+    if (owner && on_status) on_status(status, detail);
+  }
+
+  void _emit_message(const std::string& kind, const std::string& author, const std::string& text) {
+    std::lock_guard lock(callback_mutex);
+    if (owner && on_message) on_message(kind, author, text);
+  }
+
+  void _touch_alive() { _last_event_at.store(timings.monotonic_seconds()); }
+
+  // Sets the current stop flag and ends a running attempt; returns once it has wound down
+  // or the stop limit has passed.
+  void stop_current() {
+    std::shared_ptr<TikTokAttemptLoop> loop;
+    std::shared_ptr<TikTokLiveClient> client;
+    {
+      std::lock_guard lock(members_mutex);
+      _stop_flag->store(true);
+      client = std::exchange(_client, nullptr);
+      loop = _loop;
+    }
+    if (!client || !loop) return;
+    if (loop->io.get_executor().running_in_this_thread()) {
+      // Called from one of our own callbacks: waiting here would wait for ourselves.
+      try {
+        client->async_disconnect([] {});
+      } catch (...) {
+      }
+      return;
+    }
+    loop->run_and_wait([client](std::function<void()> done) { client->async_disconnect(std::move(done)); },
+                       timings.stop_disconnect_limit);
+  }
+
+  template <class T>
+  void _publish(const TikTokWorkerHandle& me, std::shared_ptr<T> State::*member,
+                const std::shared_ptr<T>& value) {
+    std::lock_guard lock(members_mutex);
+    if (!retired(me)) this->*member = value;
+  }
+
+  void _clear_attempt(const std::shared_ptr<TikTokLiveClient>& client,
+                      const std::shared_ptr<TikTokAttemptLoop>& loop) {
+    std::lock_guard lock(members_mutex);
+    if (client && _client == client) _client.reset();
+    if (_loop == loop) _loop.reset();
+  }
+
+  static void _run(const std::shared_ptr<State>& self, const std::shared_ptr<TikTokWorkerHandle>& me);
+  ConnectResult _connect_with_watchdog(const std::shared_ptr<State>& self, const TikTokWorkerHandle& me,
+                                       const std::shared_ptr<TikTokLiveClient>& client,
+                                       const std::shared_ptr<TikTokAttemptLoop>& loop);
+  void _zombie_watchdog(const std::shared_ptr<State>& self, boost::asio::steady_timer& timer,
+                        const std::shared_ptr<TikTokLiveClient>& client,
+                        const std::shared_ptr<bool>& finished);
+  static void _wire_events(const std::shared_ptr<State>& self, TikTokLiveClient& client,
+                           const std::string& username);
+
+  void on_comment(const LiveComment& comment);
+  void on_gift(const LiveGift& gift);
+  void on_follow(const LiveUserAction& follow);
+  void on_share(const LiveUserAction& share);
+  void on_room_viewers(const LiveRoomViewers& viewers);
+};
+
+void TikTokSource::State::_run(const std::shared_ptr<State>& self,
+                               const std::shared_ptr<TikTokWorkerHandle>& me) {
+  struct EndMark {
+    TikTokWorkerHandle& worker;
+    ~EndMark() { worker.ended.store(true); }
+  } end_mark{*me};
+
+  std::string username;
+  {
+    std::lock_guard lock(self->members_mutex);
+    username = self->_username;
+  }
+  self->_emit_status("aguardando", username);
+
+  while (!self->retired(*me)) {
+    auto loop = std::make_shared<TikTokAttemptLoop>();
+    std::shared_ptr<TikTokLiveClient> client;
+    ConnectResult result;
+    try {
+      client = self->client_factory(username);
+      if (!client) throw std::runtime_error("Cliente do TikTok indisponivel");
+      // A worker retired meanwhile must not publish over its successor's attempt; it still
+      // runs its loop, whose first step sees that it was retired and ends the attempt.
+      self->_publish(*me, &TikTokSource::State::_client, client);
+      _wire_events(self, *client, username);
+      self->_publish(*me, &TikTokSource::State::_loop, loop);
+      result = self->_connect_with_watchdog(self, *me, client, loop);
+    } catch (const std::exception& e) {
+      result = {ConnectFailure::other, e.what()};
+    } catch (...) {
+      result = {ConnectFailure::other, "Falha desconhecida ao conectar ao TikTok"};
+    }
+    loop->close();
+
+    switch (result.failure) {
+      case ConnectFailure::user_offline:
+        if (self->retired(*me)) {
+          self->_clear_attempt(client, loop);
+          return;
+        }
+        self->_emit_status("aguardando", username);
+        std::this_thread::sleep_for(self->timings.offline_wait);
+        break;
+      case ConnectFailure::user_not_found:
+        self->_emit_status("erro", "Usuario " + username + " nao encontrado");
+        std::this_thread::sleep_for(self->timings.not_found_wait);
+        break;
+      case ConnectFailure::other:
+        if (self->retired(*me)) {
+          self->_clear_attempt(client, loop);
+          return;
+        }
+        self->_emit_status("erro", result.message);
+        std::this_thread::sleep_for(self->timings.error_wait);
+        break;
+      case ConnectFailure::none:
+        self->_clear_attempt(client, loop);
+        if (self->retired(*me)) return;
+        self->_emit_status("aguardando", username);
+        std::this_thread::sleep_for(self->timings.ended_wait);
+        continue;
+    }
+    self->_clear_attempt(client, loop);
+  }
+}
+
+ConnectResult TikTokSource::State::_connect_with_watchdog(const std::shared_ptr<State>& self,
+                                                          const TikTokWorkerHandle& me,
+                                                          const std::shared_ptr<TikTokLiveClient>& client,
+                                                          const std::shared_ptr<TikTokAttemptLoop>& loop) {
+  std::optional<ConnectResult> outcome;
+  // A tick that was already due when the connect completed runs despite the cancel; this
+  // flag keeps it from arming the watchdog again.
+  auto finished = std::make_shared<bool>(false);
+  boost::asio::steady_timer watchdog(loop->io);
+  boost::asio::post(loop->io, [&] {
+    loop->mark_running();
+    // A stop or restart that came after the loop test but before this loop ran found
+    // nothing to disconnect; it must still end this attempt.
+    if (retired(me)) {
+      outcome = ConnectResult{};
+      return;
+    }
+    _last_event_at.store(timings.monotonic_seconds());
+    _zombie_watchdog(self, watchdog, client, finished);
+    client->async_connect(loop->io, [&, finished](ConnectResult result) {
+      if (outcome) return;
+      outcome = std::move(result);
+      *finished = true;
+      watchdog.cancel();
+    });
+  });
+  loop->io.run();
+  if (!outcome) return {ConnectFailure::other, "A conexao com o TikTok terminou sem resposta"};
+  return *outcome;
+}
+
+void TikTokSource::State::_zombie_watchdog(const std::shared_ptr<State>& self,
+                                           boost::asio::steady_timer& timer,
+                                           const std::shared_ptr<TikTokLiveClient>& client,
+                                           const std::shared_ptr<bool>& finished) {
+  timer.expires_after(timings.watchdog_interval);
+  timer.async_wait([self, &timer, client, finished](const boost::system::error_code& error) {
+    if (error || *finished) return;  // the connect has completed
+    const double silent_for = self->timings.monotonic_seconds() - self->_last_event_at.load();
+    if (silent_for > self->timings.zombie_timeout.count()) {
+      try {
+        client->async_disconnect([] {});
+      } catch (...) {
+      }
+      return;
+    }
+    self->_zombie_watchdog(self, timer, client, finished);
+  });
+}
+
+void TikTokSource::State::_wire_events(const std::shared_ptr<State>& self, TikTokLiveClient& client,
+                                       const std::string& username) {
+  // Handlers hold the state weakly: the client is kept in the state, and a strong
+  // reference back would keep both alive forever.
+  std::weak_ptr<State> weak = self;
+  LiveClientHandlers handlers;
+  handlers.on_connect = [weak, username] {
+    if (auto s = weak.lock()) {
+      s->_touch_alive();
+      s->_emit_status("conectado", username);
+    }
+  };
+  handlers.on_comment = [weak](const LiveComment& comment) {
+    if (auto s = weak.lock()) s->on_comment(comment);
+  };
+  handlers.on_gift = [weak](const LiveGift& gift) {
+    if (auto s = weak.lock()) s->on_gift(gift);
+  };
+  handlers.on_follow = [weak](const LiveUserAction& follow) {
+    if (auto s = weak.lock()) s->on_follow(follow);
+  };
+  handlers.on_share = [weak](const LiveUserAction& share) {
+    if (auto s = weak.lock()) s->on_share(share);
+  };
+  handlers.on_room_viewers = [weak](const LiveRoomViewers& viewers) {
+    if (auto s = weak.lock()) s->on_room_viewers(viewers);
+  };
+  handlers.on_disconnect = [] {};
+  client.set_handlers(std::move(handlers));
+}
+
+void TikTokSource::State::on_comment(const LiveComment& comment) {
+  _touch_alive();
+  std::lock_guard lock(callback_mutex);
+  if (!owner || !owner->read_comments.load()) return;
+  for (const auto& [nickname, text] : _seen_recent) {
+    if (nickname == comment.nickname && text == comment.text) return;
+  }
+  _seen_recent.emplace_back(comment.nickname, comment.text);
+  if (_seen_recent.size() > SEEN_RECENT_CAPACITY) _seen_recent.pop_front();
+  _emit_message("comment", comment.nickname, comment.text);
+}
+
+void TikTokSource::State::on_gift(const LiveGift& gift) {
+  _touch_alive();
+  std::lock_guard lock(callback_mutex);
+  if (!owner || !owner->read_gifts.load()) return;
+  if (gift.streak_in_progress) return;
+  _emit_message("gift", gift.nickname, gift_text(gift));
+}
+
+void TikTokSource::State::on_follow(const LiveUserAction& follow) {
+  _touch_alive();
+  std::lock_guard lock(callback_mutex);
+  if (!owner || !owner->read_follows.load()) return;
+  _emit_message("follow", follow.nickname, "comecou a seguir");
+}
+
+void TikTokSource::State::on_share(const LiveUserAction& share) {
+  _touch_alive();
+  _emit_message("share", share.nickname, "compartilhou a live");
+}
+
+void TikTokSource::State::on_room_viewers(const LiveRoomViewers& viewers) {
+  _touch_alive();
+  std::lock_guard lock(callback_mutex);
+  if (!owner) return;
+  if (on_viewer_count) on_viewer_count(viewers.total);
+  if (on_top_viewers) {
+    std::vector<std::string> names;
+    for (const LiveContributor& contributor : viewers.top) {
+      if (contributor.user && !contributor.user->nickname.empty()) {
+        names.push_back(contributor.user->nickname);
+      }
+    }
+    on_top_viewers(names);
+  }
+}
+
+TikTokSource::TikTokSource(SourceCallbacks callbacks, TikTokLiveClientFactory client_factory,
+                           TikTokSourceTimings timings) {
+  if (!client_factory) client_factory = make_webcast_client_factory(tiktok_settings_from_environment());
+  _state = std::make_shared<State>(std::move(callbacks), std::move(client_factory), std::move(timings));
+  _state->owner = this;
+}
+
+TikTokSource::TikTokSource(MessageCallback on_message, StatusCallback on_status,
+                           ViewerCountCallback on_viewer_count, TopViewersCallback on_top_viewers)
+    : TikTokSource(SourceCallbacks{std::move(on_message), std::move(on_status), std::move(on_viewer_count),
+                                   std::move(on_top_viewers)}) {}
+
+TikTokSource::~TikTokSource() {
+  _state->stop_current();
+  std::lock_guard lock(_state->callback_mutex);
+  _state->owner = nullptr;
+}
+
+void TikTokSource::start(const std::string& username) {
+  const std::string name = trim(username);
+  if (name.empty()) {
+    stop();
+    return;
+  }
+  {
+    std::lock_guard lock(_state->members_mutex);
+    if (name == _state->_username && _state->_thread && !_state->_thread->ended.load()) return;
+  }
+  stop();
+  auto worker = std::make_shared<TikTokWorkerHandle>();
+  {
+    std::lock_guard lock(_state->members_mutex);
+    _state->_username = name;
+    _state->_stop_flag = std::make_shared<std::atomic<bool>>(false);
+    worker->stop_flag = _state->_stop_flag;
+    worker->generation = _state->_generation.fetch_add(1) + 1;
+    _state->_thread = worker;
+  }
+  try {
+    std::thread([state = _state, worker] { State::_run(state, worker); }).detach();
+  } catch (const std::exception& e) {
+    worker->ended.store(true);
+    _state->_emit_status("erro", e.what());
+  }
+}
+
+void TikTokSource::set_username(const std::string& username) { start(username); }
+
+void TikTokSource::stop() {
+  _state->stop_current();
+  _state->_emit_status("parado");
+}
+
+std::string TikTokSource::current_name() const {
+  std::lock_guard lock(_state->members_mutex);
+  return _state->_username;
+}
+
+}  // namespace vocarel

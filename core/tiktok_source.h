@@ -1,0 +1,62 @@
+// TikTokSource: watches the live of one TikTok account on a background worker, turns its
+// events into messages and status reports, cuts silent connections and reconnects by itself.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/live_source.h"
+#include "core/source_callbacks.h"
+#include "platform/tiktok_live/live_client.h"
+
+namespace vocarel {
+
+// Seconds without any event after which a connection counts as dead.
+constexpr int ZOMBIE_TIMEOUT = 90;
+
+// Every wait of the source. The defaults are the production values; tests pass scaled copies.
+struct TikTokSourceTimings {
+  std::chrono::milliseconds offline_wait{15000};    // after "not live"
+  std::chrono::milliseconds not_found_wait{15000};  // after "no such account"
+  std::chrono::milliseconds error_wait{15000};      // after any other failure
+  std::chrono::milliseconds ended_wait{5000};       // after a connection that ended
+  std::chrono::milliseconds watchdog_interval{15000};
+  std::chrono::duration<double> zombie_timeout{ZOMBIE_TIMEOUT};
+  std::chrono::milliseconds stop_disconnect_limit{5000};
+  // Monotonic clock, in seconds, that silence is measured with; empty means std::chrono::steady_clock.
+  std::function<double()> monotonic_seconds;
+};
+
+class TikTokSource : public LiveSource {
+ public:
+  static constexpr std::size_t SEEN_RECENT_CAPACITY = 100;
+
+  // An empty factory means the real TikTok LIVE client with the settings of the environment.
+  explicit TikTokSource(SourceCallbacks callbacks = {}, TikTokLiveClientFactory client_factory = {},
+                        TikTokSourceTimings timings = {});
+  TikTokSource(MessageCallback on_message, StatusCallback on_status, ViewerCountCallback on_viewer_count = {},
+               TopViewersCallback on_top_viewers = {});
+  // Retires the worker (ending its connection within the stop limit) without reporting;
+  // the worker may finish its current wait afterwards but calls no callback any more.
+  ~TikTokSource() override;
+
+  TikTokSource(const TikTokSource&) = delete;
+  TikTokSource& operator=(const TikTokSource&) = delete;
+
+  void start(const std::string& username) override;
+  void set_username(const std::string& username);
+  // May block the caller up to the stop limit (5 s) while a running connection closes.
+  void stop() override;
+  std::string current_name() const override;
+
+  // Shared with the detached workers, which may outlive this object.
+  struct State;
+
+ private:
+  std::shared_ptr<State> _state;
+};
+
+}  // namespace vocarel

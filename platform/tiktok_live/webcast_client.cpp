@@ -1,0 +1,443 @@
+#include "platform/tiktok_live/webcast_client.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/tiktok_live/http_fetch.h"
+#include "platform/tiktok_live/room_lookup.h"
+#include "platform/tiktok_live/sign_fetch.h"
+#include "platform/tiktok_live/url.h"
+#include "platform/tiktok_live/webcast_codec.h"
+#include "platform/tiktok_live/webcast_socket.h"
+
+namespace vocarel {
+
+namespace asio = boost::asio;
+
+namespace {
+
+// TikTok's web app id and the browser profile every request pretends to come from.
+constexpr const char* WEB_AID = "1988";
+constexpr const char* APP_LANGUAGE = "en";
+constexpr const char* BROWSER_LANGUAGE = "en-US";
+constexpr const char* TIME_ZONE = "America/Sao_Paulo";
+constexpr const char* SIGN_CLIENT_TAG = "ttlive-other";
+
+// Ordered cookies by name; later values replace earlier ones.
+class CookieJar {
+ public:
+  CookieJar() { set("tt-target-idc", "useast1a"); }
+
+  void set(const std::string& name, const std::string& value) {
+    if (name.empty() || !safe(name) || !safe(value)) return;
+    for (auto& [key, old] : _cookies) {
+      if (key == name) {
+        old = value;
+        return;
+      }
+    }
+    _cookies.emplace_back(name, value);
+  }
+
+  // "a=b; c=d" as the sign server's X-Set-TT-Cookie carries them.
+  void absorb_cookie_string(std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t end = text.find(';');
+      add_pair(text.substr(0, end));
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+    }
+  }
+
+  void absorb_set_cookie(const WebResponse& response) {
+    for (const std::string& line : response.header_values("set-cookie")) {
+      add_pair(std::string_view(line).substr(0, line.find(';')));
+    }
+  }
+
+  std::string header() const {
+    std::string out;
+    for (const auto& [name, value] : _cookies) {
+      if (!out.empty()) out += "; ";
+      out += name + "=" + value;
+    }
+    return out;
+  }
+
+ private:
+  static bool safe(std::string_view text) {
+    for (char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x21 || u == 0x7F || c == ';' || c == ',') return false;
+    }
+    return true;
+  }
+
+  static std::string_view strip(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+  }
+
+  void add_pair(std::string_view pair) {
+    const std::size_t eq = pair.find('=');
+    if (eq == std::string_view::npos) return;
+    set(std::string(strip(pair.substr(0, eq))), std::string(strip(pair.substr(eq + 1))));
+  }
+
+  std::vector<std::pair<std::string, std::string>> _cookies;
+};
+
+std::string browser_version(const std::string& user_agent) {
+  const std::size_t slash = user_agent.find('/');
+  return slash == std::string::npos ? user_agent : user_agent.substr(slash + 1);
+}
+
+ConnectResult failure(std::string message) { return {ConnectFailure::other, std::move(message)}; }
+
+}  // namespace
+
+struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
+  enum class Phase { idle, running, finished };
+
+  Impl(std::string name, TikTokLiveSettings s) : unique_name(std::move(name)), settings(std::move(s)) {}
+
+  const std::string unique_name;
+  const TikTokLiveSettings settings;
+  LiveClientHandlers handlers;
+  Phase phase = Phase::idle;
+  bool disconnect_requested = false;
+  Canceller canceller;
+  CookieJar cookies;
+  std::shared_ptr<WebcastSocket> socket;
+  std::vector<std::function<void()>> disconnect_waiters;
+
+  struct Room {
+    std::optional<ConnectResult> failure;
+    std::string id;
+  };
+
+  WebRequest web_request(std::string url) const {
+    WebRequest request;
+    request.url = std::move(url);
+    request.timeout = settings.http_timeout;
+    std::string origin = settings.web_base_url;
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    request.headers = {
+        {"User-Agent", settings.user_agent},
+        {"Accept", "text/html,application/json,application/protobuf"},
+        {"Accept-Language", "en-US,en;q=0.9"},
+        {"Accept-Encoding", "gzip"},
+        {"Referer", origin + "/"},
+        {"Origin", origin},
+        {"Cookie", cookies.header()},
+    };
+    return request;
+  }
+
+  QueryBuilder web_parameters() const {
+    QueryBuilder query;
+    query.add("aid", WEB_AID)
+        .add("app_name", "tiktok_web")
+        .add("app_language", APP_LANGUAGE)
+        .add("browser_language", BROWSER_LANGUAGE)
+        .add("browser_name", "Mozilla")
+        .add("browser_online", "true")
+        .add("browser_platform", "Win32")
+        .add("browser_version", browser_version(settings.user_agent))
+        .add("channel", "tiktok_web")
+        .add("cookie_enabled", "true")
+        .add("data_collection_enabled", "true")
+        .add("device_platform", "web_pc")
+        .add("focus_state", "true")
+        .add("from_page", "user")
+        .add("history_len", "10")
+        .add("is_fullscreen", "false")
+        .add("is_page_visible", "true")
+        .add("os", "windows")
+        .add("priority_region", "BR")
+        .add("region", "BR")
+        .add("screen_height", "1080")
+        .add("screen_width", "1920")
+        .add("tz_name", TIME_ZONE)
+        .add("user_is_login", "false")
+        .add("webcast_language", APP_LANGUAGE);
+    return query;
+  }
+
+  // The live page first (it needs no parameters); the api-live endpoint when the page
+  // says nothing usable, which is also how a captcha page shows.
+  asio::awaitable<Room> find_room() {
+    RoomLookup page;
+    page.state = RoomState::invalid;
+    try {
+      const std::string url = join_url(settings.web_base_url, "/@" + url_escape(unique_name) + "/live");
+      WebResponse response = co_await web_get(web_request(url), canceller);
+      cookies.absorb_set_cookie(response);
+      if (response.status == 200) page = parse_live_page(response.body);
+    } catch (const WebError&) {
+      // The api-live endpoint below gets its own chance, and its own error text.
+    }
+    if (page.state == RoomState::live) co_return Room{std::nullopt, page.room_id};
+    if (page.state == RoomState::offline) co_return Room{ConnectResult{ConnectFailure::user_offline, {}}, {}};
+
+    const std::string url =
+        append_query(join_url(settings.web_base_url, "/api-live/user/room/"),
+                     web_parameters().add("uniqueId", unique_name).add("sourceType", "54").str());
+    WebResponse response;
+    try {
+      response = co_await web_get(web_request(url), canceller);
+    } catch (const WebError& error) {
+      co_return Room{failure(std::string("Sem conexao com o TikTok (") + error.what() + ")"), {}};
+    }
+    cookies.absorb_set_cookie(response);
+    if (response.status == 429) {
+      co_return Room{
+          failure("O TikTok limitou as consultas desta rede (HTTP 429); nova tentativa em instantes"), {}};
+    }
+    if (response.status != 200) {
+      co_return Room{failure("O TikTok respondeu HTTP " + std::to_string(response.status) +
+                             " ao procurar a live de @" + unique_name),
+                     {}};
+    }
+    const RoomLookup api = parse_api_live(response.body);
+    switch (api.state) {
+      case RoomState::live:
+        co_return Room{std::nullopt, api.room_id};
+      case RoomState::offline:
+        co_return Room{ConnectResult{ConnectFailure::user_offline, {}}, {}};
+      case RoomState::not_found:
+        co_return Room{ConnectResult{ConnectFailure::user_not_found, {}}, {}};
+      case RoomState::blocked:
+      case RoomState::invalid:
+        break;
+    }
+    if (page.state == RoomState::blocked) {
+      co_return Room{failure("O TikTok bloqueou a consulta da live (captcha ou bloqueio de rede/regiao); "
+                             "nova tentativa em instantes"),
+                     {}};
+    }
+    co_return Room{failure("Resposta inesperada do TikTok ao procurar a live de @" + unique_name), {}};
+  }
+
+  // A second opinion from the webcast API: the page sometimes still shows a live that has
+  // ended. Only a clear "not alive" counts; anything else lets the attempt go on.
+  asio::awaitable<bool> room_is_dead(const std::string& room_id) {
+    QueryBuilder query;
+    query.add("aid", WEB_AID)
+        .add("app_language", APP_LANGUAGE)
+        .add("app_name", "tiktok_web")
+        .add("room_ids", room_id);
+    try {
+      const std::string url =
+          append_query(join_url(settings.api_base_url, "/webcast/room/check_alive/"), query.str());
+      WebResponse response = co_await web_get(web_request(url), canceller);
+      if (response.status != 200) co_return false;
+      co_return parse_check_alive(response.body, room_id) == std::optional<bool>(false);
+    } catch (const WebError&) {
+      co_return false;
+    }
+  }
+
+  asio::awaitable<SignedFetch> signed_fetch(const std::string& room_id) {
+    QueryBuilder query;
+    query.add("client", SIGN_CLIENT_TAG)
+        .add("room_id", room_id)
+        .add("user_agent", settings.user_agent)
+        .add("client_enter", "true")
+        .add("platform", "web");
+    WebRequest request;
+    request.url = append_query(join_url(settings.sign_server_url, "/webcast/fetch"), query.str());
+    request.timeout = settings.http_timeout;
+    request.headers = {{"User-Agent", settings.user_agent},
+                       {"Accept", "application/protobuf, application/json"}};
+    // Only as a header: a query parameter would end up in URLs and their error texts.
+    if (!settings.sign_api_key.empty()) request.headers.emplace_back("x-api-key", settings.sign_api_key);
+    try {
+      WebResponse response = co_await web_get(std::move(request), canceller);
+      co_return interpret_sign_response(response);
+    } catch (const WebError& error) {
+      SignedFetch out;
+      out.failure = std::string("Sem conexao com o servidor de assinatura do TikTok (") + error.what() + ")";
+      co_return out;
+    }
+  }
+
+  std::string socket_url(const webcast::FetchResult& fetch, const std::string& room_id) const {
+    static thread_local std::minstd_rand random{std::random_device{}()};
+    QueryBuilder query;
+    for (const auto& [key, value] : fetch.route_params()) {
+      if (!key.empty() && !value.empty()) query.add(key, value);
+    }
+    query.add("room_id", room_id)
+        .add("compress", "gzip")
+        .add("cursor", fetch.cursor())
+        .add("internal_ext", fetch.internal_ext())
+        .add("aid", WEB_AID)
+        .add("app_language", APP_LANGUAGE)
+        .add("app_name", "tiktok_web")
+        .add("browser_platform", "Win32")
+        .add("browser_language", BROWSER_LANGUAGE)
+        .add("browser_name", "Mozilla")
+        .add("browser_version", browser_version(settings.user_agent))
+        .add("browser_online", "true")
+        .add("cookie_enabled", "true")
+        .add("tz_name", TIME_ZONE)
+        .add("device_platform", "web")
+        .add("identity", "audience")
+        .add("live_id", "12")
+        .add("sup_ws_ds_opt", "1")
+        .add("update_version_code", "2.0.0")
+        .add("version_code", "180800")
+        .add("client_enter", "1")
+        .add("did_rule", "3")
+        .add("webcast_language", APP_LANGUAGE)
+        .add("screen_height", "1080")
+        .add("screen_width", "1920")
+        .add("resp_content_type", "protobuf")
+        .add("history_comment_count", "6")
+        .add("last_rtt", std::to_string(100 + random() % 101))
+        .add("ws_direct", "0")
+        .add("heartbeat_duration", "0");
+    // TikTok's own web client sends version_code twice; the server expects the second one.
+    return append_query(fetch.push_server(), query.str() + "&version_code=270000");
+  }
+
+  std::optional<ConnectResult> check_addresses() const {
+    for (const std::string* base :
+         {&settings.web_base_url, &settings.api_base_url, &settings.sign_server_url}) {
+      const auto url = parse_url(*base);
+      if (!url || (url->scheme != "http" && url->scheme != "https")) {
+        return failure("Endereco do TikTok invalido nas configuracoes: " + *base);
+      }
+      if (!transport_allowed(*url)) {
+        return failure("Endereco sem criptografia recusado nas configuracoes (use https): " + *base);
+      }
+    }
+    return std::nullopt;
+  }
+
+  asio::awaitable<ConnectResult> run() {
+    auto self = shared_from_this();
+    if (auto refused = check_addresses()) co_return *refused;
+
+    Room room = co_await find_room();
+    if (room.failure) co_return *room.failure;
+    const auto numeric_room = parse_room_id(room.id);
+    if (!numeric_room)
+      co_return failure("Resposta inesperada do TikTok ao procurar a live de @" + unique_name);
+    if (co_await room_is_dead(room.id)) co_return ConnectResult{ConnectFailure::user_offline, {}};
+
+    SignedFetch fetch = co_await signed_fetch(room.id);
+    if (!fetch.result) co_return failure(fetch.failure);
+    cookies.absorb_cookie_string(fetch.tt_cookies);
+
+    const std::string address = socket_url(*fetch.result, room.id);
+    const auto url = parse_url(address);
+    if (!url || (url->scheme != "ws" && url->scheme != "wss")) {
+      co_return failure("O TikTok indicou um endereco de chat invalido");
+    }
+    if (!transport_allowed(*url)) co_return failure("Endereco de chat sem criptografia recusado");
+
+    WebcastSocket::Options options;
+    options.room_id = *numeric_room;
+    options.heartbeat_interval = settings.heartbeat_interval;
+    options.handshake_timeout = settings.http_timeout;
+    options.close_timeout = settings.close_timeout;
+    socket = make_webcast_socket(co_await asio::this_coro::executor, url->secure(), options);
+    WebHeaders headers;
+    headers.emplace_back("User-Agent", settings.user_agent);
+    headers.emplace_back("Cookie", cookies.header());
+    try {
+      co_await socket->open(*url, std::move(headers), canceller);
+    } catch (const HandshakeRefused& refused) {
+      co_return failure(std::string("O TikTok recusou a conexao do chat (") + refused.what() +
+                        "); nova tentativa em instantes");
+    } catch (const WebError& error) {
+      co_return failure(std::string("Falha ao abrir o chat da live (") + error.what() + ")");
+    }
+    if (disconnect_requested) socket->request_close();
+
+    WebcastDecoder decoder(handlers);
+    if (handlers.on_connect) handlers.on_connect();
+    // The fetch result already carries the newest events; the socket only brings later ones.
+    FrameOutcome first;
+    if (decoder.dispatch(*fetch.result, first, /*skip_history=*/true)) socket->request_close();
+    co_await socket->run(decoder);
+    if (handlers.on_disconnect) handlers.on_disconnect();
+    co_return ConnectResult{};
+  }
+
+  void finish(ConnectResult result, const std::function<void(ConnectResult)>& done) {
+    phase = Phase::finished;
+    socket.reset();
+    result.message = redact_secret(std::move(result.message), settings.sign_api_key);
+    try {
+      done(std::move(result));
+    } catch (...) {
+    }
+    auto waiters = std::move(disconnect_waiters);
+    disconnect_waiters.clear();
+    for (auto& waiter : waiters) {
+      try {
+        waiter();
+      } catch (...) {
+      }
+    }
+  }
+};
+
+WebcastLiveClient::WebcastLiveClient(std::string unique_name, TikTokLiveSettings settings)
+    : _impl(std::make_shared<Impl>(std::move(unique_name), std::move(settings))) {}
+
+WebcastLiveClient::~WebcastLiveClient() = default;
+
+void WebcastLiveClient::set_handlers(LiveClientHandlers handlers) { _impl->handlers = std::move(handlers); }
+
+void WebcastLiveClient::async_connect(asio::io_context& loop, std::function<void(ConnectResult)> done) {
+  auto impl = _impl;
+  if (impl->phase != Impl::Phase::idle) {
+    asio::post(loop, [done] { done(failure("Esta conexao com o TikTok ja foi usada")); });
+    return;
+  }
+  impl->phase = Impl::Phase::running;
+  asio::co_spawn(loop, impl->run(), [impl, done](std::exception_ptr error, ConnectResult result) {
+    if (error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const OperationCancelled&) {
+        result = ConnectResult{};  // a requested disconnect is a normal end
+      } catch (const std::exception& e) {
+        result = failure(std::string("Falha na conexao com o TikTok (") + e.what() + ")");
+      } catch (...) {
+        result = failure("Falha desconhecida na conexao com o TikTok");
+      }
+    }
+    impl->finish(std::move(result), done);
+  });
+}
+
+void WebcastLiveClient::async_disconnect(std::function<void()> done) {
+  if (_impl->phase != Impl::Phase::running) {
+    if (done) done();
+    return;
+  }
+  if (done) _impl->disconnect_waiters.push_back(std::move(done));
+  _impl->disconnect_requested = true;
+  _impl->canceller.cancel();
+  if (_impl->socket) _impl->socket->request_close();
+}
+
+TikTokLiveClientFactory make_webcast_client_factory(TikTokLiveSettings settings) {
+  return
+      [settings = std::move(settings)](const std::string& unique_name) -> std::shared_ptr<TikTokLiveClient> {
+        return std::make_shared<WebcastLiveClient>(unique_name, settings);
+      };
+}
+
+}  // namespace vocarel

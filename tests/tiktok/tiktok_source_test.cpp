@@ -1,0 +1,576 @@
+// TikTokSource against a scripted TikTok: worker lifecycle, reports, waits, the watchdog and
+// the rules that turn live events into messages. Timings are scaled down to milliseconds.
+#include "core/tiktok_source.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <tuple>
+
+#include "tests/tiktok/fake_live_service.h"
+
+using namespace std::chrono_literals;
+
+namespace vocarel {
+namespace {
+
+using Status = std::pair<std::string, std::string>;
+using Message = std::tuple<std::string, std::string, std::string>;
+
+// Everything the source reported, in order, with a way to wait for more.
+class Recorder {
+ public:
+  SourceCallbacks callbacks() {
+    SourceCallbacks c;
+    c.on_message = [this](const std::string& kind, const std::string& author, const std::string& text) {
+      add([&] { _messages.emplace_back(kind, author, text); });
+    };
+    c.on_status = [this](const std::string& status, const std::string& detail) {
+      add([&] { _statuses.emplace_back(status, detail); });
+    };
+    c.on_viewer_count = [this](long long count) { add([&] { _counts.push_back(count); }); };
+    c.on_top_viewers = [this](const std::vector<std::string>& names) {
+      add([&] { _tops.push_back(names); });
+    };
+    return c;
+  }
+
+  std::vector<Status> statuses() const {
+    std::lock_guard lock(_mutex);
+    return _statuses;
+  }
+  std::vector<Message> messages() const {
+    std::lock_guard lock(_mutex);
+    return _messages;
+  }
+  std::vector<long long> counts() const {
+    std::lock_guard lock(_mutex);
+    return _counts;
+  }
+  std::vector<std::vector<std::string>> tops() const {
+    std::lock_guard lock(_mutex);
+    return _tops;
+  }
+
+  bool wait_statuses(std::size_t count, std::chrono::milliseconds timeout = 5s) const {
+    return wait(timeout, [&] { return _statuses.size() >= count; });
+  }
+  bool wait_messages(std::size_t count, std::chrono::milliseconds timeout = 5s) const {
+    return wait(timeout, [&] { return _messages.size() >= count; });
+  }
+  bool wait_tops(std::size_t count, std::chrono::milliseconds timeout = 5s) const {
+    return wait(timeout, [&] { return _tops.size() >= count; });
+  }
+
+ private:
+  template <class F>
+  void add(F&& f) {
+    std::lock_guard lock(_mutex);
+    f();
+    _changed.notify_all();
+  }
+  template <class P>
+  bool wait(std::chrono::milliseconds timeout, P&& predicate) const {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, timeout, predicate);
+  }
+
+  mutable std::mutex _mutex;
+  mutable std::condition_variable _changed;
+  std::vector<Status> _statuses;
+  std::vector<Message> _messages;
+  std::vector<long long> _counts;
+  std::vector<std::vector<std::string>> _tops;
+};
+
+FakeAttemptPlan plan(FakeAttemptPlan::Outcome outcome, std::string message = {},
+                     std::chrono::milliseconds delay = 0ms) {
+  FakeAttemptPlan p;
+  p.outcome = outcome;
+  p.message = std::move(message);
+  p.delay = delay;
+  return p;
+}
+
+TikTokSourceTimings fast_timings() {
+  TikTokSourceTimings t;
+  t.offline_wait = 60ms;
+  t.not_found_wait = 60ms;
+  t.error_wait = 60ms;
+  t.ended_wait = 30ms;
+  t.watchdog_interval = 10ms;
+  t.zombie_timeout = std::chrono::duration<double>(60.0);  // the watchdog tests drive a manual clock
+  t.stop_disconnect_limit = 300ms;
+  return t;
+}
+
+struct Fixture {
+  explicit Fixture(TikTokSourceTimings timings = fast_timings()) : timings(timings) {
+    source = std::make_unique<TikTokSource>(recorder.callbacks(), service.factory(), timings);
+  }
+
+  // Starts `name` and waits until the first attempt is connected: "parado" (start stops
+  // the source first), "aguardando", "conectado".
+  void connect(const std::string& name = "alice") {
+    source->start(name);
+    ASSERT_TRUE(service.wait_connected());
+    ASSERT_TRUE(recorder.wait_statuses(3));
+  }
+
+  // Runs `event` on the connected attempt and waits until it has been handled.
+  void emit(std::function<void(const LiveClientHandlers&)> event) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(service.emit([event, done](const LiveClientHandlers& h) {
+      event(h);
+      *done = true;
+    }));
+    for (int i = 0; i < 5000 && !*done; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(*done);
+  }
+
+  void comment(const std::string& nickname, const std::string& text) {
+    emit([=](const LiveClientHandlers& h) { h.on_comment(LiveComment{nickname, text}); });
+  }
+
+  TikTokSourceTimings timings;
+  Recorder recorder;
+  FakeLiveService service;
+  std::unique_ptr<TikTokSource> source;
+};
+
+// ---- start and stop -------------------------------------------------------------------
+
+TEST(TikTokSourceLifecycle, StartTrimsTheNameBeforeConnecting) {
+  for (const std::string raw : {"  alice  ", "\talice\n",
+                                "\xC2\xA0"
+                                "alice\xE3\x80\x80"}) {
+    SCOPED_TRACE(raw);
+    Fixture f;
+    f.connect(raw);
+    EXPECT_EQ(f.service.names(), std::vector<std::string>{"alice"});
+    EXPECT_EQ(f.recorder.statuses(),
+              (std::vector<Status>{{"parado", ""}, {"aguardando", "alice"}, {"conectado", "alice"}}));
+    EXPECT_EQ(f.source->current_name(), "alice");
+  }
+}
+
+TEST(TikTokSourceLifecycle, BlankNameOnlyStopsAndReportsParado) {
+  for (const std::string raw : {"", "   ", "\t\r\n"}) {
+    Fixture f;
+    f.source->start(raw);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(f.recorder.statuses(), (std::vector<Status>{{"parado", ""}})) << "name '" << raw << "'";
+    EXPECT_EQ(f.service.attempts(), 0);
+  }
+}
+
+TEST(TikTokSourceLifecycle, StopReportsParadoEveryTimeEvenWhenNeverStarted) {
+  Fixture f;
+  f.source->stop();
+  f.source->stop();
+  EXPECT_EQ(f.recorder.statuses(), (std::vector<Status>{{"parado", ""}, {"parado", ""}}));
+}
+
+TEST(TikTokSourceLifecycle, SameNameWhileRunningDoesNothing) {
+  Fixture f;
+  f.connect("alice");
+  f.source->start("alice");
+  f.source->set_username(" alice ");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(f.recorder.statuses().size(), 3u);
+  EXPECT_EQ(f.service.attempts(), 1);
+  EXPECT_EQ(f.service.disconnect_requests(), 0);
+}
+
+TEST(TikTokSourceLifecycle, StopWhileConnectedDisconnectsAndTheWorkerEndsSilently) {
+  Fixture f;
+  f.connect();
+  f.source->stop();
+  EXPECT_EQ(f.service.disconnect_requests(), 1);
+  EXPECT_EQ(f.recorder.statuses().back(), (Status{"parado", ""}));
+  std::this_thread::sleep_for(f.timings.ended_wait * 6);
+  EXPECT_EQ(f.recorder.statuses().size(), 4u) << "no report after parado";
+  EXPECT_EQ(f.service.attempts(), 1) << "no reconnection";
+}
+
+TEST(TikTokSourceLifecycle, SameNameStartDuringTheStoppedWorkersWaitLeavesTheSourceStopped) {
+  TikTokSourceTimings timings = fast_timings();
+  timings.offline_wait = 400ms;
+  Fixture f(timings);
+  f.service.set_default(plan(FakeAttemptPlan::Outcome::offline));
+  f.source->start("alice");
+  ASSERT_TRUE(f.recorder.wait_statuses(3));  // "aguardando" at start and after the attempt
+  f.source->stop();
+  f.source->start("alice");  // the old worker is still in its wait
+  std::this_thread::sleep_for(timings.offline_wait + 200ms);
+  EXPECT_EQ(f.recorder.statuses(),
+            (std::vector<Status>{
+                {"parado", ""}, {"aguardando", "alice"}, {"aguardando", "alice"}, {"parado", ""}}));
+  EXPECT_EQ(f.service.attempts(), 1);
+
+  f.source->start("alice");  // the old worker has ended by now
+  ASSERT_TRUE(f.recorder.wait_statuses(6));
+  EXPECT_EQ(f.recorder.statuses()[4], (Status{"parado", ""}));
+  EXPECT_EQ(f.recorder.statuses()[5], (Status{"aguardando", "alice"}));
+  EXPECT_TRUE(f.service.wait_attempts(2));
+}
+
+TEST(TikTokSourceLifecycle, RestartWithAnotherNameRetiresTheConnectedWorker) {
+  Fixture f;
+  f.connect("alice");
+  f.source->start("bob");
+  ASSERT_TRUE(f.recorder.wait_statuses(6));
+  EXPECT_EQ(f.recorder.statuses(), (std::vector<Status>{{"parado", ""},
+                                                        {"aguardando", "alice"},
+                                                        {"conectado", "alice"},
+                                                        {"parado", ""},
+                                                        {"aguardando", "bob"},
+                                                        {"conectado", "bob"}}));
+  std::this_thread::sleep_for(f.timings.ended_wait * 4);
+  EXPECT_EQ(f.service.names(), (std::vector<std::string>{"alice", "bob"}));
+}
+
+TEST(TikTokSourceLifecycle, StopGivesUpOnASlowDisconnectAfterTheLimit) {
+  Fixture f;
+  FakeAttemptPlan slow;
+  slow.disconnect_delay = 1500ms;
+  f.service.plan(slow);
+  f.connect("alice");
+  const auto before = std::chrono::steady_clock::now();
+  f.source->start("bob");  // stops alice first
+  const auto blocked = std::chrono::steady_clock::now() - before;
+  EXPECT_GE(blocked, f.timings.stop_disconnect_limit - 20ms);
+  EXPECT_LT(blocked, f.timings.stop_disconnect_limit + 700ms);
+  // Bob's worker runs while alice's attempt is still winding down; alice reports nothing more.
+  ASSERT_TRUE(f.recorder.wait_statuses(6));
+  std::this_thread::sleep_for(1700ms);
+  const auto statuses = f.recorder.statuses();
+  ASSERT_EQ(statuses.size(), 6u) << testing::PrintToString(statuses);
+  EXPECT_EQ(statuses[3], (Status{"parado", ""}));
+  EXPECT_EQ(statuses[5], (Status{"conectado", "bob"}));
+}
+
+// A stop or restart between the worker's loop test and the moment its attempt's loop runs
+// finds nothing (or only the client) to disconnect; the attempt must end all the same.
+TEST(TikTokSourceLifecycle, StopOrRestartBeforeTheAttemptRunsStillEndsIt) {
+  enum class When { client_created, handlers_set };
+  for (When when : {When::client_created, When::handlers_set}) {
+    for (bool restart : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "hook " << static_cast<int>(when) << " restart " << restart);
+      Fixture f;
+      std::atomic<bool> fired{false};
+      auto hook = [&](const std::string& name) {
+        if (name != "alice" || fired.exchange(true)) return;
+        if (restart) {
+          f.source->start("bob");
+        } else {
+          f.source->stop();
+        }
+      };
+      if (when == When::client_created) {
+        f.service.on_create(hook);
+      } else {
+        f.service.on_handlers_set(hook);
+      }
+      f.source->start("alice");
+      std::vector<Status> expected = {{"parado", ""}, {"aguardando", "alice"}, {"parado", ""}};
+      if (restart) {
+        expected.push_back({"aguardando", "bob"});
+        expected.push_back({"conectado", "bob"});
+      }
+      ASSERT_TRUE(f.recorder.wait_statuses(expected.size()));
+      std::this_thread::sleep_for(f.timings.ended_wait * 6);
+      EXPECT_EQ(f.recorder.statuses(), expected);
+      EXPECT_EQ(f.service.connects(), restart ? 1 : 0) << "alice's attempt must never connect";
+    }
+  }
+}
+
+TEST(TikTokSourceLifecycle, DestroyedSourceCallsNothingWhileItsWorkerFinishes) {
+  auto recorder = std::make_unique<Recorder>();
+  FakeLiveService service;
+  service.set_default(plan(FakeAttemptPlan::Outcome::not_found));
+  auto timings = fast_timings();
+  auto source = std::make_unique<TikTokSource>(recorder->callbacks(), service.factory(), timings);
+  source->start("ghost");
+  ASSERT_TRUE(recorder->wait_statuses(3));
+  source.reset();  // the worker is in its wait now
+  const auto seen = recorder->statuses().size();
+  std::this_thread::sleep_for(timings.not_found_wait * 4);
+  EXPECT_EQ(recorder->statuses().size(), seen);
+  EXPECT_EQ(service.attempts(), 1);
+}
+
+// ---- reports and waits between attempts -----------------------------------------------
+
+TEST(TikTokSourceAttempts, OfflineAccountReportsWaitingAfterEveryAttempt) {
+  Fixture f;
+  f.service.set_default(plan(FakeAttemptPlan::Outcome::offline));
+  f.source->start("alice");
+  ASSERT_TRUE(f.recorder.wait_statuses(5));
+  f.source->stop();
+  const auto statuses = f.recorder.statuses();
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(statuses[i], (Status{"aguardando", "alice"}));
+  const auto times = f.service.attempt_times();
+  ASSERT_GE(times.size(), 3u);
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], f.timings.offline_wait);
+}
+
+TEST(TikTokSourceAttempts, FailuresReportErroAndRetryAfterTheirWait) {
+  struct Case {
+    FakeAttemptPlan plan;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {plan(FakeAttemptPlan::Outcome::not_found), "Usuario bob nao encontrado"},
+      {plan(FakeAttemptPlan::Outcome::fail, "Limite de conexoes atingido"), "Limite de conexoes atingido"},
+      {plan(FakeAttemptPlan::Outcome::fail, ""), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    Fixture f;
+    f.service.set_default(c.plan);
+    f.source->start("bob");
+    ASSERT_TRUE(f.recorder.wait_statuses(4));
+    f.source->stop();
+    const auto statuses = f.recorder.statuses();
+    EXPECT_EQ(statuses[1], (Status{"aguardando", "bob"}));
+    EXPECT_EQ(statuses[2], (Status{"erro", c.detail}));
+    EXPECT_EQ(statuses[3], (Status{"erro", c.detail}));
+    const auto times = f.service.attempt_times();
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_GE(times[1] - times[0], f.timings.error_wait);
+  }
+}
+
+TEST(TikTokSourceAttempts, NotFoundIsReportedEvenAfterAStopDuringTheAttempt) {
+  Fixture f;
+  // The disconnect that stop() requests comes too late to pre-empt the failure.
+  FakeAttemptPlan slow = plan(FakeAttemptPlan::Outcome::not_found, "", 150ms);
+  slow.disconnect_delay = 400ms;
+  f.service.set_default(slow);
+  f.source->start("bob");
+  ASSERT_TRUE(f.service.wait_attempts(1));
+  std::this_thread::sleep_for(20ms);  // inside the attempt's own delay
+  f.source->stop();
+  ASSERT_TRUE(f.recorder.wait_statuses(4));
+  EXPECT_EQ(f.recorder.statuses()[2], (Status{"parado", ""}));
+  EXPECT_EQ(f.recorder.statuses()[3], (Status{"erro", "Usuario bob nao encontrado"}));
+  std::this_thread::sleep_for(f.timings.not_found_wait + 300ms);
+  EXPECT_EQ(f.recorder.statuses().size(), 4u);
+  EXPECT_EQ(f.service.attempts(), 1);
+}
+
+TEST(TikTokSourceAttempts, EndedConnectionReportsWaitingThenReconnects) {
+  Fixture f;
+  f.connect();
+  const auto ended_at = std::chrono::steady_clock::now();
+  ASSERT_TRUE(f.service.end_connection());
+  ASSERT_TRUE(f.recorder.wait_statuses(5));
+  EXPECT_EQ(f.recorder.statuses(), (std::vector<Status>{{"parado", ""},
+                                                        {"aguardando", "alice"},
+                                                        {"conectado", "alice"},
+                                                        {"aguardando", "alice"},
+                                                        {"conectado", "alice"}}));
+  EXPECT_GE(f.service.attempt_times().at(1) - ended_at, f.timings.ended_wait);
+}
+
+// ---- the silence watchdog -------------------------------------------------------------
+
+// A clock the test sets by hand. Shared, because a watchdog tick that was already due when
+// the attempt ended may still read it after the test is over.
+struct ManualClock {
+  std::shared_ptr<std::atomic<double>> value = std::make_shared<std::atomic<double>>(1000.0);
+  void set(double seconds) { value->store(seconds); }
+  std::function<double()> function() {
+    return [value = value] { return value->load(); };
+  }
+};
+
+TEST(TikTokSourceWatchdog, CutsOnlyWhenStrictlyMoreThanTheTimeoutHasPassed) {
+  ManualClock clock;
+  auto timings = fast_timings();
+  timings.zombie_timeout = std::chrono::duration<double>(ZOMBIE_TIMEOUT);
+  timings.monotonic_seconds = clock.function();
+  Fixture f(timings);
+  f.connect();  // the attempt began at 1000.0
+
+  clock.set(1000.0 + ZOMBIE_TIMEOUT);  // exactly 90 s of silence
+  std::this_thread::sleep_for(timings.watchdog_interval * 10);
+  EXPECT_EQ(f.service.disconnect_requests(), 0);
+
+  f.emit([&](const LiveClientHandlers& h) { h.on_share(LiveUserAction{"ana"}); });  // refreshes at 1090
+  clock.set(1090.0 + 89.5);
+  std::this_thread::sleep_for(timings.watchdog_interval * 10);
+  EXPECT_EQ(f.service.disconnect_requests(), 0) << "the event kept the connection alive";
+
+  clock.set(1090.0 + ZOMBIE_TIMEOUT + 0.001);
+  ASSERT_TRUE(f.recorder.wait_statuses(5));
+  EXPECT_EQ(f.service.disconnect_requests(), 1);
+  const auto statuses = f.recorder.statuses();
+  EXPECT_EQ(statuses[3], (Status{"aguardando", "alice"}));
+  EXPECT_EQ(statuses[4], (Status{"conectado", "alice"}));
+}
+
+TEST(TikTokSourceWatchdog, FilteredEventsStillCountAsLife) {
+  ManualClock clock;
+  auto timings = fast_timings();
+  timings.zombie_timeout = std::chrono::duration<double>(ZOMBIE_TIMEOUT);
+  timings.monotonic_seconds = clock.function();
+  Fixture f(timings);
+  f.source->read_comments = false;
+  f.connect();
+  clock.set(1080.0);
+  f.comment("ana", "oi");  // dropped by the reading flag, but still an event
+  clock.set(1080.0 + 85.0);
+  std::this_thread::sleep_for(timings.watchdog_interval * 10);
+  EXPECT_EQ(f.service.disconnect_requests(), 0);
+  EXPECT_TRUE(f.recorder.messages().empty());
+}
+
+// ---- events into messages -------------------------------------------------------------
+
+TEST(TikTokSourceEvents, GiftStreakYieldsOneMessageWithTheClosingCount) {
+  struct Case {
+    std::vector<LiveGift> events;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {{{"ana", true, 1, "Rosa"}, {"ana", true, 2, "Rosa"}, {"ana", false, 5, "Rosa"}}, {"enviou 5x Rosa"}},
+      {{{"ana", true, 1, "Rosa"}, {"ana", false, 1, "Rosa"}}, {"enviou Rosa"}},
+      {{{"ana", false, 0, "Leão"}}, {"enviou Leão"}},
+      {{{"ana", false, 2, "GG"}, {"ana", false, 12, "GG"}}, {"enviou 2x GG", "enviou 12x GG"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.connect();
+    for (const LiveGift& gift : c.events) {
+      f.emit([gift](const LiveClientHandlers& h) { h.on_gift(gift); });
+    }
+    f.comment("end", "marker");
+    ASSERT_TRUE(f.recorder.wait_messages(c.texts.size() + 1));
+    std::vector<Message> expected;
+    for (const auto& text : c.texts) expected.emplace_back("gift", "ana", text);
+    expected.emplace_back("comment", "end", "marker");
+    EXPECT_EQ(f.recorder.messages(), expected);
+  }
+}
+
+TEST(TikTokSourceEvents, CommentsAreDeduplicatedOverTheLast100EmittedPairs) {
+  Fixture f;
+  f.connect();
+  f.comment("ana", "oi");
+  f.comment("ana", "oi");  // suppressed, and its place in the memory is not refreshed
+  f.comment("bia", "oi");  // same text, other viewer
+  for (int i = 0; i < 98; ++i) f.comment("c" + std::to_string(i), "x");
+  f.comment("ana", "oi");  // still among the last 100
+  f.comment("c98", "x");   // the 100th pair after ana's: ana's drops out
+  f.comment("ana", "oi");
+  f.comment("c50", "x");  // still remembered
+  f.comment("end", "marker");
+  ASSERT_TRUE(f.recorder.wait_messages(103));
+  const auto messages = f.recorder.messages();
+  ASSERT_EQ(messages.size(), 103u);
+  EXPECT_EQ(messages[0], (Message{"comment", "ana", "oi"}));
+  EXPECT_EQ(messages[1], (Message{"comment", "bia", "oi"}));
+  EXPECT_EQ(messages[100], (Message{"comment", "c98", "x"}));
+  EXPECT_EQ(messages[101], (Message{"comment", "ana", "oi"}));
+  EXPECT_EQ(messages[102], (Message{"comment", "end", "marker"}));
+}
+
+TEST(TikTokSourceEvents, DeduplicationMemorySurvivesRestarts) {
+  Fixture f;
+  f.connect("alice");
+  f.comment("ana", "oi");
+  f.source->start("bob");
+  ASSERT_TRUE(f.recorder.wait_statuses(6));
+  ASSERT_TRUE(f.service.wait_connected());
+  f.comment("ana", "oi");
+  f.comment("ana", "tchau");
+  ASSERT_TRUE(f.recorder.wait_messages(2));
+  EXPECT_EQ(f.recorder.messages(),
+            (std::vector<Message>{{"comment", "ana", "oi"}, {"comment", "ana", "tchau"}}));
+}
+
+TEST(TikTokSourceEvents, CommentDroppedWhileCommentsWereOffIsEmittedLater) {
+  Fixture f;
+  f.connect();
+  f.source->read_comments = false;
+  f.comment("ana", "oi");
+  f.source->read_comments = true;
+  f.comment("ana", "oi");
+  f.comment("ana", "oi");
+  ASSERT_TRUE(f.recorder.wait_messages(1));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(f.recorder.messages(), (std::vector<Message>{{"comment", "ana", "oi"}}));
+}
+
+TEST(TikTokSourceEvents, ReadingFlagsFilterTheirKindsButNeverShares) {
+  struct Case {
+    bool comments, gifts, follows;
+    std::vector<std::string> kinds;
+  };
+  const std::vector<Case> cases = {
+      {true, true, true, {"comment", "gift", "follow", "share"}},
+      {false, true, true, {"gift", "follow", "share"}},
+      {true, false, true, {"comment", "follow", "share"}},
+      {true, true, false, {"comment", "gift", "share"}},
+      {false, false, false, {"share"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.source->read_comments = c.comments;
+    f.source->read_gifts = c.gifts;
+    f.source->read_follows = c.follows;
+    f.connect();
+    f.emit([](const LiveClientHandlers& h) {
+      h.on_comment(LiveComment{"ana", "oi"});
+      h.on_gift(LiveGift{"bia", false, 1, "Rosa"});
+      h.on_follow(LiveUserAction{"caio"});
+      h.on_share(LiveUserAction{"duda"});
+    });
+    ASSERT_TRUE(f.recorder.wait_messages(c.kinds.size()));
+    std::vector<std::string> kinds;
+    for (const auto& m : f.recorder.messages()) kinds.push_back(std::get<0>(m));
+    EXPECT_EQ(kinds, c.kinds);
+  }
+  Fixture f;
+  f.connect();
+  f.emit([](const LiveClientHandlers& h) {
+    h.on_follow(LiveUserAction{"caio"});
+    h.on_share(LiveUserAction{"duda"});
+  });
+  ASSERT_TRUE(f.recorder.wait_messages(2));
+  EXPECT_EQ(f.recorder.messages(), (std::vector<Message>{{"follow", "caio", "comecou a seguir"},
+                                                         {"share", "duda", "compartilhou a live"}}));
+}
+
+TEST(TikTokSourceEvents, RoomViewersPassCountAndNicknamesInOrder) {
+  Fixture f;
+  f.connect();
+  LiveRoomViewers mixed;
+  mixed.total = 1234;
+  mixed.top = {{std::nullopt},
+               {LiveViewerUser{""}},
+               {LiveViewerUser{"ana"}},
+               {LiveViewerUser{"bia"}},
+               {LiveViewerUser{"ana"}}};
+  LiveRoomViewers nameless;
+  nameless.total = 7;
+  nameless.top = {{std::nullopt}, {LiveViewerUser{""}}};
+  f.emit([&](const LiveClientHandlers& h) {
+    h.on_room_viewers(mixed);
+    h.on_room_viewers(nameless);
+    h.on_room_viewers(LiveRoomViewers{});
+  });
+  ASSERT_TRUE(f.recorder.wait_tops(3));
+  EXPECT_EQ(f.recorder.counts(), (std::vector<long long>{1234, 7, 0}));
+  EXPECT_EQ(f.recorder.tops(), (std::vector<std::vector<std::string>>{{"ana", "bia", "ana"}, {}, {}}));
+}
+
+}  // namespace
+}  // namespace vocarel
