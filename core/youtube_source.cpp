@@ -1,5 +1,7 @@
 #include "core/youtube_source.h"
 
+#include "core/text_trim.h"
+
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -17,40 +19,6 @@ constexpr int CHAT_ATTEMPTS = 6;
 constexpr size_t SEEN_RECENT_CAPACITY = 200;
 
 using Clock = std::chrono::steady_clock;
-
-// Length of the white-space character at text[i] (ASCII or Unicode White_Space in
-// UTF-8), or 0. Handles pasted from a web page often carry a no-break space.
-size_t blank_at(std::string_view text, size_t i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  if (c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F)) return 1;
-  auto rest = text.substr(i);
-  for (std::string_view blank :
-       {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-        "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"})
-    if (rest.substr(0, blank.size()) == blank) return blank.size();
-  return 0;
-}
-
-size_t blank_ending_at(std::string_view text, size_t end) {
-  for (size_t length = 1; length <= 3 && length <= end; ++length)
-    if (blank_at(text, end - length) == length) return length;
-  return 0;
-}
-
-std::string trim_blanks(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end) {
-    size_t length = blank_at(text, begin);
-    if (!length) break;
-    begin += length;
-  }
-  while (end > begin) {
-    size_t length = blank_ending_at(text, end);
-    if (!length) break;
-    end -= length;
-  }
-  return std::string(text.substr(begin, end - begin));
-}
 
 // The bounded FIFO memory of emitted (author, text) pairs. A retired worker can still
 // poll during its last pass while its successor runs, hence the lock.
@@ -302,7 +270,7 @@ YouTubeSource::~YouTubeSource() {
 }
 
 void YouTubeSource::start(const std::string& handle_text) {
-  std::string handle = trim_blanks(handle_text);
+  std::string handle = trim_unicode_space(handle_text);
   if (handle.empty()) {
     stop();
     return;
