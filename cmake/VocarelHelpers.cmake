@@ -13,6 +13,9 @@ endfunction()
 function(vocarel_uses_asio target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-include utility>)
   target_compile_definitions(${target} PRIVATE BOOST_ASIO_NO_DEPRECATED)
+  # Boost 1.74 looks for co_await support under clang only in <experimental/coroutine>, which
+  # libstdc++ lacks; clang's C++20 coroutines work with libstdc++'s <coroutine> as they are.
+  target_compile_definitions(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:BOOST_ASIO_HAS_CO_AWAIT=1>)
   target_link_libraries(${target} PRIVATE Boost::boost OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 endfunction()
 

@@ -13,7 +13,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick espeak-ng sox flac xcompmgr lame
-  fonts-dejavu-core
+  fonts-dejavu-core python3 dbus at-spi2-core
   # packaging and the Windows compile check
   g++-mingw-w64-x86-64-posix desktop-file-utils
 )

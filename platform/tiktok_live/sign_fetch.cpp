@@ -1,5 +1,8 @@
 #include "platform/tiktok_live/sign_fetch.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 namespace vocarel {
@@ -20,6 +23,13 @@ std::string server_message(const std::string& body) {
   }
   if (clean.size() > 160) clean = clean.substr(0, 157) + "...";
   return clean;
+}
+
+// Control characters (a terminal escape among them) must not reach the streamer's status
+// line or the console log through a value the server chose.
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 std::string with_reason(std::string text, const std::string& reason) {
@@ -49,7 +59,7 @@ SignedFetch interpret_sign_response(const WebResponse& response) {
     case 429: {
       std::string label = json_member(response.body, "limit_label");
       std::string text = "Limite de conexoes do servidor de assinatura do TikTok atingido (HTTP 429";
-      if (!label.empty() && safe_header_value(label) && label.size() < 80) text += ", " + label;
+      if (!label.empty() && !has_control_character(label) && label.size() < 80) text += ", " + label;
       out.failure = text +
                     "); o Vocarel tenta de novo sozinho. Uma chave de API propria do servidor "
                     "de assinatura aumenta o limite";

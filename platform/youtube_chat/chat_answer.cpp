@@ -1,5 +1,7 @@
 #include "platform/youtube_chat/chat_answer.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace vocarel {
@@ -53,6 +55,15 @@ std::string message_text(const json& message) {
       text += emoji_text(*emoji);
   }
   return text;
+}
+
+// The server's wait as whole milliseconds. A fraction or an absurd size is still a number;
+// a double beyond long's range must not reach the conversion, so floats are bounded first
+// (to what a 32-bit long holds, far beyond any wait the reader honours).
+long timeout_of(const json& timeout) {
+  if (!timeout.is_number_float()) return timeout.get<long>();
+  constexpr double LIMIT_MS = 2147483647.0;
+  return static_cast<long>(std::clamp(timeout.get<double>(), -LIMIT_MS, LIMIT_MS));
 }
 
 // A text message, or a paid message that carries a message; anything else is not a
@@ -109,7 +120,7 @@ std::optional<ChatAnswer> parse_chat_answer(std::string_view body) {
       if (!data) continue;
       if (const std::string* token = string_member(*data, "continuation")) answer.continuation = *token;
       if (const json* timeout = member(*data, "timeoutMs"); timeout && timeout->is_number())
-        answer.timeout_ms = timeout->get<long>();
+        answer.timeout_ms = timeout_of(*timeout);
       break;
     }
   }
