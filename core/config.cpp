@@ -7,6 +7,7 @@
 
 #include "core/config_file.h"
 #include "core/paths.h"
+#include "platform/common/json_depth.h"
 
 namespace vocarel {
 
@@ -56,7 +57,7 @@ std::optional<ordered_json> parse_config_text(std::string_view bytes) {
   // file that starts with one was written by something else and counts as malformed.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   // The parser rejects bytes that are not UTF-8 as well as malformed JSON.
-  ordered_json tree = ordered_json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  ordered_json tree = parse_json_bounded<ordered_json>(bytes);
   if (tree.is_discarded() || !tree.is_object()) return std::nullopt;
   return tree;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/widgets/dark_style.h"
+#include "platform/common/json_depth.h"
 
 namespace vocarel {
 
@@ -168,7 +169,7 @@ std::filesystem::path resource_dir(const std::filesystem::path& base_dir) {
 }
 
 std::optional<Theme> parse_theme(std::string_view json_text, const std::string& name) {
-  const json doc = json::parse(json_text.begin(), json_text.end(), nullptr, /*allow_exceptions=*/false);
+  const json doc = parse_json_bounded<json>(json_text);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
 
   const json* format = member(doc, "format");

@@ -1,4 +1,5 @@
 #include "platform/tiktok_live/room_lookup.h"
+#include "platform/common/json_depth.h"
 
 #include <cctype>
 #include <charconv>
@@ -108,7 +109,7 @@ RoomLookup parse_live_page(std::string_view html) {
     blocked.detail = html.find("tiktok-verify-page") != std::string_view::npos ? "captcha" : "";
     return blocked;
   }
-  const json state = json::parse(text->begin(), text->end(), nullptr, false);
+  const json state = parse_json_bounded<json>(*text);
   if (state.is_discarded() || !state.is_object()) {
     blocked.detail = "captcha";
     return blocked;
@@ -127,7 +128,7 @@ RoomLookup parse_live_page(std::string_view html) {
 
 RoomLookup parse_api_live(std::string_view text) {
   RoomLookup result;
-  const json answer = json::parse(text.begin(), text.end(), nullptr, false);
+  const json answer = parse_json_bounded<json>(text);
   if (answer.is_discarded() || !answer.is_object()) return result;
   const std::string message = as_text(member(answer, "message"));
   const std::optional<long long> code = as_integer(member(answer, "statusCode"));
@@ -153,7 +154,7 @@ RoomLookup parse_api_live(std::string_view text) {
 }
 
 std::optional<bool> parse_check_alive(std::string_view text, std::string_view room_id) {
-  const json answer = json::parse(text.begin(), text.end(), nullptr, false);
+  const json answer = parse_json_bounded<json>(text);
   if (answer.is_discarded()) return std::nullopt;
   const json* data = member(answer, "data");
   if (!data || !data->is_array()) return std::nullopt;

@@ -1,4 +1,5 @@
 #include "platform/tiktok_live/sign_fetch.h"
+#include "platform/common/json_depth.h"
 
 #include <algorithm>
 #include <string_view>
@@ -11,7 +12,7 @@ namespace {
 
 // The server's own explanation, kept short and free of control characters.
 std::string server_message(const std::string& body) {
-  const auto answer = nlohmann::json::parse(body, nullptr, false);
+  const auto answer = parse_json_bounded<nlohmann::json>(body);
   std::string text;
   if (answer.is_object()) {
     auto it = answer.find("message");
@@ -38,7 +39,7 @@ std::string with_reason(std::string text, const std::string& reason) {
 }
 
 std::string json_member(const std::string& body, const char* key) {
-  const auto answer = nlohmann::json::parse(body, nullptr, false);
+  const auto answer = parse_json_bounded<nlohmann::json>(body);
   if (!answer.is_object()) return {};
   auto it = answer.find(key);
   if (it == answer.end()) return {};

@@ -1,4 +1,5 @@
 #include "platform/youtube_chat/chat_answer.h"
+#include "platform/common/json_depth.h"
 
 #include <algorithm>
 
@@ -104,7 +105,7 @@ void read_action(const json& action, std::vector<ChatAction>& out) {
 }  // namespace
 
 std::optional<ChatAnswer> parse_chat_answer(std::string_view body) {
-  const json root = json::parse(body.begin(), body.end(), nullptr, false);
+  const json root = parse_json_bounded<json>(body);
   if (!root.is_object()) return std::nullopt;
   ChatAnswer answer;
   // No liveChatContinuation (an empty object, a replay's continuation) means the live is over.

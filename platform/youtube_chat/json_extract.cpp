@@ -1,4 +1,5 @@
 #include "platform/youtube_chat/json_extract.h"
+#include "platform/common/json_depth.h"
 
 namespace vocarel {
 
@@ -32,7 +33,7 @@ std::optional<nlohmann::json> json_object_after(std::string_view text, std::stri
   const size_t open = text.find_first_not_of(" \t\r\n=", at + marker.size());
   auto object = balanced_json_object(text, open == std::string_view::npos ? text.size() : open);
   if (!object) return std::nullopt;
-  auto parsed = nlohmann::json::parse(object->begin(), object->end(), nullptr, false);
+  auto parsed = parse_json_bounded<nlohmann::json>(*object);
   if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
   return parsed;
 }

@@ -6,6 +6,7 @@
 #include "platform/http/url_encode.h"
 #include "platform/youtube_chat/youtube_page.h"
 #include "platform/youtube_chat/youtube_site.h"
+#include "platform/common/json_depth.h"
 
 namespace vocarel {
 namespace {
@@ -26,7 +27,7 @@ bool is_video_id(const std::string& id) {
 std::string http_failure(const char* what, const HttpResponse& response) {
   if (!response.completed) return std::string(what) + ": " + response.error;
   std::string text = std::string(what) + ": HTTP " + std::to_string(response.status);
-  const json body = json::parse(response.body, nullptr, false);
+  const json body = parse_json_bounded<json>(response.body);
   if (body.is_object() && body.contains("error") && body["error"].is_object()) {
     const json& error = body["error"];
     if (error.contains("message") && error["message"].is_string())

@@ -6,6 +6,7 @@
 
 #include "platform/youtube_chat/json_extract.h"
 #include "platform/youtube_chat/text_pattern.h"
+#include "platform/common/json_depth.h"
 
 namespace vocarel {
 namespace {
@@ -90,7 +91,7 @@ json page_ytcfg(std::string_view page) {
     const size_t open = at + MARKER.size();
     auto object = balanced_json_object(page, open);
     if (!object) continue;
-    auto parsed = json::parse(object->begin(), object->end(), nullptr, false);
+    auto parsed = parse_json_bounded<json>(*object);
     if (parsed.is_object()) merged.update(parsed);
   }
   return merged;
