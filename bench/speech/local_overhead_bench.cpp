@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/tts_engine.h"
+#include "platform/audio/mixer_api.h"
 #include "platform/audio/sdl_mixer.h"
 
 using namespace vocarel;
@@ -66,7 +67,7 @@ int main() {
   ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
   ::setenv("SDL_DISKAUDIODELAY", "0", 1);
   ensure_mixer_open();
-  Mix_SetPostMix(on_mixed, nullptr);
+  mixer_api().SetPostMix(on_mixed, nullptr);
 
   auto parts = TTSEngine::platform_parts();
   auto done = std::make_shared<Done>();

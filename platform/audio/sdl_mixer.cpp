@@ -1,5 +1,6 @@
 #include "platform/audio/sdl_mixer.h"
 
+#include "platform/audio/mixer_api.h"
 #include "platform/audio/sdl_audio_lock.h"
 
 #include <SDL.h>
@@ -21,7 +22,7 @@ constexpr int CHUNK_FRAMES = 1024;
 bool mixer_open = false;  // guarded by sdl_audio_mutex()
 
 struct MusicDeleter {
-  void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
+  void operator()(Mix_Music* music) const { mixer_api().FreeMusic(music); }
 };
 
 }  // namespace
@@ -32,8 +33,9 @@ void ensure_mixer_open() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     throw std::runtime_error(std::string("cannot start SDL audio: ") + SDL_GetError());
   // MP3 support is loaded on demand by the library; a missing decoder shows up when a file is loaded.
-  Mix_Init(MIX_INIT_MP3);
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, CHUNK_FRAMES) != 0) {
+  const MixerApi& mix = mixer_api();
+  mix.Init(MIX_INIT_MP3);
+  if (mix.OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, CHUNK_FRAMES) != 0) {
     const std::string reason = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     throw std::runtime_error("cannot open the audio output: " + reason);
@@ -43,12 +45,13 @@ void ensure_mixer_open() {
 
 void play_music_file(const std::filesystem::path& path, double volume, int poll_ms) {
   ensure_mixer_open();
-  std::unique_ptr<Mix_Music, MusicDeleter> music(Mix_LoadMUS(path.string().c_str()));
+  const MixerApi& mix = mixer_api();
+  std::unique_ptr<Mix_Music, MusicDeleter> music(mix.LoadMUS(path.string().c_str()));
   if (!music) throw std::runtime_error("cannot load " + path.string() + ": " + Mix_GetError());
-  Mix_VolumeMusic(static_cast<int>(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME));
-  if (Mix_PlayMusic(music.get(), 1) != 0)
+  mix.VolumeMusic(static_cast<int>(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME));
+  if (mix.PlayMusic(music.get(), 1) != 0)
     throw std::runtime_error("cannot play " + path.string() + ": " + Mix_GetError());
-  while (Mix_PlayingMusic()) SDL_Delay(static_cast<Uint32>(poll_ms));
+  while (mix.PlayingMusic()) SDL_Delay(static_cast<Uint32>(poll_ms));
 }
 
 }  // namespace vocarel

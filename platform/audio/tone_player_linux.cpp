@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/audio/mixer_api.h"
 #include "platform/audio/sdl_mixer.h"
 #include "platform/audio/tone_player.h"
 
@@ -32,7 +33,7 @@ class SdlTonePlayer : public TonePlayer {
     int rate = 0;
     Uint16 format = 0;
     int channels = 0;
-    if (!Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels <= 0) return false;
+    if (!mixer_api().QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels <= 0) return false;
     if (frequency_hz * 2 > rate) return false;  // above what the output can reproduce
 
     const auto frames = static_cast<std::size_t>(static_cast<std::int64_t>(rate) * duration_ms / 1000);
@@ -48,16 +49,16 @@ class SdlTonePlayer : public TonePlayer {
       for (int c = 0; c < channels; ++c) samples[i * static_cast<std::size_t>(channels) + c] = sample;
     }
 
-    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(samples.data()),
+    Mix_Chunk* chunk = mixer_api().QuickLoad_RAW(reinterpret_cast<Uint8*>(samples.data()),
                                          static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
     if (!chunk) return false;
-    const int channel = Mix_PlayChannel(-1, chunk, 0);
+    const int channel = mixer_api().PlayChannelTimed(-1, chunk, 0, -1);
     if (channel < 0) {
-      Mix_FreeChunk(chunk);
+      mixer_api().FreeChunk(chunk);
       return false;
     }
-    while (Mix_Playing(channel)) SDL_Delay(5);
-    Mix_FreeChunk(chunk);  // the samples are ours and outlive the chunk
+    while (mixer_api().Playing(channel)) SDL_Delay(5);
+    mixer_api().FreeChunk(chunk);  // the samples are ours and outlive the chunk
     return true;
   }
 };

@@ -1,0 +1,59 @@
+#include "platform/audio/mixer_api.h"
+
+#include <SDL.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace vocarel {
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* MIXER_LIBRARY = "SDL2_mixer.dll";
+#elif defined(__APPLE__)
+constexpr const char* MIXER_LIBRARY = "libSDL2_mixer-2.0.0.dylib";
+#else
+constexpr const char* MIXER_LIBRARY = "libSDL2_mixer-2.0.so.0";
+#endif
+
+template <class Fn>
+void bind(void* library, Fn& slot, const char* name) {
+  slot = reinterpret_cast<Fn>(SDL_LoadFunction(library, name));
+  if (!slot) throw std::runtime_error(std::string("SDL2_mixer lacks ") + name);
+}
+
+MixerApi load() {
+  // The library stays loaded for the rest of the run: playback may still be under way
+  // on a worker while the process exits.
+  void* library = SDL_LoadObject(MIXER_LIBRARY);
+  if (!library) throw std::runtime_error(std::string("cannot load ") + MIXER_LIBRARY + ": " + SDL_GetError());
+  MixerApi api{};
+  bind(library, api.Init, "Mix_Init");
+  bind(library, api.OpenAudio, "Mix_OpenAudio");
+  bind(library, api.QuerySpec, "Mix_QuerySpec");
+  bind(library, api.LoadMUS, "Mix_LoadMUS");
+  bind(library, api.FreeMusic, "Mix_FreeMusic");
+  bind(library, api.VolumeMusic, "Mix_VolumeMusic");
+  bind(library, api.PlayMusic, "Mix_PlayMusic");
+  bind(library, api.PlayingMusic, "Mix_PlayingMusic");
+  bind(library, api.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+  bind(library, api.FreeChunk, "Mix_FreeChunk");
+  bind(library, api.PlayChannelTimed, "Mix_PlayChannelTimed");
+  bind(library, api.Playing, "Mix_Playing");
+  bind(library, api.SetPostMix, "Mix_SetPostMix");
+  return api;
+}
+
+}  // namespace
+
+const MixerApi& mixer_api() {
+  static std::mutex* guard = new std::mutex;
+  static MixerApi* api = nullptr;
+  std::lock_guard lock(*guard);
+  if (!api) api = new MixerApi(load());  // a failed load throws and is tried again next time
+  return *api;
+}
+
+}  // namespace vocarel
