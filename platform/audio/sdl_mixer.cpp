@@ -30,6 +30,9 @@ struct MusicDeleter {
 void ensure_mixer_open() {
   std::lock_guard lock(sdl_audio_mutex());
   if (mixer_open) return;
+  // SDL would otherwise take SIGINT/SIGTERM for its own event queue, which nothing reads,
+  // and the program could no longer be ended by a signal.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     throw std::runtime_error(std::string("cannot start SDL audio: ") + SDL_GetError());
   // MP3 support is loaded on demand by the library; a missing decoder shows up when a file is loaded.

@@ -24,6 +24,9 @@ std::string sdl_error() {
 class AudioSubsystem {
  public:
   AudioSubsystem() {
+    // SDL would otherwise take SIGINT/SIGTERM for its own event queue, which nothing reads,
+    // and the program could no longer be ended by a signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       throw MicrophoneError("Could not start audio capture: " + sdl_error());
     }
