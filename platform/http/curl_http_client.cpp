@@ -1,20 +1,14 @@
 // libcurl implementation of HttpClient.
-#include <curl/curl.h>
-
 #include <atomic>
 #include <chrono>
-#include <mutex>
+#include <stdexcept>
 
+#include "platform/curl_loader/curl_api.h"
 #include "platform/http/http_client.h"
 #include "platform/http/utf8_text.h"
 
 namespace vocarel {
 namespace {
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 size_t append_body(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
@@ -52,19 +46,18 @@ int check_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, cu
 }
 
 struct HeaderList {
+  const CurlApi& curl;
   curl_slist* list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
-  void add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+  ~HeaderList() { curl.slist_free_all(list); }
+  void add(const std::string& line) { list = curl.slist_append(list, line.c_str()); }
 };
 
 class CurlHttpClient final : public HttpClient {
  public:
-  explicit CurlHttpClient(HttpOptions options) : _options(std::move(options)) {
-    init_curl_once();
-    _easy = curl_easy_init();
-  }
+  // libcurl is loaded and the handle made by the first request, on the thread that makes it.
+  explicit CurlHttpClient(HttpOptions options) : _options(std::move(options)) {}
   ~CurlHttpClient() override {
-    if (_easy) curl_easy_cleanup(_easy);
+    if (_easy) _curl->easy_cleanup(_easy);
   }
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -88,71 +81,82 @@ class CurlHttpClient final : public HttpClient {
       response.error = "cancelled";
       return response;
     }
+    if (!_curl) {
+      try {
+        _curl = &curl_api();
+      } catch (const std::runtime_error& error) {
+        response.error = std::string("HTTP is unavailable: ") + error.what();
+        return response;
+      }
+    }
+    if (!_easy) _easy = _curl->easy_init();
     if (!_easy) {
       response.error = "could not create a libcurl handle";
       return response;
     }
+    const CurlApi& curl = *_curl;
     // Reset keeps the connection cache, so consecutive requests reuse the connection.
-    curl_easy_reset(_easy);
+    curl.easy_reset(_easy);
     std::string raw;
     char error_text[CURL_ERROR_SIZE] = {0};
-    HeaderList header_list;
+    HeaderList header_list{curl};
     for (const auto& header : headers) header_list.add(header.name + ": " + header.value);
 
-    curl_easy_setopt(_easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(_easy, CURLOPT_MAXREDIRS, _options.max_redirects);
-    curl_easy_setopt(_easy, CURLOPT_HTTP_VERSION,
+    curl.easy_setopt(_easy, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(_easy, CURLOPT_MAXREDIRS, _options.max_redirects);
+    curl.easy_setopt(_easy, CURLOPT_HTTP_VERSION,
                      _options.http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(_easy, CURLOPT_USERAGENT, _options.user_agent.c_str());
-    curl_easy_setopt(_easy, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
-    curl_easy_setopt(_easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(_easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, _options.connect_timeout_ms);
+    curl.easy_setopt(_easy, CURLOPT_USERAGENT, _options.user_agent.c_str());
+    curl.easy_setopt(_easy, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
+    curl.easy_setopt(_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, _options.connect_timeout_ms);
     // Signals would be unsafe with several worker threads.
-    curl_easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(_easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(_easy, CURLOPT_NOPROGRESS, 0L);
     Progress progress;
     progress.cancelled = &_cancelled;
     progress.stall_timeout = std::chrono::milliseconds(_options.stall_timeout_ms);
-    curl_easy_setopt(_easy, CURLOPT_XFERINFOFUNCTION, check_progress);
-    curl_easy_setopt(_easy, CURLOPT_XFERINFODATA, &progress);
-    curl_easy_setopt(_easy, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(_easy, CURLOPT_WRITEDATA, &raw);
-    curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, error_text);
+    curl.easy_setopt(_easy, CURLOPT_XFERINFOFUNCTION, check_progress);
+    curl.easy_setopt(_easy, CURLOPT_XFERINFODATA, &progress);
+    curl.easy_setopt(_easy, CURLOPT_WRITEFUNCTION, append_body);
+    curl.easy_setopt(_easy, CURLOPT_WRITEDATA, &raw);
+    curl.easy_setopt(_easy, CURLOPT_ERRORBUFFER, error_text);
     if (body) {
       header_list.add("Content-Type: " + content_type);
       // libcurl would otherwise wait for a "100 Continue" before sending a large body.
       header_list.add("Expect:");
-      curl_easy_setopt(_easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(_easy, CURLOPT_POSTFIELDS, body->data());
-      curl_easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl.easy_setopt(_easy, CURLOPT_POST, 1L);
+      curl.easy_setopt(_easy, CURLOPT_POSTFIELDS, body->data());
+      curl.easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     }
-    curl_easy_setopt(_easy, CURLOPT_HTTPHEADER, header_list.list);
+    curl.easy_setopt(_easy, CURLOPT_HTTPHEADER, header_list.list);
 
-    CURLcode code = curl_easy_perform(_easy);
+    CURLcode code = curl.easy_perform(_easy);
     // The error buffer, header list and progress live on this stack frame only.
-    curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(_easy, CURLOPT_XFERINFODATA, nullptr);
-    curl_easy_setopt(_easy, CURLOPT_HTTPHEADER, nullptr);
+    curl.easy_setopt(_easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl.easy_setopt(_easy, CURLOPT_XFERINFODATA, nullptr);
+    curl.easy_setopt(_easy, CURLOPT_HTTPHEADER, nullptr);
     if (code != CURLE_OK) {
       if (progress.stalled)
         response.error = "no data for " + std::to_string(_options.stall_timeout_ms) + " ms";
       else if (code == CURLE_ABORTED_BY_CALLBACK || _cancelled.load())
         response.error = "cancelled";
       else
-        response.error = error_text[0] ? error_text : curl_easy_strerror(code);
+        response.error = error_text[0] ? error_text : curl.easy_strerror(code);
       return response;
     }
-    curl_easy_getinfo(_easy, CURLINFO_RESPONSE_CODE, &response.status);
+    curl.easy_getinfo(_easy, CURLINFO_RESPONSE_CODE, &response.status);
     response.completed = true;
     response.body = drop_invalid_utf8(raw);
     return response;
   }
 
   HttpOptions _options;
+  const CurlApi* _curl = nullptr;
   CURL* _easy = nullptr;
   std::atomic<bool> _cancelled{false};
 };
