@@ -34,6 +34,29 @@ function(vocarel_platform_sources out_var)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
+# A static library vocarel_<name> from the file patterns of the calling folder, defined only
+# when any of them exist, so each module builds alone while its neighbours are written.
+#   vocarel_glob_library(name PATTERNS p... [PUBLIC_DEPS d...] [PRIVATE_DEPS d...]
+#                        [OPTIONAL_DEPS d...] [AUTOMOC])
+function(vocarel_glob_library name)
+  cmake_parse_arguments(M "AUTOMOC" "" "PATTERNS;PUBLIC_DEPS;PRIVATE_DEPS;OPTIONAL_DEPS" ${ARGN})
+  vocarel_platform_sources(srcs ${M_PATTERNS})
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(vocarel_${name} STATIC ${srcs})
+  vocarel_target_defaults(vocarel_${name})
+  target_link_libraries(vocarel_${name} PUBLIC ${M_PUBLIC_DEPS} Threads::Threads PRIVATE ${M_PRIVATE_DEPS})
+  foreach(dep ${M_OPTIONAL_DEPS})
+    if(TARGET ${dep})
+      target_link_libraries(vocarel_${name} PUBLIC ${dep})
+    endif()
+  endforeach()
+  if(M_AUTOMOC)
+    set_target_properties(vocarel_${name} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
 # A GoogleTest executable registered with CTest under the given labels.
 #   vocarel_add_gtest(NAME x SOURCES a.cpp LIBS lib... [LABELS l...] [ENV K=V...] [QT] [TIMEOUT s])
 function(vocarel_add_gtest)
