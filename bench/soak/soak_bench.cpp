@@ -1,0 +1,356 @@
+// One simulated hour of a busy live: 36,000 chat comments, 10 a second, spread over the two
+// TikTok accounts and the YouTube channel, fed into the real application (its dispatcher,
+// activity log, overlay, narration policy and speech debug log) over the real speech queue
+// with local voices playing to SDL's disk driver. Time is compressed: comments arrive
+// `--compression` times faster than they would live, and audio plays as fast as SDL can mix
+// it. Prints the memory at the start and the end, the interface thread's stalls and the
+// phrases lost, and exits non-zero when a phrase was lost or spoken out of order.
+//
+//   soak_bench [--comments N] [--per-second R] [--compression K]
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/foundation/chat_corpus.h"
+#include "core/log_format.h"
+#include "core/tts_engine.h"
+#include "ui/app.h"
+#include "ui/default_components.h"
+
+using namespace vocarel;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int PROBE_MS = 10;  // the stall probe's interval on the interface thread
+constexpr int STALL_MS = 50;  // a probe later than this beyond its interval is a stall
+constexpr const char* PLATFORMS[] = {"tiktok", "tiktok2", "youtube"};
+constexpr const char* AUTHORS[] = {"Ana",  "Bia",  "Caio",   "Duda",   "Eva",  "Fabio",
+                                   "Gabi", "Hugo", "Iris",   "Joao",   "Kaua", "Lara",
+                                   "Malu", "Nina", "Otavio", "Pietra", "Rafa", "Sofia"};
+
+struct Options {
+  long comments = 36000;
+  double per_second = 10.0;  // simulated
+  double compression = 30.0;
+};
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const double value = std::atof(argv[i + 1]);
+    if (name == "--comments" && value >= 1)
+      options.comments = static_cast<long>(value);
+    else if (name == "--per-second" && value > 0)
+      options.per_second = value;
+    else if (name == "--compression" && value > 0)
+      options.compression = value;
+    else
+      std::cerr << "ignored: " << name << " " << argv[i + 1] << "\n";
+  }
+  return options;
+}
+
+long status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+  return -1;
+}
+double rss_mib() { return status_kib("VmRSS:") / 1024.0; }
+double peak_rss_mib() { return status_kib("VmHWM:") / 1024.0; }
+
+// What the speech path did, counted around the real pieces.
+struct SpeechCount {
+  std::atomic<long> requested{0};  // speak() calls
+  std::atomic<long> played{0};     // phrases played to the end
+  std::mutex mutex;
+  std::vector<std::string> rendered;  // texts handed to the synthesizer, in order
+};
+
+// The real synthesizer, noting each text it renders.
+class NotingSynthesizer : public SpeechSynthesizer {
+ public:
+  NotingSynthesizer(std::unique_ptr<SpeechSynthesizer> inner, std::shared_ptr<SpeechCount> count)
+      : _inner(std::move(inner)), _count(std::move(count)) {}
+  std::vector<SynthVoice> voices() override { return _inner->voices(); }
+  void render_to_wav(const std::string& text, const fs::path& wav_path, int rate_wpm,
+                     const std::string& voice_id) override {
+    {
+      std::lock_guard lock(_count->mutex);
+      _count->rendered.push_back(text);
+    }
+    _inner->render_to_wav(text, wav_path, rate_wpm, voice_id);
+  }
+
+ private:
+  std::unique_ptr<SpeechSynthesizer> _inner;
+  std::shared_ptr<SpeechCount> _count;
+};
+
+// The real speech queue, with its requests counted on the way in.
+class CountingQueue : public SpeechQueue {
+ public:
+  CountingQueue(std::unique_ptr<TTSEngine> engine, std::shared_ptr<SpeechCount> count)
+      : _engine(std::move(engine)), _count(std::move(count)) {}
+  void configure(const std::string& narrator_key, std::optional<std::string> voice_id, int rate,
+                 double volume) override {
+    _engine->configure(narrator_key, std::move(voice_id), rate, volume);
+  }
+  void speak(const std::string& narrator_key, const std::string& text) override {
+    ++_count->requested;
+    _engine->speak(narrator_key, text);
+  }
+
+ private:
+  std::unique_ptr<TTSEngine> _engine;
+  std::shared_ptr<SpeechCount> _count;
+};
+
+std::unique_ptr<SpeechQueue> counted_engine(const std::shared_ptr<SpeechCount>& count,
+                                            const fs::path& tmp_dir) {
+  TTSEngine::Parts parts = TTSEngine::platform_parts();
+  parts.tmp_dir = tmp_dir;
+  parts.make_synthesizer = [count, make = parts.make_synthesizer] {
+    return std::make_unique<NotingSynthesizer>(make(), count);
+  };
+  parts.play_wav = [count, play = parts.play_wav](const fs::path& file) {
+    play(file);
+    ++count->played;
+  };
+  return std::make_unique<CountingQueue>(std::make_unique<TTSEngine>(std::move(parts)), count);
+}
+
+// The phrase of each line of the speech debug log, still quoted as the log writes it.
+std::vector<std::string> logged_phrases(const fs::path& log) {
+  std::vector<std::string> phrases;
+  std::ifstream in(log, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t at = line.find(" phrase=");
+    if (at != std::string::npos) phrases.push_back(line.substr(at + 8));
+  }
+  return phrases;
+}
+
+// Gaps between consecutive firings of a short timer on the interface thread.
+struct StallProbe {
+  QTimer timer;
+  QElapsedTimer since_start, since_last;
+  std::vector<double> gaps_ms;
+  std::vector<std::pair<double, double>> stalls;  // (seconds since start, gap in ms)
+  double worst_ms = 0;
+
+  void start() {
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(PROBE_MS);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      const double gap = static_cast<double>(since_last.nsecsElapsed()) / 1e6;
+      since_last.restart();
+      gaps_ms.push_back(gap);
+      worst_ms = std::max(worst_ms, gap);
+      if (gap - PROBE_MS > STALL_MS) stalls.emplace_back(since_start.elapsed() / 1000.0, gap);
+    });
+    since_start.start();
+    since_last.start();
+    timer.start();
+  }
+  double percentile(double p) const {
+    if (gaps_ms.empty()) return 0;
+    std::vector<double> sorted = gaps_ms;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+  }
+};
+
+void set_default_env(const char* name, const char* value) { ::setenv(name, value, 0); }
+
+// The offscreen platform cannot raise windows and says so each time the overlay asks.
+void quiet_messages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains("does not support raise()")) return;
+  std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse(argc, argv);
+  // Before Qt and SDL start: no screen, no sound card, and no pacing of the audio output.
+  set_default_env("QT_QPA_PLATFORM", "offscreen");
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  set_default_env("SDL_DISKAUDIOFILE", "/dev/null");
+  set_default_env("SDL_DISKAUDIODELAY", "0");
+
+  const fs::path folder = fs::temp_directory_path() / ("vocarel_soak_" + std::to_string(::getpid()));
+  const fs::path data_dir = folder / "data", tmp_dir = folder / "tmp";
+  fs::create_directories(data_dir);
+  fs::create_directories(tmp_dir);
+  // Every source enabled and the overlay on, so each comment takes the whole road; no handles,
+  // so no source goes to the network.
+  std::ofstream(data_dir / "config.json") << R"({"tiktok2": {"enabled": true}, "overlay_enabled": true})"
+                                          << "\n";
+
+  qInstallMessageHandler(quiet_messages);
+  int qt_argc = 1;
+  char* qt_argv[] = {argv[0], nullptr};
+  QApplication application(qt_argc, qt_argv);
+  application.setQuitOnLastWindowClosed(false);
+
+  auto count = std::make_shared<SpeechCount>();
+  AppComponents components = default_components(data_dir);
+  components.make_tts = [count, tmp_dir] { return counted_engine(count, tmp_dir); };
+  components.temp_dir = tmp_dir;
+  auto app = std::make_unique<VocarelApp>(fs::path(VOCAREL_SOURCE_DIR), data_dir, components);
+  app->root->show();
+  QApplication::processEvents();
+
+  StallProbe probe;
+  probe.start();
+  // The baseline: the same probe while the window sits idle for a few seconds.
+  {
+    QEventLoop idle;
+    QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+    idle.exec();
+  }
+  const double idle_worst_ms = probe.worst_ms, idle_p99_ms = probe.percentile(0.99);
+  probe.gaps_ms.clear();
+  probe.stalls.clear();
+  probe.worst_ms = 0;
+  const double rss_start = rss_mib();
+  const auto corpus = vocarel::bench::chat_corpus();
+  const auto interval = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(1.0 / (options.per_second * options.compression)));
+
+  // The sources' workers post from their own threads; so does the feeder, at the compressed pace.
+  std::atomic<bool> fed{false};
+  double feed_seconds = 0;
+  const auto started = Clock::now();
+  std::thread feeder([&] {
+    for (const char* platform : PLATFORMS) app->ui_queue.put(StatusEvent{platform, "conectado", "simulado"});
+    const long per_ten_seconds = static_cast<long>(options.per_second * 10);
+    for (long i = 0; i < options.comments; ++i) {
+      std::this_thread::sleep_until(started + interval * i);
+      const std::string platform = PLATFORMS[i % 3];
+      app->ui_queue.put(MessageEvent{platform, "comment", AUTHORS[(i / 3) % std::size(AUTHORS)],
+                                     corpus[static_cast<std::size_t>(i) % corpus.size()]});
+      if (per_ten_seconds > 0 && i % per_ten_seconds == 0) {
+        for (const char* p : PLATFORMS) app->ui_queue.put(ViewerCountEvent{p, 1000 + i / per_ten_seconds});
+        app->ui_queue.put(TopViewersEvent{"tiktok", {"Ana", "Bia", "Caio"}});
+        app->ui_queue.put(TopViewersEvent{"tiktok2", {"Duda", "Eva"}});
+      }
+    }
+    feed_seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    fed = true;
+  });
+
+  long depth_max = 0, depth_at_fed = -1;
+  int log_lines = 0;
+  double rss_at_fed = 0, drained_seconds = 0;
+  QTimer watch;
+  watch.setInterval(250);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const long depth = count->requested - count->played;
+    depth_max = std::max(depth_max, depth);
+    if (fed && depth_at_fed < 0) {
+      depth_at_fed = depth;
+      rss_at_fed = rss_mib();
+    }
+    static auto last_report = Clock::now();
+    if (Clock::now() - last_report > std::chrono::seconds(60)) {
+      last_report = Clock::now();
+      std::cerr << "  ... " << count->played << " of " << options.comments << " phrases played, queue depth "
+                << depth << ", RSS " << rss_mib() << " MiB\n";
+    }
+    // A phrase that fails is dropped with the engine's "[TTS erro]" line and never counted as
+    // played: a minute without progress means the rest will not come.
+    static long last_played = -1;
+    static auto progressed_at = Clock::now();
+    if (count->played != last_played) {
+      last_played = count->played;
+      progressed_at = Clock::now();
+    }
+    const bool stuck = depth > 0 && Clock::now() - progressed_at > std::chrono::seconds(60);
+    if (stuck || (fed && app->ui_queue.empty() && count->requested >= options.comments && depth == 0)) {
+      drained_seconds = std::chrono::duration<double>(Clock::now() - started).count();
+      log_lines = app->log_box->document()->blockCount();
+      QCoreApplication::exit(0);  // not quit(): that would close the window
+    }
+  });
+  watch.start();
+  QApplication::exec();
+  feeder.join();
+  probe.timer.stop();
+  QApplication::processEvents();
+  const double rss_end = rss_mib();
+
+  // Every comment queued a phrase (the debug log says which); every one was rendered and played,
+  // in the order queued.
+  const std::vector<std::string> logged = logged_phrases(tmp_dir / "vocarel_tts_debug.log");
+  std::vector<std::string> rendered;
+  {
+    std::lock_guard lock(count->mutex);
+    rendered = count->rendered;
+  }
+  long out_of_order = 0;
+  for (std::size_t i = 0; i < std::min(logged.size(), rendered.size()); ++i)
+    out_of_order += logged[i] != quoted_phrase(rendered[i]);
+  const long lost = static_cast<long>(logged.size()) - count->played;
+
+  const double simulated_s = static_cast<double>(options.comments) / options.per_second;
+  std::printf(
+      "soak: %ld comments over tiktok, tiktok2, youtube = %.0f simulated s at %.0f/s, fed %.0fx faster "
+      "(%.1f s wall)\n",
+      options.comments, simulated_s, options.per_second, options.compression, feed_seconds);
+  std::printf(
+      "speech: default local voice (espeak-ng), SDL disk driver to /dev/null, SDL_DISKAUDIODELAY=%s\n",
+      std::getenv("SDL_DISKAUDIODELAY"));
+  std::printf("wall time: %.1f s in all; speech finished %.1f s after the last comment; %.1f phrases/s\n",
+              drained_seconds, drained_seconds - feed_seconds,
+              count->played / std::max(drained_seconds, 1e-9));
+  std::printf(
+      "phrases: comments %ld, queued %zu (debug log), spoken requests %ld, rendered %zu, played %ld, "
+      "lost %ld, out of order %ld\n",
+      options.comments, logged.size(), count->requested.load(), rendered.size(), count->played.load(), lost,
+      out_of_order);
+  std::printf("speech queue depth: max %ld, when the last comment arrived %ld\n", depth_max, depth_at_fed);
+  std::printf(
+      "interface thread (probe every %d ms): %ld stalls over %d ms, worst gap %.1f ms, "
+      "99th percentile %.1f ms, 99.9th %.1f ms (idle baseline: worst %.1f ms, 99th %.1f ms)\n",
+      PROBE_MS, static_cast<long>(probe.stalls.size()), STALL_MS, probe.worst_ms, probe.percentile(0.99),
+      probe.percentile(0.999), idle_worst_ms, idle_p99_ms);
+  for (std::size_t i = 0; i < std::min<std::size_t>(probe.stalls.size(), 10); ++i)
+    std::printf("  stall at %.1f s: %.1f ms\n", probe.stalls[i].first, probe.stalls[i].second);
+  std::printf(
+      "RSS: start %.1f MiB, last comment %.1f MiB, end %.1f MiB, peak %.1f MiB; activity log %d lines\n",
+      rss_start, rss_at_fed, rss_end, peak_rss_mib(), log_lines);
+
+  const bool ok = lost == 0 && out_of_order == 0 && static_cast<long>(logged.size()) == options.comments &&
+                  count->played == options.comments;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  std::fflush(stdout);
+  // The speech worker is detached and never stops; end here rather than tear the app down under it.
+  std::_Exit(ok ? 0 : 1);
+}
