@@ -20,6 +20,7 @@ run speech/bench_speech_amplify
 run speech/bench_speech_queue_burst
 run tiktok/bench_tiktok_decode
 run youtube/youtube_chat_parse_bench
+QT_QPA_PLATFORM=offscreen run app/bench_app_dispatch
 if [ "${QUICK:-0}" != 1 ]; then
   run tiktok/bench_tiktok_idle
   run youtube/youtube_idle_cpu_bench
