@@ -20,7 +20,7 @@
 #include <stdexcept>
 
 #include "platform/edge_tts/edge_tts_protocol.h"
-#include "platform/edge_tts/tls_roots.h"
+#include "platform/common/trusted_roots.h"
 
 namespace vocarel::edge_tts {
 namespace {
@@ -49,19 +49,6 @@ std::string random_hex(std::size_t bytes, bool upper) {
     out.push_back(digits[static_cast<unsigned char>(c) & 0xF]);
   }
   return out;
-}
-
-// The default verification paths, plus the system store where OpenSSL does not know it.
-void load_trusted_roots(ssl::context& context) {
-  context.set_default_verify_paths();
-  X509_STORE* store = SSL_CTX_get_cert_store(context.native_handle());
-  for (const auto& der : system_root_certificates_der()) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
-    X509* cert = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()));
-    if (cert == nullptr) continue;
-    X509_STORE_add_cert(store, cert);  // a duplicate is refused harmlessly
-    X509_free(cert);
-  }
 }
 
 bool is_blank(const std::string& text) {
@@ -257,7 +244,7 @@ Attempt run_attempt(const Request& request) {
   if (request.url->tls) {
     ssl::context context(ssl::context::tls_client);
     context.set_verify_mode(ssl::verify_peer);
-    load_trusted_roots(context);
+    load_trusted_roots(context.native_handle());
     Session<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> session(io, request, context);
     session.start();
     io.run();

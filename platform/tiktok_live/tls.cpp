@@ -2,7 +2,7 @@
 
 #include <openssl/x509.h>
 
-#include "platform/tiktok_live/tls_roots.h"
+#include "platform/common/trusted_roots.h"
 
 namespace vocarel {
 
@@ -15,16 +15,7 @@ boost::asio::ssl::context& tls_client_context() {
                      boost::asio::ssl::context::no_sslv3 | boost::asio::ssl::context::no_tlsv1 |
                      boost::asio::ssl::context::no_tlsv1_1);
     ctx->set_verify_mode(boost::asio::ssl::verify_peer);
-    boost::system::error_code ignored;
-    ctx->set_default_verify_paths(ignored);
-    X509_STORE* store = SSL_CTX_get_cert_store(ctx->native_handle());
-    for (const std::string& der : system_root_certificates()) {
-      const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
-      if (X509* cert = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()))) {
-        X509_STORE_add_cert(store, cert);
-        X509_free(cert);
-      }
-    }
+    load_trusted_roots(ctx->native_handle());
     return ctx;
   }();
   return *context;

@@ -4,12 +4,12 @@
 #include <wincrypt.h>
 // clang-format on
 
-#include "platform/tiktok_live/tls_roots.h"
+#include "platform/common/system_roots.h"
 
 namespace vocarel {
 
 // OpenSSL knows nothing of the Windows certificate store: hand its trusted roots over.
-std::vector<std::string> system_root_certificates() {
+std::vector<std::string> system_root_certificates_der() {
   std::vector<std::string> certificates;
   HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
   if (!store) return certificates;

@@ -1,0 +1,11 @@
+// What every TLS client of the program trusts: OpenSSL's default verification paths plus the
+// system's root store where OpenSSL does not know it (Windows).
+#pragma once
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace vocarel {
+
+void load_trusted_roots(SSL_CTX* context);
+
+}  // namespace vocarel
