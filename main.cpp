@@ -50,10 +50,14 @@ int main(int argc, char** argv) {
     std::cerr << "[Vocarel] " << data_error << std::endl;
   }
 
+  // A short-lived store: the language is needed before any window exists, and the platform
+  // clients read their hand-set members (sign server, keys) from the same tree.
+  nlohmann::ordered_json settings_tree;
   {
     ConfigManager startup_settings(data_folder);
     const auto language = startup_settings.get({"language"}, "pt");
     if (language.is_string()) set_language(language.get<std::string>());
+    settings_tree = std::move(startup_settings.data);
   }
 
   // The program reads no command line: Qt gets the program name alone.
@@ -64,6 +68,6 @@ int main(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(false);  // _on_close ends the loop itself
   apply_theme(base_dir);
 
-  VocarelApp app(base_dir, data_folder, default_components(data_folder), data_error);
+  VocarelApp app(base_dir, data_folder, default_components(settings_tree), data_error);
   return app.run();
 }

@@ -41,8 +41,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, std::filesystem::path da
     : base_dir(std::move(base_dir_)), _components(std::move(components)) {
   // Settings first: the language decides every text built below.
   config = std::make_unique<ConfigManager>(data_dir);
-  set_language(config->get({"language"}, "pt").is_string() ? config->get({"language"}, "pt").get<std::string>()
-                                                          : std::string("pt"));
+  if (const auto language = config->get({"language"}, "pt"); language.is_string()) set_language(language.get<std::string>());
 
   // ui_queue exists from here on (a member); the callbacks below post into it.
   tts = _components.make_tts();

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QUrl>
 
-#include "core/config.h"
 #include "core/tiktok_source.h"
 #include "core/tts_engine.h"
 #include "core/voice_commands.h"
@@ -17,12 +16,10 @@
 
 namespace vocarel {
 
-AppComponents default_components(const std::filesystem::path& data_folder) {
-  // The platform clients' own settings (sign server, service keys) are members of
-  // config.json that the user may add by hand; they are read once here.
-  const nlohmann::ordered_json config_tree = ConfigManager(data_folder).data;
-  const TikTokLiveSettings tiktok_settings = tiktok_settings_from_config(config_tree);
-  const RecognizerSettings recognizer_settings = recognizer_settings_from_config(config_tree);
+AppComponents default_components(const nlohmann::ordered_json& settings_tree) {
+  // Members of config.json that the user may add by hand.
+  const TikTokLiveSettings tiktok_settings = tiktok_settings_from_config(settings_tree);
+  const RecognizerSettings recognizer_settings = recognizer_settings_from_config(settings_tree);
 
   AppComponents components;
   components.make_tts = [] { return std::make_unique<TTSEngine>(); };

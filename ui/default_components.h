@@ -3,13 +3,14 @@
 // desktop's question box and browser.
 #pragma once
 
-#include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "ui/app.h"
 
 namespace vocarel {
 
-// data_folder holds config.json, from which the platform clients read their own settings.
-AppComponents default_components(const std::filesystem::path& data_folder);
+// The platform clients take their own settings (sign server, service keys) from the
+// settings tree as loaded at start.
+AppComponents default_components(const nlohmann::ordered_json& settings_tree);
 
 }  // namespace vocarel

@@ -33,6 +33,7 @@
 #include "core/log_format.h"
 #include "core/tts_engine.h"
 #include "ui/app.h"
+#include "core/config.h"
 #include "ui/default_components.h"
 
 using namespace vocarel;
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(false);
 
   auto count = std::make_shared<SpeechCount>();
-  AppComponents components = default_components(data_dir);
+  AppComponents components = default_components(ConfigManager(data_dir).data);
   components.make_tts = [count, tmp_dir] { return counted_engine(count, tmp_dir); };
   components.temp_dir = tmp_dir;
   auto app = std::make_unique<VocarelApp>(fs::path(VOCAREL_SOURCE_DIR), data_dir, components);
