@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 #include "core/config.h"
 #include "core/i18n.h"
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
     settings_tree = std::move(startup_settings.data);
   }
 
+  // Made before the window system connection: the voice catalogue starts reading on a
+  // worker meanwhile.
+  AppComponents components = default_components(settings_tree);
+
   // The program reads no command line: Qt gets the program name alone.
   int qt_argc = 1;
   char* qt_argv[] = {argc > 0 ? argv[0] : const_cast<char*>("vocarel"), nullptr};
@@ -68,6 +73,6 @@ int main(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(false);  // _on_close ends the loop itself
   apply_theme(base_dir);
 
-  VocarelApp app(base_dir, data_folder, default_components(settings_tree), data_error);
+  VocarelApp app(base_dir, data_folder, std::move(components), data_error);
   return app.run();
 }

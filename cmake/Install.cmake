@@ -59,6 +59,8 @@ if(DPKG_DEB)
   if(DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
+  # Opened while the program runs, so dpkg-shlibdeps cannot see them.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsdl2-mixer-2.0-0, libcurl4, libespeak-ng1")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "espeak-ng-data, xdg-utils")
 endif()
 include(CPack)

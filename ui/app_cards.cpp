@@ -59,10 +59,11 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const 
   card_box->setSpacing(0);
 
   QHBoxLayout* top = nullptr;
-  card_box->addWidget(make_row(card, &top, 14, 12, 14, 4));
-  top->addWidget(make_label(card, "text", 16, true, qs(title)));
+  QWidget* title_line = make_row(card, &top, 14, 12, 14, 4);
+  card_box->addWidget(title_line);
+  top->addWidget(make_label(title_line, "text", 16, true, qs(title)));
   top->addStretch(1);
-  auto* enable_switch = new OnOffSwitch(card);
+  auto* enable_switch = new OnOffSwitch(title_line);
   enable_switch->setObjectName(qs("switch_" + key));
   enable_switch->setOnColor(palette_color("green"));
   top->addWidget(enable_switch);
@@ -73,14 +74,15 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const 
                    [this, key](bool checked) { _on_toggle_platform(key, checked); });
 
   QHBoxLayout* entry_row = nullptr;
-  card_box->addWidget(make_row(card, &entry_row, 14, 4, 14, 4));
-  auto* entry = new QLineEdit(card);
+  QWidget* entry_line = make_row(card, &entry_row, 14, 4, 14, 4);
+  card_box->addWidget(entry_line);
+  auto* entry = new QLineEdit(entry_line);
   entry->setObjectName(qs("handle_" + key));
   entry_row->addWidget(entry, 1);
   _handle_entries[key] = entry;
   QObject::connect(entry, &QLineEdit::returnPressed, this, [this, key] { _on_apply_handle(key); });
   entry_row->addSpacing(8);
-  auto* apply = new QPushButton(card);
+  auto* apply = new QPushButton(entry_line);
   apply->setObjectName(qs("apply_" + key));
   apply->setMinimumWidth(80);  // a longer word in another language widens it rather than being cut
   apply->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -90,13 +92,14 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const 
   QObject::connect(apply, &QPushButton::clicked, this, [this, key] { _on_apply_handle(key); });
 
   QHBoxLayout* status_row = nullptr;
-  card_box->addWidget(make_row(card, &status_row, 14, 4, 14, 14));
-  auto* dot = make_label(card, "muted", 16, false, QString::fromUtf8("\u25CF"));
+  QWidget* status_line = make_row(card, &status_row, 14, 4, 14, 14);
+  card_box->addWidget(status_line);
+  auto* dot = make_label(status_line, "muted", 16, false, QString::fromUtf8("\u25CF"));
   dot->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   status_row->addWidget(dot, 0, Qt::AlignTop);
   _status_dots[key] = dot;
   status_row->addSpacing(6);
-  auto* status = make_label(card, "muted", 12);
+  auto* status = make_label(status_line, "muted", 12);
   status->setObjectName(qs("status_" + key));
   // A long detail (an error message) wraps inside the card instead of widening it.
   status->setWordWrap(true);

@@ -3,7 +3,6 @@
 // that store every change the user makes there.
 #include <QCheckBox>
 #include <QClipboard>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -27,6 +26,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/on_off_switch.h"
 #include "ui/widgets/value_slider.h"
+#include "ui/widgets/whole_names_combo_box.h"
 
 namespace vocarel {
 
@@ -76,7 +76,7 @@ QPushButton* make_button(QWidget* parent, int min_width, const std::string& colo
 }
 
 QComboBox* make_voice_menu(QWidget* parent, const std::vector<Voice>& voices) {
-  auto* menu = new QComboBox(parent);
+  auto* menu = new WholeNamesComboBox(parent);
   if (voices.empty()) {
     menu->addItem("-");
   } else {
@@ -87,8 +87,6 @@ QComboBox* make_voice_menu(QWidget* parent, const std::vector<Voice>& voices) {
   menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   menu->setMinimumContentsLength(12);
   menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  // The open list shows the names whole, even where the closed menu cuts them.
-  menu->view()->setMinimumWidth(menu->view()->sizeHintForColumn(0) + 2 * menu->view()->frameWidth() + 16);
   return menu;
 }
 
@@ -158,7 +156,8 @@ void VocarelApp::_build_header(QWidget* parent) {
 }
 
 void VocarelApp::_build_settings_panel(QWidget* parent) {
-  QFrame* panel = make_panel(parent, "settings_panel");
+  QWidget* holder = add_margin_holder(qobject_cast<QBoxLayout*>(parent->layout()), parent, 20, 8, 20, 8);
+  QFrame* panel = make_panel(holder, "settings_panel");
   auto* rows = new QVBoxLayout(panel);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
@@ -174,7 +173,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
                                                     {&var_gifts, &chk_gifts},
                                                     {&var_announce_name, &chk_announce_name}};
   for (size_t i = 0; i < std::size(boxes); ++i) {
-    auto* box = new QCheckBox(panel);
+    auto* box = new QCheckBox(toggles_row);
     *boxes[i].second = box;
     boxes[i].first->bind(box);
     QObject::connect(box, &QCheckBox::clicked, this, [this] { _on_toggle_settings(); });
@@ -187,20 +186,21 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
 
   // 2. One voice per narrator.
   QHBoxLayout* voices_row = nullptr;
-  rows->addWidget(make_row(panel, &voices_row, 14, 6, 14, 6));
-  voice_tiktok_label = make_label(panel, "muted");
+  QWidget* voices_row_widget = make_row(panel, &voices_row, 14, 6, 14, 6);
+  rows->addWidget(voices_row_widget);
+  voice_tiktok_label = make_label(voices_row_widget, "muted");
   voices_row->addWidget(voice_tiktok_label);
   voices_row->addSpacing(6);
-  voice_tiktok_menu = make_voice_menu(panel, voices);
+  voice_tiktok_menu = make_voice_menu(voices_row_widget, voices);
   voice_tiktok_menu->setObjectName("voice_tiktok_menu");
   voices_row->addWidget(voice_tiktok_menu, 1);
   QObject::connect(voice_tiktok_menu, &QComboBox::activated, this,
                    [this](int index) { _on_voice_change("tiktok", voice_tiktok_menu->itemText(index).toStdString()); });
   voices_row->addSpacing(20);
-  voice_youtube_label = make_label(panel, "muted");
+  voice_youtube_label = make_label(voices_row_widget, "muted");
   voices_row->addWidget(voice_youtube_label);
   voices_row->addSpacing(6);
-  voice_youtube_menu = make_voice_menu(panel, voices);
+  voice_youtube_menu = make_voice_menu(voices_row_widget, voices);
   voice_youtube_menu->setObjectName("voice_youtube_menu");
   voices_row->addWidget(voice_youtube_menu, 1);
   QObject::connect(voice_youtube_menu, &QComboBox::activated, this, [this](int index) {
@@ -209,19 +209,20 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
 
   // 3. Volume and speaking rate.
   QHBoxLayout* speech_row = nullptr;
-  rows->addWidget(make_row(panel, &speech_row, 14, 6, 14, 14));
-  volume_label = make_label(panel, "muted");
+  QWidget* speech_row_widget = make_row(panel, &speech_row, 14, 6, 14, 14);
+  rows->addWidget(speech_row_widget);
+  volume_label = make_label(speech_row_widget, "muted");
   speech_row->addWidget(volume_label);
   speech_row->addSpacing(6);
-  volume_slider = new ValueSlider(0.0, 1.0, panel);
+  volume_slider = new ValueSlider(0.0, 1.0, speech_row_widget);
   volume_slider->setObjectName("volume_slider");
   volume_slider->setFixedWidth(140);
   speech_row->addWidget(volume_slider);
   speech_row->addSpacing(20);
-  rate_label = make_label(panel, "muted");
+  rate_label = make_label(speech_row_widget, "muted");
   speech_row->addWidget(rate_label);
   speech_row->addSpacing(6);
-  rate_slider = new ValueSlider(100.0, 260.0, panel);
+  rate_slider = new ValueSlider(100.0, 260.0, speech_row_widget);
   rate_slider->setObjectName("rate_slider");
   rate_slider->setFixedWidth(140);
   speech_row->addWidget(rate_slider);
@@ -231,28 +232,29 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
 
   // 4. The overlay.
   QHBoxLayout* overlay_row = nullptr;
-  rows->addWidget(make_row(panel, &overlay_row, 14, 0, 14, 14));
-  overlay_label = make_label(panel, "muted");
+  QWidget* overlay_row_widget = make_row(panel, &overlay_row, 14, 0, 14, 14);
+  rows->addWidget(overlay_row_widget);
+  overlay_label = make_label(overlay_row_widget, "muted");
   overlay_row->addWidget(overlay_label);
   overlay_row->addSpacing(6);
-  overlay_switch = new OnOffSwitch(panel);
+  overlay_switch = new OnOffSwitch(overlay_row_widget);
   overlay_switch->setObjectName("overlay_switch");
   overlay_switch->setOnColor(palette_color("green"));
   var_overlay_enabled.bind(overlay_switch);
   QObject::connect(overlay_switch, &OnOffSwitch::clicked, this, [this] { _on_toggle_overlay(); });
   overlay_row->addWidget(overlay_switch);
   overlay_row->addSpacing(20);
-  overlay_alpha_label = make_label(panel, "muted");
+  overlay_alpha_label = make_label(overlay_row_widget, "muted");
   overlay_row->addWidget(overlay_alpha_label);
   overlay_row->addSpacing(6);
-  overlay_alpha_slider = new ValueSlider(0.2, 1.0, panel);
+  overlay_alpha_slider = new ValueSlider(0.2, 1.0, overlay_row_widget);
   overlay_alpha_slider->setObjectName("overlay_alpha_slider");
   overlay_alpha_slider->setFixedWidth(120);
   QObject::connect(overlay_alpha_slider, &ValueSlider::userMoved, this,
                    [this](double value) { _on_overlay_alpha_change(value); });
   overlay_row->addWidget(overlay_alpha_slider);
   overlay_row->addSpacing(20);
-  overlay_edit_btn = make_button(panel, 160, C("primary"), C("primary_h"));
+  overlay_edit_btn = make_button(overlay_row_widget, 160, C("primary"), C("primary_h"));
   overlay_edit_btn->setObjectName("overlay_edit_btn");
   QObject::connect(overlay_edit_btn, &QPushButton::clicked, this, [this] { _on_toggle_overlay_edit(); });
   overlay_row->addWidget(overlay_edit_btn);
@@ -260,34 +262,36 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
 
   // 5. Voice commands.
   QHBoxLayout* voice_row = nullptr;
-  rows->addWidget(make_row(panel, &voice_row, 14, 0, 14, 14));
-  voice_cmd_label = make_label(panel, "muted");
+  QWidget* voice_row_widget = make_row(panel, &voice_row, 14, 0, 14, 14);
+  rows->addWidget(voice_row_widget);
+  voice_cmd_label = make_label(voice_row_widget, "muted");
   voice_row->addWidget(voice_cmd_label);
   voice_row->addSpacing(6);
-  voice_cmd_switch = new OnOffSwitch(panel);
+  voice_cmd_switch = new OnOffSwitch(voice_row_widget);
   voice_cmd_switch->setObjectName("voice_cmd_switch");
   voice_cmd_switch->setOnColor(palette_color("green"));
   var_voice_cmd_enabled.bind(voice_cmd_switch);
   QObject::connect(voice_cmd_switch, &OnOffSwitch::clicked, this, [this] { _on_toggle_voice_commands(); });
   voice_row->addWidget(voice_cmd_switch);
   voice_row->addSpacing(20);
-  voice_list_btn = make_button(panel, 130, C("primary"), C("primary_h"));
+  voice_list_btn = make_button(voice_row_widget, 130, C("primary"), C("primary_h"));
   voice_list_btn->setObjectName("voice_list_btn");
   QObject::connect(voice_list_btn, &QPushButton::clicked, this, [this] { _show_voice_command_list(); });
   voice_row->addWidget(voice_list_btn);
   voice_row->addSpacing(20);
-  voice_cmd_status = make_label(panel, "muted", 12);
+  voice_cmd_status = make_label(voice_row_widget, "muted", 12);
   voice_cmd_status->setObjectName("voice_cmd_status");
   // A microphone error can be long: it wraps beside the button instead of widening the row.
   voice_cmd_status->setWordWrap(true);
   voice_cmd_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   voice_row->addWidget(voice_cmd_status, 1);
 
-  add_with_margins(qobject_cast<QBoxLayout*>(parent->layout()), panel, 20, 8, 20, 8);
+  place_in_holder(holder, panel);
 }
 
 void VocarelApp::_build_footer(QWidget* parent) {
-  QFrame* footer = make_panel(parent, "footer");
+  QWidget* holder = add_margin_holder(qobject_cast<QBoxLayout*>(parent->layout()), parent, 20, 0, 20, 16);
+  QFrame* footer = make_panel(holder, "footer");
   // The two groups stand at either end; in a narrow window with long translations the
   // second one moves under the first rather than squeezing its texts.
   auto* row = new WrappingRow(footer, 0, 0);
@@ -295,19 +299,20 @@ void VocarelApp::_build_footer(QWidget* parent) {
   row->setContentsMargins(0, 0, 0, 0);
 
   QHBoxLayout* left = nullptr;
-  row->addWidget(make_row(footer, &left, 14, 10, 14, 10));
-  footer_follow_label = make_label(footer, "muted");
+  QWidget* left_group = make_row(footer, &left, 14, 10, 14, 10);
+  row->addWidget(left_group);
+  footer_follow_label = make_label(left_group, "muted");
   footer_follow_label->setObjectName("footer_follow_label");
   left->addWidget(footer_follow_label);
   left->addSpacing(8);
-  auto* tiktok_button = make_button(footer, 90, "#fe2c55", "#d61f43", "TikTok");
+  auto* tiktok_button = make_button(left_group, 90, "#fe2c55", "#d61f43", "TikTok");
   tiktok_button->setObjectName("footer_tiktok_btn");
   QObject::connect(tiktok_button, &QPushButton::clicked, this, [this] {
     if (_components.open_url) _components.open_url(CREATOR_TIKTOK_URL);
   });
   left->addWidget(tiktok_button);
   left->addSpacing(8);
-  auto* youtube_button = make_button(footer, 90, "#ff0000", "#cc0000", "YouTube");
+  auto* youtube_button = make_button(left_group, 90, "#ff0000", "#cc0000", "YouTube");
   youtube_button->setObjectName("footer_youtube_btn");
   QObject::connect(youtube_button, &QPushButton::clicked, this, [this] {
     if (_components.open_url) _components.open_url(CREATOR_YOUTUBE_URL);
@@ -315,12 +320,13 @@ void VocarelApp::_build_footer(QWidget* parent) {
   left->addWidget(youtube_button);
 
   QHBoxLayout* right = nullptr;
-  row->addWidget(make_row(footer, &right, 14, 10, 14, 10));
-  footer_pix_label = make_label(footer, "muted");
+  QWidget* right_group = make_row(footer, &right, 14, 10, 14, 10);
+  row->addWidget(right_group);
+  footer_pix_label = make_label(right_group, "muted");
   footer_pix_label->setObjectName("footer_pix_label");
   right->addWidget(footer_pix_label);
   right->addSpacing(8);
-  pix_entry = new QLineEdit(QString::fromUtf8(PIX_KEY), footer);
+  pix_entry = new QLineEdit(QString::fromUtf8(PIX_KEY), right_group);
   pix_entry->setObjectName("pix_entry");
   pix_entry->setReadOnly(true);  // selectable and copyable, never editable
   // The whole key stays in view, whatever the font: a donor must see all of it. One pixel
@@ -332,12 +338,12 @@ void VocarelApp::_build_footer(QWidget* parent) {
   pix_entry->setCursorPosition(0);
   right->addWidget(pix_entry);
   right->addSpacing(8);
-  footer_copy_btn = make_button(footer, 80, C("primary"), C("primary_h"));
+  footer_copy_btn = make_button(right_group, 80, C("primary"), C("primary_h"));
   footer_copy_btn->setObjectName("footer_copy_btn");
   QObject::connect(footer_copy_btn, &QPushButton::clicked, this, [this] { _on_copy_pix(); });
   right->addWidget(footer_copy_btn);
 
-  add_with_margins(qobject_cast<QBoxLayout*>(parent->layout()), footer, 20, 0, 20, 16);
+  place_in_holder(holder, footer);
 }
 
 // ---- texts ----------------------------------------------------------------------------

@@ -57,17 +57,17 @@ QWidget* make_row(QWidget* parent, QHBoxLayout** layout, int left, int top, int 
   return row;
 }
 
-QWidget* add_with_margins(QBoxLayout* column, QWidget* block, int left, int top, int right, int bottom,
-                          int stretch) {
-  auto* holder = new QWidget(block->parentWidget());
+QWidget* add_margin_holder(QBoxLayout* column, QWidget* parent, int left, int top, int right, int bottom,
+                           int stretch) {
+  auto* holder = new QWidget(parent);
   auto* box = new QVBoxLayout(holder);
   box->setContentsMargins(left, top, right, bottom);
   box->setSpacing(0);
-  block->setParent(holder);
-  box->addWidget(block);
   column->addWidget(holder, stretch);
   return holder;
 }
+
+void place_in_holder(QWidget* holder, QWidget* block) { holder->layout()->addWidget(block); }
 
 double round_two_decimals(double value) {
   if (!std::isfinite(value)) return value;

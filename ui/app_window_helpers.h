@@ -32,9 +32,12 @@ QFrame* make_panel(QWidget* parent, const QString& object_name, const std::strin
 // A container without background of its own, laid out as a row with the given margins.
 QWidget* make_row(QWidget* parent, QHBoxLayout** layout, int left, int top, int right, int bottom);
 
-// Wraps a block in a transparent holder with outer margins and adds it to the column.
-QWidget* add_with_margins(QBoxLayout* column, QWidget* block, int left, int top, int right, int bottom,
-                          int stretch = 0);
+// A transparent holder with outer margins, added to the column, for one block. Build the
+// block with the holder as its parent, then put it in the holder's layout: moving a built
+// block into the holder would make Qt restyle every widget in it a second time.
+QWidget* add_margin_holder(QBoxLayout* column, QWidget* parent, int left, int top, int right, int bottom,
+                           int stretch = 0);
+void place_in_holder(QWidget* holder, QWidget* block);
 
 // Rounded to 2 decimal places; an exact tie goes to the even last digit (0.125 gives
 // 0.12, 0.375 gives 0.38). The tie is judged on the exact value the double holds, so

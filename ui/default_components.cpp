@@ -4,6 +4,9 @@
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
+#include <future>
+#include <memory>
+#include <utility>
 
 #include "core/tiktok_source.h"
 #include "core/tts_engine.h"
@@ -24,8 +27,21 @@ AppComponents default_components(const nlohmann::ordered_json& settings_tree) {
   AppComponents components;
   components.make_tts = [] { return std::make_unique<TTSEngine>(); };
   // Without a local synthesizer the online voices still work; the window says why the
-  // local ones are missing.
-  components.list_voices = [](std::string& error) { return list_voices(&error); };
+  // local ones are missing. Opening the synthesizer and reading its voice files takes a
+  // while, so the first catalogue is read on a worker from here on (main makes the
+  // components before it connects to the window system) and the window collects it.
+  using Catalogue = std::pair<std::vector<Voice>, std::string>;
+  auto first_catalogue = std::make_shared<std::future<Catalogue>>(std::async(std::launch::async, [] {
+    std::string error;
+    std::vector<Voice> voices = list_voices(&error);
+    return Catalogue{std::move(voices), std::move(error)};
+  }));
+  components.list_voices = [first_catalogue](std::string& error) {
+    if (!first_catalogue->valid()) return list_voices(&error);
+    auto [voices, first_error] = first_catalogue->get();
+    error = std::move(first_error);
+    return std::move(voices);
+  };
   components.make_tiktok = [tiktok_settings](SourceCallbacks callbacks) -> std::unique_ptr<LiveSource> {
     return std::make_unique<TikTokSource>(std::move(callbacks), make_webcast_client_factory(tiktok_settings));
   };

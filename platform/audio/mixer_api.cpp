@@ -1,10 +1,11 @@
 #include "platform/audio/mixer_api.h"
 
-#include <SDL.h>
-
 #include <mutex>
 #include <stdexcept>
 #include <string>
+
+#include "platform/audio/sdl_api.h"
+#include "platform/runtime_library/runtime_library.h"
 
 namespace vocarel {
 
@@ -12,23 +13,23 @@ namespace {
 
 #ifdef _WIN32
 constexpr const char* MIXER_LIBRARY = "SDL2_mixer.dll";
-#elif defined(__APPLE__)
-constexpr const char* MIXER_LIBRARY = "libSDL2_mixer-2.0.0.dylib";
 #else
 constexpr const char* MIXER_LIBRARY = "libSDL2_mixer-2.0.so.0";
 #endif
 
 template <class Fn>
 void bind(void* library, Fn& slot, const char* name) {
-  slot = reinterpret_cast<Fn>(SDL_LoadFunction(library, name));
-  if (!slot) throw std::runtime_error(std::string("SDL2_mixer lacks ") + name);
+  bind_runtime_symbol(library, slot, name, "SDL2_mixer");
 }
 
 MixerApi load() {
   // The library stays loaded for the rest of the run: playback may still be under way
   // on a worker while the process exits.
-  void* library = SDL_LoadObject(MIXER_LIBRARY);
-  if (!library) throw std::runtime_error(std::string("cannot load ") + MIXER_LIBRARY + ": " + SDL_GetError());
+  // SDL2 first: the mixer's own reference to it then finds the copy already loaded.
+  sdl_api();
+  std::string error;
+  void* library = open_runtime_library(MIXER_LIBRARY, error);
+  if (!library) throw std::runtime_error(error);
   MixerApi api{};
   bind(library, api.Init, "Mix_Init");
   bind(library, api.OpenAudio, "Mix_OpenAudio");

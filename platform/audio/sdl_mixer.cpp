@@ -1,6 +1,7 @@
 #include "platform/audio/sdl_mixer.h"
 
 #include "platform/audio/mixer_api.h"
+#include "platform/audio/sdl_api.h"
 #include "platform/audio/sdl_audio_lock.h"
 
 #include <SDL.h>
@@ -32,15 +33,15 @@ void ensure_mixer_open() {
   if (mixer_open) return;
   // SDL would otherwise take SIGINT/SIGTERM for its own event queue, which nothing reads,
   // and the program could no longer be ended by a signal.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-    throw std::runtime_error(std::string("cannot start SDL audio: ") + SDL_GetError());
+  sdl_api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl_api().InitSubSystem(SDL_INIT_AUDIO) != 0)
+    throw std::runtime_error(std::string("cannot start SDL audio: ") + sdl_api().GetError());
   // MP3 support is loaded on demand by the library; a missing decoder shows up when a file is loaded.
   const MixerApi& mix = mixer_api();
   mix.Init(MIX_INIT_MP3);
   if (mix.OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, CHUNK_FRAMES) != 0) {
-    const std::string reason = Mix_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const std::string reason = sdl_api().GetError();
+    sdl_api().QuitSubSystem(SDL_INIT_AUDIO);
     throw std::runtime_error("cannot open the audio output: " + reason);
   }
   mixer_open = true;
@@ -50,11 +51,11 @@ void play_music_file(const std::filesystem::path& path, double volume, int poll_
   ensure_mixer_open();
   const MixerApi& mix = mixer_api();
   std::unique_ptr<Mix_Music, MusicDeleter> music(mix.LoadMUS(path.string().c_str()));
-  if (!music) throw std::runtime_error("cannot load " + path.string() + ": " + Mix_GetError());
+  if (!music) throw std::runtime_error("cannot load " + path.string() + ": " + sdl_api().GetError());
   mix.VolumeMusic(static_cast<int>(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME));
   if (mix.PlayMusic(music.get(), 1) != 0)
-    throw std::runtime_error("cannot play " + path.string() + ": " + Mix_GetError());
-  while (mix.PlayingMusic()) SDL_Delay(static_cast<Uint32>(poll_ms));
+    throw std::runtime_error("cannot play " + path.string() + ": " + sdl_api().GetError());
+  while (mix.PlayingMusic()) sdl_api().Delay(static_cast<Uint32>(poll_ms));
 }
 
 }  // namespace vocarel

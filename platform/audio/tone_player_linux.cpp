@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/mixer_api.h"
+#include "platform/audio/sdl_api.h"
 #include "platform/audio/sdl_mixer.h"
 #include "platform/audio/tone_player.h"
 
@@ -57,7 +58,7 @@ class SdlTonePlayer : public TonePlayer {
       mixer_api().FreeChunk(chunk);
       return false;
     }
-    while (mixer_api().Playing(channel)) SDL_Delay(5);
+    while (mixer_api().Playing(channel)) sdl_api().Delay(5);
     mixer_api().FreeChunk(chunk);  // the samples are ours and outlive the chunk
     return true;
   }

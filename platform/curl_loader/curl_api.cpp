@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/curl_loader/curl_library.h"
+#include "platform/runtime_library/runtime_library.h"
 
 namespace vocarel {
 
@@ -12,8 +13,7 @@ namespace {
 
 template <class Fn>
 void bind(void* library, Fn& slot, const char* name) {
-  slot = reinterpret_cast<Fn>(curl_library_symbol(library, name));
-  if (!slot) throw std::runtime_error(std::string("libcurl lacks ") + name);
+  bind_runtime_symbol(library, slot, name, "libcurl");
 }
 
 CurlApi load() {

@@ -1,4 +1,4 @@
-// Opening the libcurl shared library and finding its functions, the operating system's way.
+// Which libcurl to open: the one VOCAREL_LIBCURL names, else the system's.
 #pragma once
 
 #include <string>
@@ -8,8 +8,5 @@ namespace vocarel {
 // Opens the library named by VOCAREL_LIBCURL, or the system's libcurl when that is unset.
 // Returns nullptr and fills `error` when it cannot be opened.
 void* open_curl_library(std::string& error);
-
-// The address of the named function in an opened library, or nullptr.
-void* curl_library_symbol(void* library, const char* name);
 
 }  // namespace vocarel

@@ -1,8 +1,8 @@
 #include "platform/curl_loader/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
+
+#include "platform/runtime_library/runtime_library.h"
 
 namespace vocarel {
 
@@ -12,16 +12,8 @@ constexpr const char* CURL_LIBRARY = "libcurl.so.4";
 
 void* open_curl_library(std::string& error) {
   const char* chosen = std::getenv("VOCAREL_LIBCURL");
-  const char* name = chosen && *chosen ? chosen : CURL_LIBRARY;
-  // Local binding keeps curl's many dependencies from resolving symbols of ours.
-  void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* reason = dlerror();
-    error = std::string("cannot load ") + name + (reason ? std::string(": ") + reason : std::string());
-  }
-  return library;
+  // Kept local, so curl's many dependencies cannot resolve symbols of ours.
+  return open_runtime_library(chosen && *chosen ? chosen : CURL_LIBRARY, error);
 }
-
-void* curl_library_symbol(void* library, const char* name) { return dlsym(library, name); }
 
 }  // namespace vocarel

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/curl_loader/curl_library.h"
+#include "platform/runtime_library/runtime_library.h"
 
 namespace vocarel {
 
@@ -33,18 +34,6 @@ std::wstring chosen_library() {
 
 }  // namespace
 
-void* open_curl_library(std::string& error) {
-  const std::wstring name = chosen_library();
-  HMODULE library = LoadLibraryW(name.c_str());
-  if (!library) {
-    error = "cannot load " + narrow(name) + " (Windows error " + std::to_string(GetLastError()) + ")";
-    return nullptr;
-  }
-  return reinterpret_cast<void*>(library);
-}
-
-void* curl_library_symbol(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
+void* open_curl_library(std::string& error) { return open_runtime_library(narrow(chosen_library()), error); }
 
 }  // namespace vocarel

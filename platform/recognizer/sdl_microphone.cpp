@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
+#include "platform/audio/sdl_api.h"
 #include "platform/audio/sdl_audio_lock.h"
 #include "platform/recognizer/recognizer.h"
 
@@ -16,8 +18,17 @@ constexpr std::size_t MAX_PENDING_SAMPLES = SdlMicrophone::SAMPLE_RATE_HZ * 30;
 constexpr int DEVICE_BUFFER_SAMPLES = 1024;
 
 std::string sdl_error() {
-  const char* text = SDL_GetError();
+  const char* text = sdl_api().GetError();
   return text && *text ? text : "unknown audio error";
+}
+
+// SDL is loaded at the first capture; a system without it simply has no microphone to offer.
+const SdlApi& loaded_sdl() {
+  try {
+    return sdl_api();
+  } catch (const std::runtime_error& e) {
+    throw MicrophoneError(std::string("Could not start audio capture: ") + e.what());
+  }
 }
 
 // Takes SDL's audio subsystem for as long as it lives; callers hold sdl_audio_mutex().
@@ -26,13 +37,13 @@ class AudioSubsystem {
   AudioSubsystem() {
     // SDL would otherwise take SIGINT/SIGTERM for its own event queue, which nothing reads,
     // and the program could no longer be ended by a signal.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    loaded_sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl_api().InitSubSystem(SDL_INIT_AUDIO) != 0) {
       throw MicrophoneError("Could not start audio capture: " + sdl_error());
     }
   }
   ~AudioSubsystem() {
-    if (_held) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (_held) sdl_api().QuitSubSystem(SDL_INIT_AUDIO);
   }
   // Hands the reference over to the caller, who then quits the subsystem itself.
   void keep() { _held = false; }
@@ -51,7 +62,7 @@ void SdlMicrophone::find_device() {
   std::lock_guard sdl_lock(sdl_audio_mutex());
   AudioSubsystem subsystem;
   // -1 means the driver cannot list its devices; opening the default one may still work.
-  if (SDL_GetNumAudioDevices(1) == 0) throw MicrophoneError("No microphone was found");
+  if (sdl_api().GetNumAudioDevices(1) == 0) throw MicrophoneError("No microphone was found");
 }
 
 void SdlMicrophone::open() {
@@ -67,12 +78,12 @@ void SdlMicrophone::open() {
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
   // No allowed changes: SDL converts whatever the device delivers into the format asked for.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
+  const SDL_AudioDeviceID device = sdl_api().OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
   if (device == 0) throw MicrophoneError("Could not open the microphone: " + sdl_error());
   subsystem.keep();
   _subsystem_held = true;
   _device = device;
-  SDL_PauseAudioDevice(_device, 0);
+  sdl_api().PauseAudioDevice(_device, 0);
 }
 
 void SdlMicrophone::close() {
@@ -80,11 +91,11 @@ void SdlMicrophone::close() {
   std::lock_guard sdl_lock(sdl_audio_mutex());
   if (_device != 0) {
     // Returns once SDL's capture thread has ended, so the callback no longer runs.
-    SDL_CloseAudioDevice(_device);
+    sdl_api().CloseAudioDevice(_device);
     _device = 0;
   }
   if (_subsystem_held) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_api().QuitSubSystem(SDL_INIT_AUDIO);
     _subsystem_held = false;
   }
   std::lock_guard lock(_mutex);
