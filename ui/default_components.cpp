@@ -14,6 +14,7 @@
 #include "core/youtube_source.h"
 #include "platform/recognizer/recognizer_settings.h"
 #include "platform/recognizer/web_speech_recognizer.h"
+#include "platform/speech_synth/speech_synthesizer.h"
 #include "platform/tiktok_live/tiktok_live_settings.h"
 #include "platform/tiktok_live/webcast_client.h"
 
@@ -29,7 +30,10 @@ AppComponents default_components(const nlohmann::ordered_json& settings_tree) {
   // Without a local synthesizer the online voices still work; the window says why the
   // local ones are missing. Opening the synthesizer and reading its voice files takes a
   // while, so the first catalogue is read on a worker from here on (main makes the
-  // components before it connects to the window system) and the window collects it.
+  // components before it connects to the window system) and the window collects it. The
+  // synthesizer's library is loaded here first: loading it on the worker would make the
+  // window system's own libraries wait for it.
+  preload_speech_synthesizer();
   using Catalogue = std::pair<std::vector<Voice>, std::string>;
   auto first_catalogue = std::make_shared<std::future<Catalogue>>(std::async(std::launch::async, [] {
     std::string error;

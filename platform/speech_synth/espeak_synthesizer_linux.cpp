@@ -107,4 +107,12 @@ class EspeakSynthesizer : public SpeechSynthesizer {
 
 std::unique_ptr<SpeechSynthesizer> make_speech_synthesizer() { return std::make_unique<EspeakSynthesizer>(); }
 
+void preload_speech_synthesizer() {
+  try {
+    espeak_api();
+  } catch (const std::runtime_error&) {
+    // Left for make_speech_synthesizer, which tries again and says why.
+  }
+}
+
 }  // namespace vocarel
