@@ -30,6 +30,8 @@ QFrame* make_panel(QWidget* parent, const QString& object_name, const std::strin
                    int radius = 12);
 
 // A container without background of its own, laid out as a row with the given margins.
+// Create what it holds with the row as parent: adding a widget of another parent to the
+// row's layout moves it, and Qt then restyles it again.
 QWidget* make_row(QWidget* parent, QHBoxLayout** layout, int left, int top, int right, int bottom);
 
 // A transparent holder with outer margins, added to the column, for one block. Build the

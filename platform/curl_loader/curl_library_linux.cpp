@@ -1,7 +1,6 @@
-#include "platform/curl_loader/curl_library.h"
-
 #include <cstdlib>
 
+#include "platform/curl_loader/curl_library.h"
 #include "platform/runtime_library/runtime_library.h"
 
 namespace vocarel {

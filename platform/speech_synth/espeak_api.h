@@ -14,9 +14,9 @@ struct EspeakApi {
   const espeak_VOICE** (*ListVoices)(espeak_VOICE* voice_spec);
   espeak_ERROR (*SetVoiceByName)(const char* name);
   espeak_ERROR (*SetParameter)(espeak_PARAMETER parameter, int value, int relative);
-  espeak_ERROR (*Synth)(const void* text, size_t size, unsigned int position, espeak_POSITION_TYPE position_type,
-                        unsigned int end_position, unsigned int flags, unsigned int* unique_identifier,
-                        void* user_data);
+  espeak_ERROR (*Synth)(const void* text, size_t size, unsigned int position,
+                        espeak_POSITION_TYPE position_type, unsigned int end_position, unsigned int flags,
+                        unsigned int* unique_identifier, void* user_data);
   espeak_ERROR (*Synchronize)(void);
 };
 

@@ -1,10 +1,9 @@
-#include "platform/speech_synth/espeak_api.h"
-
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "platform/runtime_library/runtime_library.h"
+#include "platform/speech_synth/espeak_api.h"
 
 namespace vocarel {
 

@@ -93,8 +93,8 @@ class EspeakSynthesizer : public SpeechSynthesizer {
         throw std::runtime_error("voice not available in espeak-ng: " + voice);
       espeak_api().SetParameter(espeakRATE, rate_wpm, 0);
       // No espeakSSML flag: chat text is spoken as text, never read as markup.
-      const espeak_ERROR err = espeak_api().Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                                            nullptr, &target);
+      const espeak_ERROR err = espeak_api().Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                                                  espeakCHARS_UTF8, nullptr, &target);
       if (err != EE_OK) throw std::runtime_error("espeak-ng could not synthesise the text");
       espeak_api().Synchronize();
       sample_rate = espeak_sample_rate;

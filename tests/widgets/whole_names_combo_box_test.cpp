@@ -9,7 +9,9 @@
 namespace vocarel {
 namespace {
 
-int text_width(const QComboBox& menu, const QString& text) { return menu.view()->fontMetrics().horizontalAdvance(text); }
+int text_width(const QComboBox& menu, const QString& text) {
+  return menu.view()->fontMetrics().horizontalAdvance(text);
+}
 
 TEST(WholeNamesComboBox, OpenListFitsTheLongestNameEvenWhenTheMenuIsNarrow) {
   WholeNamesComboBox menu;
