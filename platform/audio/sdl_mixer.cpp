@@ -33,15 +33,16 @@ void ensure_mixer_open() {
   if (mixer_open) return;
   // SDL would otherwise take SIGINT/SIGTERM for its own event queue, which nothing reads,
   // and the program could no longer be ended by a signal.
-  sdl_api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (sdl_api().InitSubSystem(SDL_INIT_AUDIO) != 0)
-    throw std::runtime_error(std::string("cannot start SDL audio: ") + sdl_api().GetError());
+  const SdlApi& sdl = sdl_api();
+  sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0)
+    throw std::runtime_error(std::string("cannot start SDL audio: ") + sdl.GetError());
   // MP3 support is loaded on demand by the library; a missing decoder shows up when a file is loaded.
   const MixerApi& mix = mixer_api();
   mix.Init(MIX_INIT_MP3);
   if (mix.OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, CHUNK_FRAMES) != 0) {
-    const std::string reason = sdl_api().GetError();
-    sdl_api().QuitSubSystem(SDL_INIT_AUDIO);
+    const std::string reason = sdl.GetError();
+    sdl.QuitSubSystem(SDL_INIT_AUDIO);
     throw std::runtime_error("cannot open the audio output: " + reason);
   }
   mixer_open = true;
@@ -49,13 +50,14 @@ void ensure_mixer_open() {
 
 void play_music_file(const std::filesystem::path& path, double volume, int poll_ms) {
   ensure_mixer_open();
+  const SdlApi& sdl = sdl_api();
   const MixerApi& mix = mixer_api();
   std::unique_ptr<Mix_Music, MusicDeleter> music(mix.LoadMUS(path.string().c_str()));
-  if (!music) throw std::runtime_error("cannot load " + path.string() + ": " + sdl_api().GetError());
+  if (!music) throw std::runtime_error("cannot load " + path.string() + ": " + sdl.GetError());
   mix.VolumeMusic(static_cast<int>(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME));
   if (mix.PlayMusic(music.get(), 1) != 0)
-    throw std::runtime_error("cannot play " + path.string() + ": " + sdl_api().GetError());
-  while (mix.PlayingMusic()) sdl_api().Delay(static_cast<Uint32>(poll_ms));
+    throw std::runtime_error("cannot play " + path.string() + ": " + sdl.GetError());
+  while (mix.PlayingMusic()) sdl.Delay(static_cast<Uint32>(poll_ms));
 }
 
 }  // namespace vocarel

@@ -5,8 +5,7 @@
 
 namespace vocarel {
 
-// Opens the library named by VOCAREL_LIBCURL, or the system's libcurl when that is unset.
-// Returns nullptr and fills `error` when it cannot be opened.
-void* open_curl_library(std::string& error);
+// The file name (or path) of the libcurl to open.
+std::string curl_library_name();
 
 }  // namespace vocarel

@@ -1,7 +1,6 @@
 #include <cstdlib>
 
 #include "platform/curl_loader/curl_library.h"
-#include "platform/runtime_library/runtime_library.h"
 
 namespace vocarel {
 
@@ -9,10 +8,9 @@ namespace {
 constexpr const char* CURL_LIBRARY = "libcurl.so.4";
 }
 
-void* open_curl_library(std::string& error) {
+std::string curl_library_name() {
   const char* chosen = std::getenv("VOCAREL_LIBCURL");
-  // Kept local, so curl's many dependencies cannot resolve symbols of ours.
-  return open_runtime_library(chosen && *chosen ? chosen : CURL_LIBRARY, error);
+  return chosen && *chosen ? chosen : CURL_LIBRARY;
 }
 
 }  // namespace vocarel

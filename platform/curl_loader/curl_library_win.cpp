@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/curl_loader/curl_library.h"
-#include "platform/runtime_library/runtime_library.h"
 
 namespace vocarel {
 
@@ -34,6 +33,6 @@ std::wstring chosen_library() {
 
 }  // namespace
 
-void* open_curl_library(std::string& error) { return open_runtime_library(narrow(chosen_library()), error); }
+std::string curl_library_name() { return narrow(chosen_library()); }
 
 }  // namespace vocarel

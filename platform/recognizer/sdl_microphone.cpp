@@ -37,8 +37,9 @@ class AudioSubsystem {
   AudioSubsystem() {
     // SDL would otherwise take SIGINT/SIGTERM for its own event queue, which nothing reads,
     // and the program could no longer be ended by a signal.
-    loaded_sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (sdl_api().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const SdlApi& sdl = loaded_sdl();
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
       throw MicrophoneError("Could not start audio capture: " + sdl_error());
     }
   }

@@ -1,11 +1,22 @@
 #include "platform/runtime_library/runtime_library.h"
 
 #include <stdexcept>
+#include <utility>
+
+#include "platform/runtime_library/system_library.h"
 
 namespace vocarel {
 
-void throw_missing_symbol(const char* library_label, const char* name) {
-  throw std::runtime_error(std::string(library_label) + " lacks " + name);
+RuntimeLibrary::RuntimeLibrary(const std::string& file_name, std::string label) : _label(std::move(label)) {
+  std::string error;
+  _handle = open_system_library(file_name, error);
+  if (!_handle) throw std::runtime_error(error);
+}
+
+void* RuntimeLibrary::symbol(const char* name) const {
+  void* address = system_library_symbol(_handle, name);
+  if (!address) throw std::runtime_error(_label + " lacks " + name);
+  return address;
 }
 
 }  // namespace vocarel

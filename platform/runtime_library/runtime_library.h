@@ -1,28 +1,45 @@
 // Opening a shared library while the program runs and finding its functions, the operating
 // system's way. Used for the libraries whose loading at exec would delay the first window
-// although nothing needs them until a sound is played or a request is made.
+// although nothing needs them until a sound is played, a voice speaks or a request is made.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace vocarel {
 
-// Opens the named library (a file name the system's search finds, or a path). Returns
-// nullptr and fills `error` with the name and the system's reason when it cannot be opened.
-// The library's symbols are kept local, so its dependencies cannot resolve ours.
-void* open_runtime_library(const std::string& name, std::string& error);
+// An opened library. It stays loaded for the rest of the run: a detached worker may still
+// be inside it while the process exits.
+class RuntimeLibrary {
+ public:
+  // Opens `file_name` (a name the system's search finds, or a path); `label` names the
+  // library in errors. Throws std::runtime_error with the system's reason when it cannot be
+  // opened. Its symbols are kept local, so its dependencies cannot resolve ours.
+  RuntimeLibrary(const std::string& file_name, std::string label);
 
-// The address of the named function in an opened library, or nullptr.
-void* runtime_library_symbol(void* library, const char* name);
+  // Points `slot` at the named function; throws std::runtime_error "<label> lacks <name>".
+  template <class Fn>
+  void bind(Fn& slot, const char* name) const {
+    slot = reinterpret_cast<Fn>(symbol(name));
+  }
 
-// Throws std::runtime_error saying "<library> lacks <function>".
-[[noreturn]] void throw_missing_symbol(const char* library_label, const char* name);
+ private:
+  void* symbol(const char* name) const;  // never nullptr: throws instead
 
-// Points `slot` at the named function of an opened library; throws when it lacks one.
-template <class Fn>
-void bind_runtime_symbol(void* library, Fn& slot, const char* name, const char* library_label) {
-  slot = reinterpret_cast<Fn>(runtime_library_symbol(library, name));
-  if (!slot) throw_missing_symbol(library_label, name);
+  void* _handle = nullptr;
+  std::string _label;
+};
+
+// The functions `load` returns, loaded on the first call (thread-safe) and kept for the
+// rest of the run; a load that throws is tried again at the next call.
+template <class Api, Api (*load)()>
+const Api& load_once() {
+  // Never destroyed: a worker may still call through the table while the process exits.
+  static std::mutex* guard = new std::mutex;
+  static Api* api = nullptr;
+  std::lock_guard lock(*guard);
+  if (!api) api = new Api(load());
+  return *api;
 }
 
 }  // namespace vocarel

@@ -9,7 +9,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <cctype>
 #include <memory>
 
 #include "platform/tiktok_live/gzip.h"
@@ -25,13 +24,6 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 template <class Stream>
 asio::awaitable<WebResponse> send_and_read(Stream& stream, const Url& url, const WebRequest& request,
@@ -57,11 +49,11 @@ asio::awaitable<WebResponse> send_and_read(Stream& stream, const Url& url, const
   response.status = answer.result_int();
   for (const auto& field : answer) {
     response.headers.emplace_back(
-        lower(std::string_view(field.name_string().data(), field.name_string().size())),
+        ascii_lower(std::string_view(field.name_string().data(), field.name_string().size())),
         std::string(field.value()));
   }
   response.body = std::move(answer.body());
-  if (lower(response.header("content-encoding")) == "gzip") {
+  if (ascii_lower(response.header("content-encoding")) == "gzip") {
     auto inflated = gunzip(response.body, request.body_limit);
     if (!inflated) throw WebError("resposta compactada ilegivel");
     response.body = std::move(*inflated);
@@ -181,7 +173,7 @@ asio::awaitable<WebResponse> web_get(WebRequest request, Canceller& canceller) {
     const auto next = parse_url(current);
     if (!next || next->host != url->host) {
       std::erase_if(request.headers, [](const auto& header) {
-        const std::string name = lower(header.first);
+        const std::string name = ascii_lower(header.first);
         return name == "cookie" || name == "x-api-key" || name == "authorization";
       });
     }

@@ -7,13 +7,6 @@ namespace vocarel {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 std::string default_port(std::string_view scheme) {
   return (scheme == "https" || scheme == "wss") ? "443" : "80";
 }
@@ -28,11 +21,18 @@ std::string Url::authority() const {
 
 std::string Url::str() const { return scheme + "://" + authority() + target; }
 
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::optional<Url> parse_url(std::string_view text) {
   const std::size_t scheme_end = text.find("://");
   if (scheme_end == std::string_view::npos) return std::nullopt;
   Url url;
-  url.scheme = lower(text.substr(0, scheme_end));
+  url.scheme = ascii_lower(text.substr(0, scheme_end));
   if (url.scheme != "http" && url.scheme != "https" && url.scheme != "ws" && url.scheme != "wss") {
     return std::nullopt;
   }
@@ -77,7 +77,7 @@ std::optional<Url> parse_url(std::string_view text) {
     const auto u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u == 0x7F) return std::nullopt;
   }
-  url.host = lower(host);
+  url.host = ascii_lower(host);
   url.port = port.empty() ? default_port(url.scheme) : std::string(port);
   url.target = target.empty() ? "/" : std::string(target);
   if (url.target.front() == '?') url.target.insert(url.target.begin(), '/');

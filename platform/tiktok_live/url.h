@@ -28,6 +28,10 @@ std::optional<Url> parse_url(std::string_view text);
 // `base` may carry a path prefix; `path` starts with "/".
 std::string join_url(std::string_view base, std::string_view path);
 
+// ASCII letters in lower case, everything else as it is: schemes, host names and HTTP
+// header names compare without regard to case.
+std::string ascii_lower(std::string_view text);
+
 // RFC 3986: unreserved characters stay, every other byte becomes %XX.
 std::string url_escape(std::string_view text);
 

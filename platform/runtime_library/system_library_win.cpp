@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/runtime_library/runtime_library.h"
+#include "platform/runtime_library/system_library.h"
 
 namespace vocarel {
 
@@ -18,7 +18,7 @@ std::wstring widen(const std::string& text) {
 
 }  // namespace
 
-void* open_runtime_library(const std::string& name, std::string& error) {
+void* open_system_library(const std::string& name, std::string& error) {
   HMODULE library = LoadLibraryW(widen(name).c_str());
   if (!library) {
     error = "cannot load " + name + " (Windows error " + std::to_string(GetLastError()) + ")";
@@ -27,7 +27,7 @@ void* open_runtime_library(const std::string& name, std::string& error) {
   return reinterpret_cast<void*>(library);
 }
 
-void* runtime_library_symbol(void* library, const char* name) {
+void* system_library_symbol(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 

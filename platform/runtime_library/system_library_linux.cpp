@@ -1,10 +1,10 @@
 #include <dlfcn.h>
 
-#include "platform/runtime_library/runtime_library.h"
+#include "platform/runtime_library/system_library.h"
 
 namespace vocarel {
 
-void* open_runtime_library(const std::string& name, std::string& error) {
+void* open_system_library(const std::string& name, std::string& error) {
   void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* reason = dlerror();
@@ -13,6 +13,6 @@ void* open_runtime_library(const std::string& name, std::string& error) {
   return library;
 }
 
-void* runtime_library_symbol(void* library, const char* name) { return dlsym(library, name); }
+void* system_library_symbol(void* library, const char* name) { return dlsym(library, name); }
 
 }  // namespace vocarel
