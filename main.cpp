@@ -7,7 +7,7 @@
 
 #include "core/config.h"
 #include "core/i18n.h"
-#include "core/paths.h"
+#include "platform/files/paths.h"
 #include "platform/process/process_setup.h"
 #include "ui/app.h"
 #include "ui/default_components.h"

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/config_file.h"
-#include "core/paths.h"
+#include "platform/files/config_file.h"
+#include "platform/files/paths.h"
 #include "platform/common/json_depth.h"
 
 namespace vocarel {

@@ -13,7 +13,7 @@
 
 #include "core/i18n.h"
 #include "core/log_format.h"
-#include "core/paths.h"
+#include "platform/files/paths.h"
 #include "core/text_normalize.h"
 #include "ui/app.h"
 #include "ui/app_style.h"

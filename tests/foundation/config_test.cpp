@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/paths.h"
+#include "platform/files/paths.h"
 #include "test_support.h"
 
 namespace vocarel {

@@ -1,4 +1,4 @@
-#include "core/paths.h"
+#include "platform/files/paths.h"
 
 namespace vocarel {
 

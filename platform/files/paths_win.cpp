@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/paths.h"
+#include "platform/files/paths.h"
 
 namespace vocarel {
 

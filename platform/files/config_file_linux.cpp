@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/config_file.h"
+#include "platform/files/config_file.h"
 
 namespace vocarel {
 

@@ -1,4 +1,4 @@
-#include "core/config_file.h"
+#include "platform/files/config_file.h"
 
 #include <atomic>
 #include <cstdint>

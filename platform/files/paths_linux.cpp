@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/paths.h"
+#include "platform/files/paths.h"
 
 namespace vocarel {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/config_file.h"
+#include "platform/files/config_file.h"
 
 namespace vocarel {
 
