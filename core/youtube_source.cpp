@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/http/url_encode.h"
+#include "platform/net/url.h"
 #include "platform/youtube_chat/youtube_chat.h"
 #include "platform/youtube_chat/youtube_page.h"
 #include "platform/youtube_chat/youtube_site.h"

@@ -13,7 +13,7 @@
 
 #include "platform/tiktok_live/gzip.h"
 #include "platform/tiktok_live/tls.h"
-#include "platform/tiktok_live/url.h"
+#include "platform/net/url.h"
 
 namespace vocarel {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/tiktok_live/url.h"
+#include "platform/net/url.h"
 
 namespace vocarel {
 
@@ -57,7 +57,7 @@ TikTokLiveSettings tiktok_settings_from_environment() {
 std::string redact_secret(std::string text, const std::string& secret) {
   if (secret.empty()) return text;
   replace_all(text, secret, "***");
-  replace_all(text, url_escape(secret), "***");
+  replace_all(text, percent_encode(secret), "***");
   return text;
 }
 

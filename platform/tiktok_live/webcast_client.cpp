@@ -11,7 +11,7 @@
 #include "platform/tiktok_live/http_fetch.h"
 #include "platform/tiktok_live/room_lookup.h"
 #include "platform/tiktok_live/sign_fetch.h"
-#include "platform/tiktok_live/url.h"
+#include "platform/net/url.h"
 #include "platform/tiktok_live/webcast_codec.h"
 #include "platform/tiktok_live/webcast_socket.h"
 
@@ -176,7 +176,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     RoomLookup page;
     page.state = RoomState::invalid;
     try {
-      const std::string url = join_url(settings.web_base_url, "/@" + url_escape(unique_name) + "/live");
+      const std::string url = join_url(settings.web_base_url, "/@" + percent_encode(unique_name) + "/live");
       WebResponse response = co_await web_get(web_request(url), canceller);
       cookies.absorb_set_cookie(response);
       if (response.status == 200) page = parse_live_page(response.body);

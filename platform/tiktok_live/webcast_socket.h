@@ -10,7 +10,7 @@
 
 #include "platform/tiktok_live/canceller.h"
 #include "platform/tiktok_live/http_fetch.h"
-#include "platform/tiktok_live/url.h"
+#include "platform/net/url.h"
 #include "platform/tiktok_live/webcast_codec.h"
 
 namespace vocarel {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/http/http_client.h"
-#include "platform/http/url_encode.h"
+#include "platform/net/url.h"
 #include "platform/youtube_chat/youtube_page.h"
 #include "platform/youtube_chat/youtube_site.h"
 #include "platform/common/json_depth.h"

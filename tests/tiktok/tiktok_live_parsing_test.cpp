@@ -8,7 +8,7 @@
 #include "platform/tiktok_live/room_lookup.h"
 #include "platform/tiktok_live/sign_fetch.h"
 #include "platform/tiktok_live/tiktok_live_settings.h"
-#include "platform/tiktok_live/url.h"
+#include "platform/net/url.h"
 #include "platform/tiktok_live/webcast_codec.h"
 #include "tests/tiktok/fake_tiktok.h"
 #include "tests/tiktok/wire.h"
@@ -318,8 +318,8 @@ TEST(Addresses, ParsingEncodingAndThePlainTextRule) {
     EXPECT_EQ(transport_allowed(*parse_url(r.url)), r.allowed) << r.url;
   }
   // A name cannot change the path or the query it is put into.
-  EXPECT_EQ(url_escape("a.b_c-d~1"), "a.b_c-d~1");
-  EXPECT_EQ(url_escape("x/../y?z=1&w#"), "x%2F..%2Fy%3Fz%3D1%26w%23");
+  EXPECT_EQ(percent_encode("a.b_c-d~1"), "a.b_c-d~1");
+  EXPECT_EQ(percent_encode("x/../y?z=1&w#"), "x%2F..%2Fy%3Fz%3D1%26w%23");
   EXPECT_EQ(join_url("http://h:1/prefix/", "/@a/live"), "http://h:1/prefix/@a/live");
   EXPECT_EQ(append_query("ws://h/p?a=1", "b=2"), "ws://h/p?a=1&b=2");
   EXPECT_EQ(append_query("ws://h/p", "b=2"), "ws://h/p?b=2");

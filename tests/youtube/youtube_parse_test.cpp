@@ -2,7 +2,7 @@
 // pages that show one rule each; and the text helpers they rely on.
 #include <gtest/gtest.h>
 
-#include "platform/http/url_encode.h"
+#include "platform/net/url.h"
 #include "platform/http/utf8_text.h"
 #include "platform/youtube_chat/chat_answer.h"
 #include "platform/youtube_chat/youtube_page.h"

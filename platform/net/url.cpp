@@ -1,4 +1,4 @@
-#include "platform/tiktok_live/url.h"
+#include "platform/net/url.h"
 
 #include <algorithm>
 #include <cctype>
@@ -89,21 +89,45 @@ std::string join_url(std::string_view base, std::string_view path) {
   return std::string(base) + std::string(path);
 }
 
-std::string url_escape(std::string_view text) {
+namespace {
+
+bool is_unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+void append_escaped(std::string& out, unsigned char c) {
   static constexpr char HEX[] = "0123456789ABCDEF";
+  out.push_back('%');
+  out.push_back(HEX[c >> 4]);
+  out.push_back(HEX[c & 0x0F]);
+}
+
+}  // namespace
+
+std::string percent_encode(std::string_view text, std::string_view keep) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += HEX[c >> 4];
-      out += HEX[c & 0x0F];
-    }
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_unreserved(c) || keep.find(ch) != std::string_view::npos)
+      out.push_back(ch);
+    else
+      append_escaped(out, c);
   }
   return out;
 }
+
+std::string encode_path_segment(std::string_view text) {
+  if (!text.empty() && text.find_first_not_of('.') == std::string_view::npos) {
+    std::string out;
+    for (char ch : text) append_escaped(out, static_cast<unsigned char>(ch));
+    return out;
+  }
+  return percent_encode(text, "@");
+}
+
+std::string encode_query_value(std::string_view text) { return percent_encode(text); }
 
 QueryBuilder& QueryBuilder::add(std::string_view key, std::string_view value) {
   _pairs.emplace_back(std::string(key), std::string(value));
@@ -114,9 +138,9 @@ std::string QueryBuilder::str() const {
   std::string out;
   for (const auto& [key, value] : _pairs) {
     if (!out.empty()) out += '&';
-    out += url_escape(key);
+    out += percent_encode(key);
     out += '=';
-    out += url_escape(value);
+    out += percent_encode(value);
   }
   return out;
 }

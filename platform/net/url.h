@@ -1,5 +1,7 @@
-// Small URL helpers for the TikTok client: parsing base addresses, joining paths, building
-// query strings with every value percent-encoded, and the rule for plain-text transports.
+// The program's one URL type and percent-encoder: parsing base addresses, joining paths,
+// building query strings with every value percent-encoded, and the rule for plain-text
+// transports. Outside text placed into a URL goes through percent_encode (or one of its two
+// forms below), so it can only ever be data inside its own path segment or query value.
 #pragma once
 
 #include <optional>
@@ -32,8 +34,16 @@ std::string join_url(std::string_view base, std::string_view path);
 // header names compare without regard to case.
 std::string ascii_lower(std::string_view text);
 
-// RFC 3986: unreserved characters stay, every other byte becomes %XX.
-std::string url_escape(std::string_view text);
+// RFC 3986: the unreserved characters (A-Z a-z 0-9 - . _ ~) and those listed in keep stay,
+// every other byte becomes %XX. "/", "?", "#" and "%" are encoded unless listed in keep.
+std::string percent_encode(std::string_view text, std::string_view keep = {});
+
+// One path segment: also keeps "@" (as in "/@handle/live"). A segment made only of dots
+// ("." or "..") is encoded as well, so it cannot step to another path.
+std::string encode_path_segment(std::string_view text);
+
+// A query value (after "key=").
+std::string encode_query_value(std::string_view text);
 
 class QueryBuilder {
  public:
