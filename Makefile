@@ -1,7 +1,7 @@
 # Two entry points for a fresh Debian machine:
 #   make run   installs what is missing, builds and starts Vocarel
 #   make test  installs what is missing, builds and runs the whole test suite
-.PHONY: deps build run test test-default test-tsan test-asan check-windows screenshot bench clean
+.PHONY: deps build run test test-default test-tsan test-asan check-windows test-windows screenshot bench clean
 
 JOBS ?= $(shell nproc)
 
@@ -31,7 +31,10 @@ test-asan: deps
 check-windows: deps
 	bash scripts/check-windows-sources.sh
 
-test: test-default test-tsan check-windows
+test-windows: deps
+	bash scripts/test-windows.sh
+
+test: test-default test-tsan check-windows test-windows
 
 screenshot: build
 	bash scripts/screenshot.sh

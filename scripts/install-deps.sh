@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-dejavu-core python3 dbus at-spi2-core
   # packaging and the Windows compile check
   g++-mingw-w64-x86-64-posix desktop-file-utils
+  # the Windows test build, run under Wine
+  googletest wine wine64
 )
 
 missing=()

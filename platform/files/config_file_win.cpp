@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/files/config_file.h"
@@ -35,6 +36,60 @@ std::string error_text(DWORD error) {
                            error_text(error));
 }
 
+// A scanner, the search indexer or a sync client often holds a just-written file open for a
+// moment without delete sharing; the rename fails while it does, so it is tried again.
+bool held_by_another_program(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+constexpr ULONGLONG REPLACE_PATIENCE_MS = 2000;
+constexpr DWORD FIRST_RETRY_WAIT_MS = 10;
+constexpr DWORD LONGEST_RETRY_WAIT_MS = 200;
+
+// Renames temp over target, waiting out a holder for up to REPLACE_PATIENCE_MS. 0 on success,
+// else the last error.
+DWORD replace_with_retries(const std::filesystem::path& temp, const std::filesystem::path& target) {
+  const ULONGLONG started = GetTickCount64();
+  DWORD wait_ms = FIRST_RETRY_WAIT_MS;
+  for (;;) {
+    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return 0;
+    const DWORD error = GetLastError();
+    const ULONGLONG waited = GetTickCount64() - started;
+    if (!held_by_another_program(error) || waited >= REPLACE_PATIENCE_MS) return error;
+    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(wait_ms, REPLACE_PATIENCE_MS - waited)));
+    wait_ms = std::min(wait_ms * 2, LONGEST_RETRY_WAIT_MS);
+  }
+}
+
+// Writes every byte through an open handle; 0 on success, else the error.
+DWORD write_all(HANDLE file, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr)) return GetLastError();
+    data += written;
+    left -= written;
+  }
+  return 0;
+}
+
+// The old way of saving: target rewritten through a handle of its own. A holder that shares
+// writing (as scanners do) lets this through where it blocks the rename. 0 on success.
+DWORD write_in_place(const std::filesystem::path& target, std::string_view bytes) {
+  HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD error = write_all(file, bytes);
+  // Cut after writing, not before, so a longer old file is never left empty in between.
+  if (error == 0 && !SetEndOfFile(file)) error = GetLastError();
+  if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
+  CloseHandle(file);
+  return error;
+}
+
 }  // namespace
 
 void write_file_atomically(const std::filesystem::path& requested, std::string_view bytes) {
@@ -49,28 +104,20 @@ void write_file_atomically(const std::filesystem::path& requested, std::string_v
   }
   if (file == INVALID_HANDLE_VALUE) fail("write", target, ERROR_FILE_EXISTS);
 
-  auto abandon = [&](DWORD error) {
-    CloseHandle(file);
+  DWORD error = write_all(file, bytes);
+  if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
+  CloseHandle(file);
+  if (error != 0) {
     DeleteFileW(temp.c_str());
     fail("write", target, error);
-  };
-
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
-    DWORD written = 0;
-    if (!WriteFile(file, data, chunk, &written, nullptr)) abandon(GetLastError());
-    data += written;
-    left -= written;
   }
-  if (!FlushFileBuffers(file)) abandon(GetLastError());
-  CloseHandle(file);
-  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DWORD error = GetLastError();
-    DeleteFileW(temp.c_str());
-    fail("replace", target, error);
-  }
+  error = replace_with_retries(temp, target);
+  if (error == 0) return;
+  // Still held after the wait: the setting is not lost for it, the file is rewritten in place.
+  const bool fall_back = held_by_another_program(error);
+  DeleteFileW(temp.c_str());
+  if (fall_back && write_in_place(target, bytes) == 0) return;
+  fail("replace", target, error);
 }
 
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -9,8 +9,11 @@ namespace vocarel {
 // device so later writes succeed silently.
 void redirect_missing_output_streams();
 
+// Which display-scaling call make_dpi_aware could make (not whether the system accepted it).
+enum class DpiAwarenessCall { per_monitor, system_wide, none };
+
 // Per-monitor DPI awareness on Windows (with the older call as fallback); nothing elsewhere.
-void make_dpi_aware();
+DpiAwarenessCall make_dpi_aware();
 
 // The running executable's folder, absolute, with links resolved.
 std::filesystem::path executable_dir();

@@ -16,7 +16,7 @@ void redirect_missing_output_streams() {
   if (stream_missing(STDERR_FILENO)) std::freopen("/dev/null", "w", stderr);
 }
 
-void make_dpi_aware() {}
+DpiAwarenessCall make_dpi_aware() { return DpiAwarenessCall::none; }
 
 std::filesystem::path executable_dir() {
   std::error_code ec;

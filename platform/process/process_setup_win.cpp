@@ -12,20 +12,27 @@ void redirect_missing_output_streams() {
   if (_fileno(stderr) < 0 || GetStdHandle(STD_ERROR_HANDLE) == nullptr) freopen("nul", "w", stderr);
 }
 
-void make_dpi_aware() {
+DpiAwarenessCall make_dpi_aware() {
   // SetProcessDpiAwareness lives in shcore.dll (Windows 8.1+); older systems only have
-  // SetProcessDPIAware. Neither result is examined.
+  // SetProcessDPIAware. Neither result is examined. (The casts go through void (*)() because
+  // GetProcAddress's FARPROC matches no real signature.)
   using SetAwarenessFn = HRESULT(WINAPI*)(int);
   if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
-    if (auto set_awareness = reinterpret_cast<SetAwarenessFn>(GetProcAddress(shcore, "SetProcessDpiAwareness"))) {
+    if (auto set_awareness = reinterpret_cast<SetAwarenessFn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(shcore, "SetProcessDpiAwareness")))) {
       set_awareness(2);  // per-monitor aware
-      return;
+      return DpiAwarenessCall::per_monitor;
     }
   }
   using SetAwareFn = BOOL(WINAPI*)();
   if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
-    if (auto set_aware = reinterpret_cast<SetAwareFn>(GetProcAddress(user32, "SetProcessDPIAware"))) set_aware();
+    if (auto set_aware = reinterpret_cast<SetAwareFn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(user32, "SetProcessDPIAware")))) {
+      set_aware();
+      return DpiAwarenessCall::system_wide;
+    }
   }
+  return DpiAwarenessCall::none;
 }
 
 std::filesystem::path executable_dir() {

@@ -18,6 +18,10 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
+// SPDFID_WaveFormatEx, the stream format "described by a WAVEFORMATEX". The SDK's sapi.lib
+// defines it, MinGW-w64's libsapi does not; its value is fixed by the SAPI 5 interface.
+constexpr GUID WAVE_FORMAT_EX_STREAM = {0xC31ADBAE, 0x527F, 0x4FF5, {0xA2, 0x30, 0xF6, 0x2B, 0xB6, 0x1F, 0xF7, 0x0C}};
+
 // A string SAPI allocated for us.
 class CoString {
  public:
@@ -160,7 +164,7 @@ class SapiSynthesizer : public SpeechSynthesizer {
     format.nAvgBytesPerSec = 22050 * 2;
     ComPtr<ISpStream> stream;
     check(CoCreateInstance(CLSID_SpStream, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&stream)), "creating the WAV stream");
-    check(stream->BindToFile(wav_path.wstring().c_str(), SPFM_CREATE_ALWAYS, &SPDFID_WaveFormatEx, &format,
+    check(stream->BindToFile(wav_path.wstring().c_str(), SPFM_CREATE_ALWAYS, &WAVE_FORMAT_EX_STREAM, &format,
                              SPFEI_ALL_EVENTS),
           "opening the WAV file");
     check(voice->SetOutput(stream.Get(), TRUE), "directing the voice to the file");
