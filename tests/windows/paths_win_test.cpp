@@ -59,7 +59,8 @@ TEST(WindowsDataDir, ThrowsWhenAFileStandsInTheWay) {
 TEST(WindowsTempDir, HonoursTmp) {
   ScratchFolder scratch;
   ScopedEnv tmp{L"TMP", scratch.path().wstring()};
-  EXPECT_TRUE(fs::equivalent(temp_dir(), scratch.path())) << temp_dir();
+  // GetTempPathW ends the folder with a separator.
+  EXPECT_EQ((temp_dir() / "").make_preferred(), (scratch.path() / "").make_preferred());
 }
 
 class WindowsMigration : public ::testing::Test {
