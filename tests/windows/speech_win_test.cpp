@@ -1,6 +1,6 @@
 // SAPI 5 through COM: the installed voices feed the catalogue ahead of the twelve online
-// voices. Wine ships sapi.dll with no voice installed, so there the catalogue is the online
-// voices alone, or the failure to open the synthesizer is reported with SAPI's reason.
+// voices. Wine's sapi.dll lists a placeholder voice and cannot render (a failure that must
+// carry SAPI's reason); a machine without SAPI gets the online voices and the error text.
 #include <gtest/gtest.h>
 
 #include "core/edge_engine.h"
