@@ -15,7 +15,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool libxcb1-dev imagemagick espeak-ng sox flac xcompmgr lame
   fonts-dejavu-core python3 dbus at-spi2-core
   # packaging and the Windows compile check
-  g++-mingw-w64-x86-64-posix desktop-file-utils
+  g++-mingw-w64-x86-64-posix desktop-file-utils appstream lintian file strace
 )
 
 missing=()
