@@ -72,10 +72,11 @@ set(CPACK_PACKAGE_VENDOR "Zephra42")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Reads TikTok LIVE and YouTube live chat aloud for streamers")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vocarel watches the public chat of up to two TikTok LIVE accounts and one YouTube
-channel, writes every comment, gift, follow and share into an activity log, mirrors
-chat into a floating always-on-top overlay, and reads events aloud through one speech
-queue, with local voices or online neural voices.")
+    "Vocarel watches the public chat of up to two TikTok LIVE accounts and
+one YouTube channel, writes every comment, gift, follow and share into
+an activity log, mirrors chat into a floating always-on-top overlay,
+and reads events aloud through one speech queue, with local voices or
+online neural voices.")
 set(CPACK_PACKAGE_CONTACT "Zephra42 <contato@zephra42.dev>")
 set(CPACK_GENERATOR "TGZ")
 find_program(DPKG_DEB dpkg-deb)
