@@ -1,7 +1,10 @@
 # Two entry points for a fresh Debian machine:
 #   make run   installs what is missing, builds and starts Vocarel
 #   make test  installs what is missing, builds and runs the whole test suite
-.PHONY: deps build run test test-default test-tsan test-asan check-windows test-windows screenshot bench clean
+# and one for a release:
+#   make package       builds the release preset and makes the .deb (with its -dbgsym) and .tar.gz
+#   make test-package  unpacks that .deb and checks its size, --version and its window
+.PHONY: deps build run test test-default test-tsan test-asan check-windows test-windows screenshot bench clean package test-package
 
 JOBS ?= $(shell nproc)
 
@@ -35,6 +38,15 @@ test-windows: deps
 	bash scripts/test-windows.sh
 
 test: test-default test-tsan check-windows test-windows
+
+package: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	rm -rf build/packages
+	cpack --preset release
+
+test-package: package
+	bash scripts/test-package.sh
 
 screenshot: build
 	bash scripts/screenshot.sh

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <utility>
 
+#include "core/command_line.h"
 #include "core/config.h"
 #include "core/i18n.h"
 #include "platform/files/paths.h"
@@ -31,6 +32,8 @@ std::filesystem::path find_base_dir() {
 
 int main(int argc, char** argv) {
   using namespace vocarel;
+  CommandLine command_line = parse_command_line(argc, argv);
+  if (command_line.action != CommandLineAction::Run) return command_line.answer(std::cout, std::cerr);
   redirect_missing_output_streams();
   make_dpi_aware();
   const std::filesystem::path base_dir = find_base_dir();
@@ -65,10 +68,7 @@ int main(int argc, char** argv) {
   // worker meanwhile.
   AppComponents components = default_components(settings_tree);
 
-  // The program reads no command line: Qt gets the program name alone.
-  int qt_argc = 1;
-  char* qt_argv[] = {argc > 0 ? argv[0] : const_cast<char*>("vocarel"), nullptr};
-  QApplication application(qt_argc, qt_argv);
+  QApplication application(command_line.toolkit_argc, command_line.toolkit_argv.data());
   application.setApplicationName("Vocarel");
   application.setQuitOnLastWindowClosed(false);  // _on_close ends the loop itself
   apply_theme(base_dir);

@@ -10,6 +10,9 @@ namespace vocarel {
 // Every delivered change adds one to the last number.
 inline constexpr std::string_view VERSION = "1.0.2";
 
+// The product's display name, which the version line and the window title begin with.
+inline constexpr std::string_view PRODUCT_NAME = "Zephra42 Vocarel";
+
 // The title form of VERSION: "v1.02" for 1.0.2, "v2.1" for 2.1.0.
 std::string display_version();
 

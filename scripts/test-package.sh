@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Checks the built Debian package the way a user meets it: unpacks it into a throwaway
+# root, checks its size, asks the unpacked program for its version and starts it under a
+# private Xvfb until its window is mapped, reading its assets from the unpacked tree.
+#
+#   scripts/test-package.sh                  the newest build/packages/vocarel_*.deb (make package)
+#   VOCAREL_DEB=path scripts/test-package.sh
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+MAX_DEB_BYTES=$((8 * 1024 * 1024))
+MAX_INSTALLED_KB=$((20 * 1024))
+EXPECTED_VERSION="Zephra42 Vocarel $(sed -n 's/.*VERSION = "\([0-9.]*\)".*/\1/p' "$ROOT/core/version.h")"
+TITLE='^Zephra42 Vocarel'
+
+fail() {
+  echo "test-package.sh: $*" >&2
+  exit 1
+}
+
+# The window part runs on a display of its own, never on the user's.
+if [ -z "${VOCAREL_PACKAGE_XVFB:-}" ]; then
+  export VOCAREL_PACKAGE_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+fi
+
+DEB="${VOCAREL_DEB:-$(ls -t "$ROOT"/build/packages/vocarel_*.deb 2>/dev/null | head -n 1 || true)}"
+[ -f "$DEB" ] || fail "no package found (run make package)"
+
+WORK="$(realpath "$(mktemp -d)")"
+PID=""
+cleanup() {
+  # The program is strace's child: end it by its own id, then strace ends with it.
+  if [ -n "$PID" ]; then
+    local child
+    for child in $(pgrep -P "$PID" || true); do kill "$child" 2>/dev/null || true; done
+    kill "$PID" 2>/dev/null || true
+    wait "$PID" 2>/dev/null || true
+  fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+deb_bytes=$(stat -c %s "$DEB")
+declared_kb=$(dpkg-deb -f "$DEB" Installed-Size)
+dpkg-deb -x "$DEB" "$WORK/root"
+unpacked_kb=$(du -sk --apparent-size "$WORK/root" | cut -f1)
+echo "$(basename "$DEB"): $deb_bytes bytes, Installed-Size $declared_kb KB, unpacked $unpacked_kb KB"
+[ "$deb_bytes" -lt "$MAX_DEB_BYTES" ] || fail "the package is $deb_bytes bytes, the limit is $MAX_DEB_BYTES"
+[ "$declared_kb" -lt "$MAX_INSTALLED_KB" ] || fail "Installed-Size is $declared_kb KB, the limit is $MAX_INSTALLED_KB"
+[ "$unpacked_kb" -lt "$MAX_INSTALLED_KB" ] || fail "the unpacked tree is $unpacked_kb KB, the limit is $MAX_INSTALLED_KB"
+
+# What software centres and Debian's own checker read; lintian's warnings are listed, only
+# its errors fail.
+desktop-file-validate "$WORK/root/usr/share/applications/vocarel.desktop"
+appstreamcli validate --no-net --explain "$WORK/root/usr/share/metainfo/dev.zephra42.Vocarel.metainfo.xml"
+lintian --fail-on error "$DEB" || fail "lintian found errors in $(basename "$DEB")"
+
+PROGRAM="$WORK/root/usr/bin/vocarel"
+[ -x "$PROGRAM" ] || fail "the package has no usr/bin/vocarel"
+! file -L "$PROGRAM" | grep -q "not stripped" || fail "the packaged program is not stripped"
+
+version="$("$PROGRAM" --version)" || fail "--version exited with $?"
+[ "$version" = "$EXPECTED_VERSION" ] || fail "--version printed '$version', expected '$EXPECTED_VERSION'"
+status=0
+"$PROGRAM" --no-such-option >/dev/null 2>"$WORK/refusal" || status=$?
+[ "$status" -eq 2 ] && [ "$(wc -l <"$WORK/refusal")" -eq 1 ] ||
+  fail "an unknown option gave status $status and: $(cat "$WORK/refusal")"
+
+# A throwaway settings folder; the display reaches the program only through Qt's own
+# -display option, so the window shows only if the command line hands it on. strace
+# records which theme file the program opens: the unpacked one, not the source tree's.
+home="$WORK/home"
+mkdir -p "$home"
+display="$DISPLAY"
+env -u DISPLAY APPDATA="$home" HOME="$home" TMPDIR="$home" QT_QPA_PLATFORM=xcb \
+  strace -f -qq -e trace=openat -o "$WORK/opened" "$PROGRAM" -display "$display" >"$WORK/output.log" 2>&1 &
+PID=$!
+wid="$(timeout 60 xdotool search --sync --onlyvisible --name "$TITLE" | head -n 1 || true)"
+if [ -z "$wid" ]; then
+  cat "$WORK/output.log" >&2
+  fail "no window from the unpacked program"
+fi
+echo "window: $(xdotool getwindowname "$wid")"
+theme="$(grep -o '"[^"]*red_theme\.json"' "$WORK/opened" | head -n 1 | tr -d '"')"
+case "$theme" in
+  "$WORK/root/usr/lib/vocarel/resources/assets/red_theme.json") ;;
+  *) fail "the theme was read from '${theme:-nowhere}', not from the unpacked tree" ;;
+esac
+echo "test-package.sh: passed"
