@@ -1,7 +1,7 @@
 # Two entry points for a fresh Debian machine:
 #   make run   installs what is missing, builds and starts Vocarel
 #   make test  installs what is missing, builds and runs the whole test suite
-.PHONY: deps build run test test-default test-tsan test-asan check-windows screenshot bench clean
+.PHONY: deps build run test test-default test-tsan test-asan check-windows format format-check lint screenshot bench clean
 
 JOBS ?= $(shell nproc)
 
@@ -31,7 +31,18 @@ test-asan: deps
 check-windows: deps
 	bash scripts/check-windows-sources.sh
 
-test: test-default test-tsan check-windows
+# Every tracked C++ file against .clang-format; first in `make test` because it takes seconds.
+format-check: deps
+	bash scripts/format-check.sh
+
+format: deps
+	bash scripts/format-check.sh --fix
+
+# clang-tidy over core/, platform/ and ui/ through the default build's compile database.
+lint: build
+	bash scripts/lint.sh
+
+test: format-check test-default test-tsan check-windows
 
 screenshot: build
 	bash scripts/screenshot.sh
