@@ -15,15 +15,18 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # The default build uses GCC: its own warning switches are unknown to clang and are not
-# findings. Only sources are listed; their headers are checked through HeaderFilterRegex.
+# findings. Headers count only when they are ours: not Qt's, Boost's, nor the protobuf code
+# generated into the build folder.
 status=0
 run-clang-tidy -quiet -p "$build" -j "${LINT_JOBS:-$(nproc)}" \
+  -header-filter="^$root/(core|platform|ui)/" \
   -extra-arg=-Wno-unknown-warning-option \
   "^$root/(core|platform|ui)/.*\\.cpp\$" >"$log" 2>&1 || status=$?
 # clang-tidy's progress chatter hides the findings; keep the commands of failed files and the
 # diagnostics.
-grep -v -E '^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter=|^$' \
-  "$log" || true
+sed -e 's/\x1b\[[0-9;]*m//g' "$log" |
+  grep -v -E '^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter=|^$' ||
+  true
 if [ "$status" -ne 0 ]; then
   echo "lint: clang-tidy reported findings (see above)" >&2
   exit 1
