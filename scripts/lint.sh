@@ -15,12 +15,14 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # The default build uses GCC: its own warning switches are unknown to clang and are not
-# findings. Headers count only when they are ours: not Qt's, Boost's, nor the protobuf code
-# generated into the build folder.
+# findings, and Asio's co_await switch is what the CMake helper sets for clang builds. Headers
+# count only when they are ours: not Qt's, Boost's, nor the protobuf code generated into the
+# build folder.
 status=0
 run-clang-tidy -quiet -p "$build" -j "${LINT_JOBS:-$(nproc)}" \
   -header-filter="^$root/(core|platform|ui)/" \
   -extra-arg=-Wno-unknown-warning-option \
+  -extra-arg=-DBOOST_ASIO_HAS_CO_AWAIT=1 \
   "^$root/(core|platform|ui)/.*\\.cpp\$" >"$log" 2>&1 || status=$?
 # clang-tidy's progress chatter hides the findings; keep the commands of failed files and the
 # diagnostics.
