@@ -4,7 +4,7 @@
 # and one for a release:
 #   make package       builds the release preset and makes the .deb (with its -dbgsym) and .tar.gz
 #   make test-package  unpacks that .deb and checks its size, --version and its window
-.PHONY: deps build run test test-default test-tsan test-asan check-windows test-windows screenshot bench clean package test-package
+.PHONY: deps build run test test-default test-tsan test-asan check-windows test-windows format format-check lint screenshot bench clean package test-package
 
 JOBS ?= $(shell nproc)
 
@@ -34,10 +34,21 @@ test-asan: deps
 check-windows: deps
 	bash scripts/check-windows-sources.sh
 
+# Every tracked C++ file against .clang-format; first in `make test` because it takes seconds.
+format-check: deps
+	bash scripts/format-check.sh
+
+format: deps
+	bash scripts/format-check.sh --fix
+
+# clang-tidy over core/, platform/ and ui/ through the default build's compile database.
+lint: build
+	bash scripts/lint.sh
+
 test-windows: deps
 	bash scripts/test-windows.sh
 
-test: test-default test-tsan check-windows test-windows
+test: format-check test-default test-tsan check-windows test-windows
 
 package: deps
 	cmake --preset release

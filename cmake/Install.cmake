@@ -11,7 +11,7 @@
 # folder as base folder, so the same binary runs from the build tree and when installed.
 include(GNUInstallDirs)
 
-if(NOT TARGET vocarel)
+if(NOT VOCAREL_BUILD_UI)
   return()
 endif()
 

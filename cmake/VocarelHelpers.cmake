@@ -3,7 +3,7 @@
 # Common warnings and the Boost.Asio work-around for GCC 12 in C++20 mode.
 function(vocarel_target_defaults target)
   target_compile_options(${target} PRIVATE
-    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wno-unused-parameter>
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra>
     # Sources hold UTF-8 text (the string table); MSVC would read them in the ANSI code page.
     $<$<CXX_COMPILER_ID:MSVC>:/utf-8>)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -17,44 +17,6 @@ function(vocarel_uses_asio target)
   # libstdc++ lacks; clang's C++20 coroutines work with libstdc++'s <coroutine> as they are.
   target_compile_definitions(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:BOOST_ASIO_HAS_CO_AWAIT=1>)
   target_link_libraries(${target} PRIVATE Boost::boost OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
-endfunction()
-
-# Sources of a folder for this platform: foo_win.cpp only on Windows, foo_linux.cpp elsewhere.
-function(vocarel_platform_sources out_var)
-  set(result)
-  foreach(pattern ${ARGN})
-    file(GLOB found CONFIGURE_DEPENDS ${pattern})
-    list(APPEND result ${found})
-  endforeach()
-  if(WIN32)
-    list(FILTER result EXCLUDE REGEX "_linux\\.cpp$")
-  else()
-    list(FILTER result EXCLUDE REGEX "_win\\.cpp$")
-  endif()
-  set(${out_var} ${result} PARENT_SCOPE)
-endfunction()
-
-# A static library vocarel_<name> from the file patterns of the calling folder, defined only
-# when any of them exist, so each module builds alone while its neighbours are written.
-#   vocarel_glob_library(name PATTERNS p... [PUBLIC_DEPS d...] [PRIVATE_DEPS d...]
-#                        [OPTIONAL_DEPS d...] [AUTOMOC])
-function(vocarel_glob_library name)
-  cmake_parse_arguments(M "AUTOMOC" "" "PATTERNS;PUBLIC_DEPS;PRIVATE_DEPS;OPTIONAL_DEPS" ${ARGN})
-  vocarel_platform_sources(srcs ${M_PATTERNS})
-  if(NOT srcs)
-    return()
-  endif()
-  add_library(vocarel_${name} STATIC ${srcs})
-  vocarel_target_defaults(vocarel_${name})
-  target_link_libraries(vocarel_${name} PUBLIC ${M_PUBLIC_DEPS} Threads::Threads PRIVATE ${M_PRIVATE_DEPS})
-  foreach(dep ${M_OPTIONAL_DEPS})
-    if(TARGET ${dep})
-      target_link_libraries(vocarel_${name} PUBLIC ${dep})
-    endif()
-  endforeach()
-  if(M_AUTOMOC)
-    set_target_properties(vocarel_${name} PROPERTIES AUTOMOC ON)
-  endif()
 endfunction()
 
 # A GoogleTest executable registered with CTest under the given labels.
@@ -82,12 +44,3 @@ function(vocarel_add_gtest)
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "${env}")
 endfunction()
-
-# Adds every listed subfolder that already has a CMakeLists.txt.
-macro(vocarel_add_existing_subdirs)
-  foreach(dir ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
-  endforeach()
-endmacro()

@@ -57,7 +57,7 @@ std::optional<ordered_json> parse_config_text(std::string_view bytes) {
   // file that starts with one was written by something else and counts as malformed.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   // The parser rejects bytes that are not UTF-8 as well as malformed JSON.
-  ordered_json tree = parse_json_bounded<ordered_json>(bytes);
+  auto tree = parse_json_bounded<ordered_json>(bytes);
   if (tree.is_discarded() || !tree.is_object()) return std::nullopt;
   return tree;
 }

@@ -12,7 +12,7 @@ std::size_t leading_space_length(std::string_view s) {
       "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
       "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
   if (s.empty()) return 0;
-  const unsigned char c = static_cast<unsigned char>(s[0]);
+  const auto c = static_cast<unsigned char>(s[0]);
   if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) return 1;
   for (std::string_view space : SPACES) {
     if (s.substr(0, space.size()) == space) return space.size();

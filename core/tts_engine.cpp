@@ -32,8 +32,8 @@ bool contains_any(const std::string& low, const std::array<std::string_view, N>&
 // The female words are tested first: "female" contains "male".
 std::string gender_from_name(std::string_view name) {
   const std::string low = ascii_lower(name);
-  if (contains_any(low, _FEMALE_HINTS)) return "Feminina";
-  if (contains_any(low, _MALE_HINTS)) return "Masculina";
+  if (contains_any(low, FEMALE_VOICE_HINTS)) return "Feminina";
+  if (contains_any(low, MALE_VOICE_HINTS)) return "Masculina";
   return "";
 }
 

@@ -24,9 +24,10 @@ namespace vocarel {
 
 inline constexpr double BOOST = 3.0;  // digital gain of local voices at volume 1.0
 
-inline constexpr std::array<std::string_view, 7> _FEMALE_HINTS = {"female", "maria",  "zira",   "helena",
-                                                                  "heloisa", "camila", "luciana"};
-inline constexpr std::array<std::string_view, 5> _MALE_HINTS = {"male", "daniel", "ricardo", "duncan", "guy"};
+inline constexpr std::array<std::string_view, 7> FEMALE_VOICE_HINTS = {
+    "female", "maria", "zira", "helena", "heloisa", "camila", "luciana"};
+inline constexpr std::array<std::string_view, 5> MALE_VOICE_HINTS = {"male", "daniel", "ricardo", "duncan",
+                                                                     "guy"};
 
 using SynthesizerFactory = std::function<std::unique_ptr<SpeechSynthesizer>()>;
 

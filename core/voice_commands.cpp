@@ -83,7 +83,7 @@ void deliver_first_match(const CommandTable& commands, const std::string& heard_
 }  // namespace
 
 std::string _strip_accents(const std::string& text) {
-  const std::string valid = encode(decode(text));
+  std::string valid = encode(decode(text));
   utf8proc_uint8_t* mapped = nullptr;
   const utf8proc_ssize_t length = utf8proc_map(
       reinterpret_cast<const utf8proc_uint8_t*>(valid.data()), static_cast<utf8proc_ssize_t>(valid.size()),
@@ -163,6 +163,8 @@ void VoiceCommands::_match_command(const std::string& heard_text) const {
   deliver_first_match(*_commands->get(), heard_text, on_command);
 }
 
+// By value: the worker holds its own share of the context for as long as it runs.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void VoiceCommands::_run(std::shared_ptr<WorkerContext> context) {
   // Marks the worker ended after its last report, whichever way it leaves.
   struct EndMark {

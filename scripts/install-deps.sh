@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format clang-tidy
   # libraries
   qt6-base-dev libqt6svg6 libcurl4-openssl-dev libboost-dev libssl-dev nlohmann-json3-dev
   libprotobuf-dev protobuf-compiler libutf8proc-dev zlib1g-dev

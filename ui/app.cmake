@@ -1,7 +1,15 @@
 # The application class (a library, so UI tests can build it with fake components) and
 # the program itself, which adds the real components.
-vocarel_platform_sources(vocarel_app_sources ${CMAKE_CURRENT_SOURCE_DIR}/app*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/bool_var*.cpp)
-add_library(vocarel_app STATIC ${vocarel_app_sources})
+add_library(vocarel_app STATIC
+  app.cpp
+  app_cards.cpp
+  app_narration.cpp
+  app_settings.cpp
+  app_style.cpp
+  app_voice.cpp
+  app_window_helpers.cpp
+  app_wrapping_row.cpp
+  bool_var.cpp)
 vocarel_target_defaults(vocarel_app)
 set_target_properties(vocarel_app PROPERTIES AUTOMOC ON)
 target_link_libraries(vocarel_app PUBLIC Qt6::Widgets vocarel_foundation vocarel_widgets vocarel_overlay)
@@ -10,11 +18,11 @@ target_compile_definitions(vocarel_app PRIVATE
   CREATOR_YOUTUBE_URL="${CREATOR_YOUTUBE_URL}"
   PIX_KEY="${PIX_KEY}")
 
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/default_components.cpp)
-  add_executable(vocarel ${PROJECT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/default_components.cpp)
-  vocarel_target_defaults(vocarel)
-  target_link_libraries(vocarel PRIVATE vocarel_app vocarel_process vocarel_speech vocarel_speech_synth vocarel_tiktok vocarel_youtube vocarel_voice)
-  target_compile_definitions(vocarel PRIVATE VOCAREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # The program sits at the top of the build folder, where `make run` and the scripts expect it.
-  set_target_properties(vocarel PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-endif()
+add_executable(vocarel
+  ${PROJECT_SOURCE_DIR}/main.cpp
+  default_components.cpp)
+vocarel_target_defaults(vocarel)
+target_link_libraries(vocarel PRIVATE vocarel_app vocarel_process vocarel_speech vocarel_speech_synth vocarel_tiktok vocarel_youtube vocarel_voice)
+target_compile_definitions(vocarel PRIVATE VOCAREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# The program sits at the top of the build folder, where `make run` and the scripts expect it.
+set_target_properties(vocarel PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

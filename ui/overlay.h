@@ -101,7 +101,7 @@ class ChatOverlay : public QObject {
   void set_top_viewers(const std::vector<std::string>& names);
   void set_viewer_counts(const std::map<std::string, std::optional<long long>>& counts);
   void add_message(const std::string& platform, const std::string& kind, const std::string& author,
-                   const std::string& text);
+                   const std::string& message);
   // Destroys the window; calling it again, or calling anything else afterwards, is harmless.
   void destroy();
   bool is_destroyed() const { return window.isNull(); }

@@ -163,7 +163,7 @@ QColor palette_color(const std::string& key) {
 
 std::filesystem::path resource_dir(const std::filesystem::path& base_dir) {
   std::error_code ec;
-  const auto packaged = base_dir / PACKAGED_RESOURCE_SUBDIR;
+  auto packaged = base_dir / PACKAGED_RESOURCE_SUBDIR;
   if (std::filesystem::is_directory(packaged / "assets", ec)) return packaged;
   return base_dir;
 }
@@ -360,7 +360,11 @@ QFont theme_font(int size_px, bool bold) {
 std::string apply_theme(const std::filesystem::path& base_dir) {
   const auto file = resource_dir(base_dir) / "assets" / THEME_FILE_NAME;
   std::optional<Theme> loaded = load_theme_file(file);
-  current_slot() = loaded ? std::move(*loaded) : builtin_theme();
+  if (loaded) {
+    current_slot() = std::move(*loaded);
+  } else {
+    current_slot() = builtin_theme();
+  }
   const Theme& theme = current_slot();
 
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {

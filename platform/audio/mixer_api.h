@@ -17,7 +17,7 @@ struct MixerApi {
   void (*FreeMusic)(Mix_Music* music);
   int (*VolumeMusic)(int volume);
   int (*PlayMusic)(Mix_Music* music, int loops);
-  int (*PlayingMusic)(void);
+  int (*PlayingMusic)();
   Mix_Chunk* (*QuickLoad_RAW)(Uint8* mem, Uint32 len);
   void (*FreeChunk)(Mix_Chunk* chunk);
   int (*PlayChannelTimed)(int channel, Mix_Chunk* chunk, int loops, int ticks);

@@ -13,7 +13,7 @@ struct SdlApi {
   SDL_bool (*SetHint)(const char* name, const char* value);
   int (*InitSubSystem)(Uint32 flags);
   void (*QuitSubSystem)(Uint32 flags);
-  const char* (*GetError)(void);
+  const char* (*GetError)();
   void (*Delay)(Uint32 ms);
   int (*GetNumAudioDevices)(int iscapture);
   SDL_AudioDeviceID (*OpenAudioDevice)(const char* device, int iscapture, const SDL_AudioSpec* desired,

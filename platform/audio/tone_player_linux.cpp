@@ -38,14 +38,16 @@ class SdlTonePlayer : public TonePlayer {
     if (frequency_hz * 2 > rate) return false;  // above what the output can reproduce
 
     const auto frames = static_cast<std::size_t>(static_cast<std::int64_t>(rate) * duration_ms / 1000);
-    const double fade_frames = std::min(FADE_MS * rate / 1000.0, frames / 2.0);
+    const double fade_frames = std::min(FADE_MS * rate / 1000.0, static_cast<double>(frames) / 2.0);
     std::vector<std::int16_t> samples(frames * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < frames; ++i) {
+      const auto position = static_cast<double>(i);
       double envelope = 1.0;
       if (fade_frames > 0) {
-        envelope = std::min({1.0, i / fade_frames, (frames - 1 - i) / fade_frames});
+        envelope = std::min({1.0, position / fade_frames, static_cast<double>(frames - 1 - i) / fade_frames});
       }
-      const double value = AMPLITUDE * envelope * std::sin(2.0 * std::numbers::pi * frequency_hz * i / rate);
+      const double value =
+          AMPLITUDE * envelope * std::sin(2.0 * std::numbers::pi * frequency_hz * position / rate);
       const auto sample = static_cast<std::int16_t>(std::lround(value * 32767.0));
       for (int c = 0; c < channels; ++c) samples[i * static_cast<std::size_t>(channels) + c] = sample;
     }

@@ -48,14 +48,14 @@ inline double clip_round(double value, double lo, double hi) {
 template <int W>
 void scale_signed(std::uint8_t* p, std::size_t count, double gain) {
   constexpr double lo = -static_cast<double>(std::int64_t{1} << (8 * W - 1));
-  constexpr double hi = static_cast<double>((std::int64_t{1} << (8 * W - 1)) - 1);
+  constexpr auto hi = static_cast<double>((std::int64_t{1} << (8 * W - 1)) - 1);
   for (std::size_t i = 0; i < count; ++i, p += W) {
     std::uint32_t raw = 0;
     for (int b = 0; b < W; ++b) raw |= static_cast<std::uint32_t>(p[b]) << (8 * b);
     // Sign-extend from the width's top bit.
-    std::int64_t value = static_cast<std::int64_t>(raw);
+    auto value = static_cast<std::int64_t>(raw);
     if (raw & (std::uint32_t{1} << (8 * W - 1))) value -= std::int64_t{1} << (8 * W);
-    const auto out = static_cast<std::uint32_t>(static_cast<std::int64_t>(clip_round(value * gain, lo, hi)));
+    const auto out = static_cast<std::uint32_t>(static_cast<std::int64_t>(clip_round(static_cast<double>(value) * gain, lo, hi)));
     for (int b = 0; b < W; ++b) p[b] = static_cast<std::uint8_t>(out >> (8 * b));
   }
 }

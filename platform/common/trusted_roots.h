@@ -2,7 +2,7 @@
 // system's root store where OpenSSL does not know it (Windows).
 #pragma once
 
-typedef struct ssl_ctx_st SSL_CTX;
+using SSL_CTX = struct ssl_ctx_st;
 
 namespace vocarel {
 

@@ -11,7 +11,7 @@ namespace vocarel {
 // The libcurl functions the program uses.
 struct CurlApi {
   CURLcode (*global_init)(long flags);
-  CURL* (*easy_init)(void);
+  CURL* (*easy_init)();
   CURLcode (*easy_setopt)(CURL* handle, CURLoption option, ...);
   CURLcode (*easy_perform)(CURL* handle);
   CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...);

@@ -9,14 +9,14 @@
 
 namespace vocarel {
 
-// Writes bytes to a new file beside target, flushes it to the disk and renames it over
-// target, so an interrupted save leaves the previous file intact instead of a cut-off
-// one. An existing target's permission bits are kept; a target that is a symbolic link
-// is followed and its final file replaced. On Windows a target that another program holds
-// open without delete sharing is waited for up to 2 s, then rewritten in place. Throws
-// std::runtime_error naming the path and the system's reason when any step fails; the
-// temporary file is removed on every path.
-void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+// Writes bytes to a new file beside the requested one, flushes it to the disk and renames it
+// over that target, so an interrupted save leaves the previous file intact instead of a
+// cut-off one. An existing target's permission bits are kept; a requested path that is a
+// symbolic link is followed and its final file replaced. On Windows a target that another
+// program holds open without delete sharing is waited for up to 2 s, then rewritten in
+// place. Throws std::runtime_error naming the path and the system's reason when any step
+// fails; the temporary file is removed on every path.
+void write_file_atomically(const std::filesystem::path& requested, std::string_view bytes);
 
 // The file that writing through path reaches: a symbolic link's final target (so a settings
 // file linked from elsewhere stays linked), else path itself.

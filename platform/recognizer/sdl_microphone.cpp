@@ -14,7 +14,7 @@ namespace vocarel {
 namespace {
 
 // Keeps no more than this much unread audio, in case reads fall behind the device.
-constexpr std::size_t MAX_PENDING_SAMPLES = SdlMicrophone::SAMPLE_RATE_HZ * 30;
+constexpr std::size_t MAX_PENDING_SAMPLES = std::size_t{SdlMicrophone::SAMPLE_RATE_HZ} * 30;
 constexpr int DEVICE_BUFFER_SAMPLES = 1024;
 
 std::string sdl_error() {

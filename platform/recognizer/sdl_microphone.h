@@ -12,7 +12,7 @@
 
 namespace vocarel {
 
-class SdlMicrophone : public AudioSource {
+class SdlMicrophone final : public AudioSource {
  public:
   static constexpr int SAMPLE_RATE_HZ = 16000;
 

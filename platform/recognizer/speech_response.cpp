@@ -25,7 +25,7 @@ ParsedSpeech parse_speech_response(std::string_view body) {
     start = end + 1;
     if (line.empty()) continue;
 
-    const nlohmann::json object = parse_json_bounded<nlohmann::json>(line);
+    const auto object = parse_json_bounded<nlohmann::json>(line);
     if (!object.is_object()) return answer(SpeechAnswer::malformed);
     const auto result = object.find("result");
     if (result == object.end() || !result->is_array()) return answer(SpeechAnswer::malformed);

@@ -35,7 +35,7 @@ class RuntimeLibrary {
 template <class Api, Api (*load)()>
 const Api& load_once() {
   // Never destroyed: a worker may still call through the table while the process exits.
-  static std::mutex* guard = new std::mutex;
+  static auto* guard = new std::mutex;
   static Api* api = nullptr;
   std::lock_guard lock(*guard);
   if (!api) api = new Api(load());

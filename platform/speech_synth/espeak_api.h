@@ -17,7 +17,7 @@ struct EspeakApi {
   espeak_ERROR (*Synth)(const void* text, size_t size, unsigned int position,
                         espeak_POSITION_TYPE position_type, unsigned int end_position, unsigned int flags,
                         unsigned int* unique_identifier, void* user_data);
-  espeak_ERROR (*Synchronize)(void);
+  espeak_ERROR (*Synchronize)();
 };
 
 // Loads the library once (thread-safe) and returns its functions; throws

@@ -28,6 +28,8 @@ struct RenderTarget {
   std::vector<std::uint8_t> pcm;  // 16-bit little-endian mono
 };
 
+// The signature is espeak-ng's t_espeak_callback, which passes the samples as non-const.
+// NOLINTNEXTLINE(readability-non-const-parameter)
 int collect_samples(short* wav, int count, espeak_EVENT* events) {
   if (wav == nullptr || count <= 0 || events == nullptr) return 0;
   auto* target = static_cast<RenderTarget*>(events->user_data);

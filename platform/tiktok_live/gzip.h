@@ -9,7 +9,7 @@
 
 namespace vocarel {
 
-constexpr std::size_t GUNZIP_MAX_BYTES = 32u * 1024 * 1024;
+constexpr std::size_t GUNZIP_MAX_BYTES = std::size_t{32} * 1024 * 1024;
 
 bool looks_gzipped(std::string_view data);
 

@@ -159,8 +159,9 @@ class Session final : public WebcastSocket, public std::enable_shared_from_this<
   }
 
   // The only writer after open(): Beast allows one write at a time, and heartbeats, acks
-  // and the closing frame would otherwise overlap.
-  asio::awaitable<void> _writer(std::shared_ptr<Session> self) {
+  // and the closing frame would otherwise overlap. keep_alive lives in the coroutine frame and
+  // holds the session until the loop ends.
+  asio::awaitable<void> _writer([[maybe_unused]] std::shared_ptr<Session> keep_alive) {
     boost::system::error_code error;
     while (!_finished) {
       if (_close_requested) {
@@ -180,7 +181,7 @@ class Session final : public WebcastSocket, public std::enable_shared_from_this<
     }
   }
 
-  asio::awaitable<void> _heartbeats(std::shared_ptr<Session> self) {
+  asio::awaitable<void> _heartbeats([[maybe_unused]] std::shared_ptr<Session> keep_alive) {
     boost::system::error_code error;
     std::uint64_t sequence = 0;
     while (!_finished && !_close_requested) {

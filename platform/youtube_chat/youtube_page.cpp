@@ -126,7 +126,7 @@ std::optional<long long> count_from_digits(std::string_view digits) {
   long long value = 0;
   bool any_digit = false;
   auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(digits.data());
-  utf8proc_ssize_t remaining = static_cast<utf8proc_ssize_t>(digits.size());
+  auto remaining = static_cast<utf8proc_ssize_t>(digits.size());
   while (remaining > 0) {
     utf8proc_int32_t code_point = 0;
     utf8proc_ssize_t length = utf8proc_iterate(bytes, remaining, &code_point);

@@ -26,6 +26,9 @@ std::optional<long long> viewer_count_from_page(std::string_view page);
 std::optional<long long> count_from_digits(std::string_view digits);
 
 // What a watch page offers for reading its live chat.
+// The implicit moves call nlohmann::json's noexcept move, whose invariant check clang-tidy
+// takes for a possible throw.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct ChatPageConfig {
   std::string api_key;             // ytcfg INNERTUBE_API_KEY
   std::string client_version;      // ytcfg INNERTUBE_CONTEXT_CLIENT_VERSION / INNERTUBE_CLIENT_VERSION

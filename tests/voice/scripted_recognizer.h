@@ -87,7 +87,7 @@ class ScriptedRecognizer : public SpeechRecognizer {
     }
     return step();
   }
-  std::string recognize(const AudioClip& audio, const std::string& language) override {
+  std::string recognize(const AudioClip& /*audio*/, const std::string& language) override {
     {
       std::lock_guard lock(_mutex);
       _languages.push_back(language);

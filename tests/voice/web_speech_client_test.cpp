@@ -10,6 +10,7 @@ namespace vocarel {
 namespace {
 
 using testing::FakeSpeechServer;
+using namespace std::string_literals;
 
 // A key with characters that must be escaped in a query.
 const std::string KEY = "test key&x=1";
@@ -26,7 +27,8 @@ WebSpeechSettings settings_for(const std::string& url) {
 TEST(WebSpeechClient, PostsTheFlacWithLanguageKeyAndRate) {
   FakeSpeechServer server;
   server.answer_with(200, testing::speech_answer("oi francisca"));
-  const std::string flac("fLaC\0\x01\x02 binary", 16);
+  // The embedded NUL must reach the body: the string's length comes from the literal itself.
+  const std::string flac = "fLaC\0\x01\x02 binary"s;
   EXPECT_EQ(WebSpeechClient(settings_for(server.url())).transcribe(flac, 16000, "pt-BR"), "oi francisca");
 
   ASSERT_EQ(server.requests().size(), 1u);
