@@ -73,12 +73,12 @@ struct HttpRequest {
 // Why a request got no usable answer.
 enum class HttpFailure {
   none,
-  unavailable,     // libcurl could not be loaded
-  bad_url,         // not an absolute http(s) URL
-  insecure,        // plain http to another machine
+  unavailable,  // libcurl could not be loaded
+  bad_url,      // not an absolute http(s) URL
+  insecure,     // plain http to another machine
   cancelled,
-  timed_out,       // the request's deadline or the connect time-out passed
-  stalled,         // no byte moved for the stall time-out
+  timed_out,  // the request's deadline or the connect time-out passed
+  stalled,    // no byte moved for the stall time-out
   host_not_found,
   refused,         // nobody accepted the connection
   untrusted_peer,  // the TLS certificate did not verify

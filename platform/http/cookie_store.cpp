@@ -73,7 +73,8 @@ std::optional<CookieStore::Clock::time_point> parse_cookie_date(std::string_view
     i = end;
     if (token.empty()) continue;
     if (hour < 0 && token.find(':') != std::string_view::npos) {
-      if (std::sscanf(std::string(token).c_str(), "%d:%d:%d", &hour, &minute, &second) < 2) return std::nullopt;
+      if (std::sscanf(std::string(token).c_str(), "%d:%d:%d", &hour, &minute, &second) < 2)
+        return std::nullopt;
       continue;
     }
     if (std::isdigit(static_cast<unsigned char>(token.front()))) {

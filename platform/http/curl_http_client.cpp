@@ -40,7 +40,8 @@ size_t append_body(char* data, size_t size, size_t count, void* user) {
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.remove_suffix(1);
   return text;
 }
@@ -108,7 +109,8 @@ bool safe_header_text(std::string_view text) {
 // Meant for the host they were given for, not for wherever it redirects.
 bool is_credential(const std::string& name) {
   const std::string lower = ascii_lower(name);
-  return lower == "cookie" || lower == "authorization" || lower == "proxy-authorization" || lower == "x-api-key";
+  return lower == "cookie" || lower == "authorization" || lower == "proxy-authorization" ||
+         lower == "x-api-key";
 }
 
 bool is_redirect(long status) {
@@ -283,7 +285,8 @@ class CurlHttpClient final : public HttpClient {
     curl.easy_setopt(_easy, CURLOPT_WRITEDATA, nullptr);
     curl.easy_setopt(_easy, CURLOPT_HEADERDATA, nullptr);
     if (_options.cookies) {
-      for (const std::string& line : response.header_values("set-cookie")) _options.cookies->absorb(hop.url, line);
+      for (const std::string& line : response.header_values("set-cookie"))
+        _options.cookies->absorb(hop.url, line);
     }
     if (code != CURLE_OK) {
       response.completed = false;

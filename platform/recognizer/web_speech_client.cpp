@@ -61,8 +61,9 @@ std::string WebSpeechClient::transcribe(const std::string& flac, int sample_rate
       case HttpFailure::unavailable: {
         // "HTTP is unavailable: <what the loader said>"
         const std::size_t reason = response.error.find(": ");
-        throw RequestError("Recognition is unavailable: " +
-                           (reason == std::string::npos ? response.error : response.error.substr(reason + 2)));
+        throw RequestError("Recognition is unavailable: " + (reason == std::string::npos
+                                                                 ? response.error
+                                                                 : response.error.substr(reason + 2)));
       }
       case HttpFailure::body_too_large:
         throw RequestError("The speech service sent an oversized answer");

@@ -55,17 +55,18 @@ asio::awaitable<HttpResponse> send_awaitable(std::shared_ptr<HttpClient> client,
   auto exchange = std::make_shared<Exchange>();
   auto scope = canceller.watch([client] { client->cancel(); });
   std::weak_ptr<asio::steady_timer> weak_wake = wake;
-  HelperThread helper{client, exchange, std::thread([client, request = std::move(request), exchange, executor,
-                                                     weak_wake]() mutable {
-                        HttpResponse response = client->send(request);
-                        std::lock_guard lock(exchange->mutex);
-                        exchange->response = std::move(response);
-                        if (exchange->abandoned) return;
-                        // Timers belong to their loop's thread: the wake-up goes through the loop.
-                        asio::post(executor, [weak_wake] {
-                          if (auto timer = weak_wake.lock()) timer->cancel();
-                        });
-                      })};
+  HelperThread helper{
+      client, exchange,
+      std::thread([client, request = std::move(request), exchange, executor, weak_wake]() mutable {
+        HttpResponse response = client->send(request);
+        std::lock_guard lock(exchange->mutex);
+        exchange->response = std::move(response);
+        if (exchange->abandoned) return;
+        // Timers belong to their loop's thread: the wake-up goes through the loop.
+        asio::post(executor, [weak_wake] {
+          if (auto timer = weak_wake.lock()) timer->cancel();
+        });
+      })};
   while (true) {
     {
       std::lock_guard lock(exchange->mutex);

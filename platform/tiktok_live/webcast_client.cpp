@@ -80,7 +80,8 @@ constexpr const char* TARGET_IDC = "useast1a";
 constexpr std::size_t MAX_ANSWER_BYTES = 8u * 1024 * 1024;
 constexpr long MAX_REDIRECTS = 5;
 
-std::shared_ptr<HttpClient> http_client(const TikTokLiveSettings& settings, std::shared_ptr<CookieStore> cookies) {
+std::shared_ptr<HttpClient> http_client(const TikTokLiveSettings& settings,
+                                        std::shared_ptr<CookieStore> cookies) {
   HttpOptions options;
   options.http2 = false;
   options.user_agent = settings.user_agent;
@@ -273,7 +274,8 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     request.timeout = settings.http_timeout;
     request.max_body_bytes = MAX_ANSWER_BYTES;
     request.text = false;  // a protobuf batch
-    request.headers = {{"User-Agent", settings.user_agent}, {"Accept", "application/protobuf, application/json"}};
+    request.headers = {{"User-Agent", settings.user_agent},
+                       {"Accept", "application/protobuf, application/json"}};
     // Only as a header: a query parameter would end up in URLs and their error texts.
     if (!settings.sign_api_key.empty()) request.headers.push_back({"x-api-key", settings.sign_api_key});
     try {

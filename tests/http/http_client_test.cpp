@@ -32,7 +32,8 @@ std::string gzip(const std::string& text) {
 
 Url url(const std::string& text) { return parse_url(text).value(); }
 
-LoopbackSite::Answer ok(const std::string& body, std::vector<std::pair<std::string, std::string>> headers = {}) {
+LoopbackSite::Answer ok(const std::string& body,
+                        std::vector<std::pair<std::string, std::string>> headers = {}) {
   return {LoopbackSite::response(200, headers, body), 0ms};
 }
 
@@ -49,13 +50,14 @@ TEST(CookieStore, ScopesCookiesAsABrowserDoes) {
     const char* expected;  // the Cookie header for `request`
   };
   const std::vector<Case> cases = {
-      {"host-only", "https://www.tiktok.com/@a/live", "a=1", "https://www.tiktok.com/x", "a=1"},
+      {"host-only", "https://www.tiktok.com/live", "a=1", "https://www.tiktok.com/x", "a=1"},
       {"host-only skips sub-domains", "https://tiktok.com/", "a=1", "https://www.tiktok.com/", ""},
       {"domain cookie reaches sub-domains", "https://www.tiktok.com/", "a=1; Domain=.tiktok.com",
        "https://webcast.tiktok.com/", "a=1"},
       {"domain of another site is refused", "https://www.tiktok.com/", "a=1; Domain=example.com",
        "https://example.com/", ""},
-      {"a whole top-level domain is refused", "https://www.tiktok.com/", "a=1; Domain=com", "https://x.com/", ""},
+      {"a whole top-level domain is refused", "https://www.tiktok.com/", "a=1; Domain=com", "https://x.com/",
+       ""},
       {"no domain cookies on an address", "http://127.0.0.1/", "a=1; Domain=0.0.1", "http://127.0.0.1/", ""},
       {"default path is the folder", "https://h.org/api/v1/room", "a=1", "https://h.org/api/v1/other", "a=1"},
       {"outside the default path", "https://h.org/api/v1/room", "a=1", "https://h.org/api/v2", ""},
@@ -64,10 +66,12 @@ TEST(CookieStore, ScopesCookiesAsABrowserDoes) {
       {"secure not sent over plain text", "https://h.org/", "a=1; Secure", "http://h.org/", ""},
       {"secure sent over TLS", "https://h.org/", "a=1; Secure", "https://h.org/", "a=1"},
       {"secure from plain text is refused", "http://h.org/", "a=1; Secure", "https://h.org/", ""},
-      {"this machine counts as secure", "http://127.0.0.1:8080/", "a=1; Secure", "http://127.0.0.1:9/", "a=1"},
+      {"this machine counts as secure", "http://127.0.0.1:8080/", "a=1; Secure", "http://127.0.0.1:9/",
+       "a=1"},
       {"max-age zero", "https://h.org/", "a=1; Max-Age=0", "https://h.org/", ""},
       {"expired date", "https://h.org/", "a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT", "https://h.org/", ""},
-      {"future date", "https://h.org/", "a=1; Expires=Wed, 21-Oct-2099 07:28:00 GMT", "https://h.org/", "a=1"},
+      {"future date", "https://h.org/", "a=1; Expires=Wed, 21-Oct-2099 07:28:00 GMT", "https://h.org/",
+       "a=1"},
       {"no name", "https://h.org/", "=1", "https://h.org/", ""},
       {"no equals sign", "https://h.org/", "flag", "https://h.org/", ""},
       {"a line break cannot get in", "https://h.org/", "a=1\r\nX-Evil: 1", "https://h.org/", ""},
@@ -91,7 +95,8 @@ TEST(CookieStore, ReplacesDeletesAndOrdersLongerPathsFirst) {
   store.set(site, "d", "4");
   EXPECT_EQ(store.header_for(url("https://h.org/")), "a=changed; d=4");
   EXPECT_EQ(store.header_for(url("https://other.org/")), "");
-  for (int i = 0; i < static_cast<int>(CookieStore::MAX_COOKIES) + 5; ++i) store.set(site, "n" + std::to_string(i), "v");
+  for (int i = 0; i < static_cast<int>(CookieStore::MAX_COOKIES) + 5; ++i)
+    store.set(site, "n" + std::to_string(i), "v");
   EXPECT_EQ(store.header_for(site).find("a=changed"), std::string::npos) << "the oldest made room";
 }
 
@@ -107,7 +112,8 @@ TEST(HttpClient, SendsHeadersAndKeepsEveryHeaderOfTheAnswer) {
   options.cookies = store;
   auto http = make_http_client(options);
 
-  const HttpResponse answer = http->get(site.url() + "/cookies", {{"X-Test", "1"}, {"X-Bad", "1\r\nX-Evil: 1"}});
+  const HttpResponse answer =
+      http->get(site.url() + "/cookies", {{"X-Test", "1"}, {"X-Bad", "1\r\nX-Evil: 1"}});
   ASSERT_TRUE(answer.ok()) << answer.error;
   EXPECT_EQ(answer.header_values("set-cookie"),
             (std::vector<std::string>{"a=1; Path=/", "b=2; Path=/; HttpOnly"}));
@@ -142,7 +148,8 @@ TEST(HttpClient, RedirectsOnOrOffAndCredentialsStayWithTheirHost) {
 
   HttpRequest request;
   request.url = site.url() + "/start";
-  request.headers = {{"Cookie", "given=1"}, {"X-Api-Key", "k"}, {"Authorization", "Bearer t"}, {"X-Other", "o"}};
+  request.headers = {
+      {"Cookie", "given=1"}, {"X-Api-Key", "k"}, {"Authorization", "Bearer t"}, {"X-Other", "o"}};
   request.follow_redirects = false;
   HttpResponse answer = http->send(request);
   EXPECT_EQ(answer.status, 302);
@@ -223,7 +230,9 @@ TEST(HttpClient, BodiesLimitsAndTheDeadline) {
     } else {
       EXPECT_FALSE(answer.error.empty());
     }
-    if (c.timeout.count() > 0) EXPECT_LT(Clock::now() - started, c.timeout + 700ms);
+    if (c.timeout.count() > 0) {
+      EXPECT_LT(Clock::now() - started, c.timeout + 700ms);
+    }
   }
   const HttpResponse plain = http->get("http://example.com/");
   EXPECT_EQ(plain.failure, HttpFailure::insecure) << "refused before any connection";

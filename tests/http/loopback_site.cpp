@@ -58,15 +58,18 @@ LoopbackSite::LoopbackSite() : _acceptor(_io, tcp::endpoint(asio::ip::make_addre
 }
 
 LoopbackSite::~LoopbackSite() {
+  boost::system::error_code ignored;
   {
     std::lock_guard lock(_mutex);
     _stopped = true;
-    boost::system::error_code ignored;
-    _acceptor.close(ignored);
     for (auto& socket : _sockets) socket->shutdown(tcp::socket::shutdown_both, ignored);
   }
   _stopping.notify_all();
+  // A blocked accept() does not notice its socket closing: one last connection wakes it.
+  tcp::socket wake(_io);
+  wake.connect(_acceptor.local_endpoint(), ignored);
   _acceptor_thread.join();
+  _acceptor.close(ignored);
   for (auto& thread : _threads) thread.join();
 }
 
@@ -84,7 +87,8 @@ std::vector<LoopbackSite::Seen> LoopbackSite::requests() const {
   return _seen;
 }
 
-std::string LoopbackSite::response(int status, const std::vector<std::pair<std::string, std::string>>& headers,
+std::string LoopbackSite::response(int status,
+                                   const std::vector<std::pair<std::string, std::string>>& headers,
                                    const std::string& body) {
   std::string raw = "HTTP/1.1 " + std::to_string(status) + " Answer\r\n";
   for (const auto& [name, value] : headers) raw += name + ": " + value + "\r\n";
@@ -113,7 +117,8 @@ void LoopbackSite::_serve(std::shared_ptr<tcp::socket> socket) {
       seen.headers.emplace_back(lower(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
       if (seen.headers.back().first == "content-length") length = std::stoul(seen.headers.back().second);
     }
-    if (buffer.size() < length) asio::read(*socket, buffer, asio::transfer_exactly(length - buffer.size()), error);
+    if (buffer.size() < length)
+      asio::read(*socket, buffer, asio::transfer_exactly(length - buffer.size()), error);
     if (error) return;
     seen.body.resize(length);
     head.read(seen.body.data(), static_cast<std::streamsize>(length));

@@ -3,6 +3,8 @@
 // so that repeated headers, compressed bodies and slow answers are exactly what the test says.
 #pragma once
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -13,9 +15,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 
 namespace vocarel::testing {
 

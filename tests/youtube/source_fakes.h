@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/http_client.h"
 #include "core/source_callbacks.h"
 #include "core/youtube_source.h"
-#include "core/http_client.h"
 #include "platform/youtube_chat/live_chat_reader.h"
 
 namespace vocarel::testing {
