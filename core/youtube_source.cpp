@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/http/curl_http_client.h"
 #include "platform/net/url.h"
 #include "platform/youtube_chat/youtube_chat.h"
 #include "platform/youtube_chat/youtube_page.h"

@@ -13,7 +13,7 @@
 
 #include "core/live_source.h"
 #include "core/source_callbacks.h"
-#include "platform/http/http_client.h"
+#include "core/http_client.h"
 #include "platform/youtube_chat/live_chat_reader.h"
 
 namespace vocarel {

@@ -25,6 +25,13 @@ CurlApi load() {
   library.bind(api.free, "curl_free");
   library.bind(api.slist_append, "curl_slist_append");
   library.bind(api.slist_free_all, "curl_slist_free_all");
+  library.bind(api.multi_init, "curl_multi_init");
+  library.bind(api.multi_add_handle, "curl_multi_add_handle");
+  library.bind(api.multi_remove_handle, "curl_multi_remove_handle");
+  library.bind(api.multi_perform, "curl_multi_perform");
+  library.bind(api.multi_poll, "curl_multi_poll");
+  library.bind(api.multi_info_read, "curl_multi_info_read");
+  library.bind(api.multi_cleanup, "curl_multi_cleanup");
   // Global initialisation is not thread-safe; it runs here, under the loader's lock,
   // before anyone can create an easy handle.
   const CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT);

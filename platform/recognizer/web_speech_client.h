@@ -2,8 +2,10 @@
 // (certificates verified), with its own time-outs.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "core/http_client.h"
 #include "platform/recognizer/recognizer_settings.h"
 
 namespace vocarel {
@@ -22,6 +24,7 @@ class WebSpeechClient {
   std::string _redact(std::string text) const;
 
   WebSpeechSettings _settings;
+  std::shared_ptr<HttpClient> _http;
 };
 
 }  // namespace vocarel

@@ -50,7 +50,7 @@ std::string json_member(const std::string& body, const char* key) {
 
 }  // namespace
 
-SignedFetch interpret_sign_response(const WebResponse& response) {
+SignedFetch interpret_sign_response(const HttpResponse& response) {
   SignedFetch out;
   const std::string status = std::to_string(response.status);
   const std::string reason = server_message(response.body);

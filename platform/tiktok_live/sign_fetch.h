@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/tiktok_live/http_fetch.h"
+#include "core/http_client.h"
 #include "platform/tiktok_live/webcast.pb.h"
 
 namespace vocarel {
@@ -16,6 +16,7 @@ struct SignedFetch {
   std::string failure;                         // why there is no result, for the streamer
 };
 
-SignedFetch interpret_sign_response(const WebResponse& response);
+// A completed answer (any status) of the sign server.
+SignedFetch interpret_sign_response(const HttpResponse& response);
 
 }  // namespace vocarel

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/tiktok_live/http_fetch.h"
+#include "platform/http/cookie_store.h"
+#include "platform/http/curl_http_client.h"
+#include "platform/tiktok_live/awaitable_http.h"
 #include "platform/tiktok_live/room_lookup.h"
 #include "platform/tiktok_live/sign_fetch.h"
 #include "platform/net/url.h"
@@ -28,70 +30,67 @@ constexpr const char* BROWSER_LANGUAGE = "en-US";
 constexpr const char* TIME_ZONE = "America/Sao_Paulo";
 constexpr const char* SIGN_CLIENT_TAG = "ttlive-other";
 
-// Ordered cookies by name; later values replace earlier ones.
-class CookieJar {
- public:
-  CookieJar() { set("tt-target-idc", "useast1a"); }
-
-  void set(const std::string& name, const std::string& value) {
-    if (name.empty() || !safe(name) || !safe(value)) return;
-    for (auto& [key, old] : _cookies) {
-      if (key == name) {
-        old = value;
-        return;
-      }
-    }
-    _cookies.emplace_back(name, value);
+// The words the streamer sees when a request to TikTok or the sign server got no answer.
+std::string failure_text(const HttpResponse& response) {
+  switch (response.failure) {
+    case HttpFailure::timed_out:
+    case HttpFailure::stalled:
+      return "tempo esgotado";
+    case HttpFailure::body_too_large:
+      return "resposta grande demais";
+    case HttpFailure::refused:
+      return "conexao recusada";
+    case HttpFailure::host_not_found:
+      return "endereco nao encontrado; confira a internet";
+    case HttpFailure::bad_encoding:
+      return "resposta compactada ilegivel";
+    case HttpFailure::bad_url:
+      return "endereco invalido";
+    case HttpFailure::insecure:
+      return "conexao sem criptografia recusada (use https)";
+    case HttpFailure::untrusted_peer:
+      return "certificate verify failed (" + response.error + ")";
+    default:
+      return response.error;
   }
+}
 
-  // "a=b; c=d" as the sign server's X-Set-TT-Cookie carries them.
-  void absorb_cookie_string(std::string_view text) {
-    while (!text.empty()) {
-      const std::size_t end = text.find(';');
-      add_pair(text.substr(0, end));
-      if (end == std::string_view::npos) break;
-      text.remove_prefix(end + 1);
-    }
-  }
-
-  void absorb_set_cookie(const WebResponse& response) {
-    for (const std::string& line : response.header_values("set-cookie")) {
-      add_pair(std::string_view(line).substr(0, line.find(';')));
-    }
-  }
-
-  std::string header() const {
-    std::string out;
-    for (const auto& [name, value] : _cookies) {
-      if (!out.empty()) out += "; ";
-      out += name + "=" + value;
-    }
-    return out;
-  }
-
- private:
-  static bool safe(std::string_view text) {
-    for (char c : text) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u < 0x21 || u == 0x7F || c == ';' || c == ',') return false;
-    }
-    return true;
-  }
-
-  static std::string_view strip(std::string_view s) {
+// "a=b; c=d" as the sign server's X-Set-TT-Cookie carries them.
+std::vector<std::pair<std::string, std::string>> cookie_pairs(std::string_view text) {
+  const auto strip = [](std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
+    return std::string(s);
+  };
+  std::vector<std::pair<std::string, std::string>> pairs;
+  while (!text.empty()) {
+    const std::size_t end = text.find(';');
+    const std::string_view pair = text.substr(0, end);
+    if (const std::size_t eq = pair.find('='); eq != std::string_view::npos)
+      pairs.emplace_back(strip(pair.substr(0, eq)), strip(pair.substr(eq + 1)));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
   }
+  return pairs;
+}
 
-  void add_pair(std::string_view pair) {
-    const std::size_t eq = pair.find('=');
-    if (eq == std::string_view::npos) return;
-    set(std::string(strip(pair.substr(0, eq))), std::string(strip(pair.substr(eq + 1))));
-  }
+// TikTok's page answers ask for this data centre; its socket wants the same.
+constexpr const char* TARGET_IDC_COOKIE = "tt-target-idc";
+constexpr const char* TARGET_IDC = "useast1a";
+constexpr std::size_t MAX_ANSWER_BYTES = 8u * 1024 * 1024;
+constexpr long MAX_REDIRECTS = 5;
 
-  std::vector<std::pair<std::string, std::string>> _cookies;
-};
+std::shared_ptr<HttpClient> http_client(const TikTokLiveSettings& settings,
+                                        std::shared_ptr<CookieStore> cookies) {
+  HttpOptions options;
+  options.http2 = false;
+  options.user_agent = settings.user_agent;
+  options.connect_timeout_ms = static_cast<long>(settings.http_timeout.count());
+  options.stall_timeout_ms = 0;  // each request has its deadline instead
+  options.max_redirects = MAX_REDIRECTS;
+  options.cookies = std::move(cookies);
+  return make_http_client(options);
+}
 
 std::string browser_version(const std::string& user_agent) {
   const std::size_t slash = user_agent.find('/');
@@ -105,7 +104,16 @@ ConnectResult failure(std::string message) { return {ConnectFailure::other, std:
 struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
   enum class Phase { idle, running, finished };
 
-  Impl(std::string name, TikTokLiveSettings s) : unique_name(std::move(name)), settings(std::move(s)) {}
+  Impl(std::string name, TikTokLiveSettings s)
+      : unique_name(std::move(name)),
+        settings(std::move(s)),
+        cookies(std::make_shared<CookieStore>()),
+        web(http_client(settings, cookies)),
+        signer(http_client(settings, nullptr)) {
+    for (const std::string* base : {&settings.web_base_url, &settings.api_base_url}) {
+      if (const auto url = parse_url(*base)) cookies->set(*url, TARGET_IDC_COOKIE, TARGET_IDC);
+    }
+  }
 
   const std::string unique_name;
   const TikTokLiveSettings settings;
@@ -113,7 +121,11 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
   Phase phase = Phase::idle;
   bool disconnect_requested = false;
   Canceller canceller;
-  CookieJar cookies;
+  // TikTok's cookies, from its pages and from the sign server, for its pages and its socket.
+  const std::shared_ptr<CookieStore> cookies;
+  const std::shared_ptr<HttpClient> web;
+  // The sign server is not TikTok: it gets no TikTok cookies.
+  const std::shared_ptr<HttpClient> signer;
   std::shared_ptr<WebcastSocket> socket;
   std::vector<std::function<void()>> disconnect_waiters;
 
@@ -122,10 +134,12 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     std::string id;
   };
 
-  WebRequest web_request(std::string url) const {
-    WebRequest request;
+  HttpRequest web_request(std::string url) const {
+    HttpRequest request;
     request.url = std::move(url);
     request.timeout = settings.http_timeout;
+    request.max_body_bytes = MAX_ANSWER_BYTES;
+    request.text = false;
     std::string origin = settings.web_base_url;
     while (!origin.empty() && origin.back() == '/') origin.pop_back();
     request.headers = {
@@ -135,9 +149,15 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
         {"Accept-Encoding", "gzip"},
         {"Referer", origin + "/"},
         {"Origin", origin},
-        {"Cookie", cookies.header()},
     };
     return request;
+  }
+
+  // Throws WebError when the request got no answer, OperationCancelled once cancelled.
+  asio::awaitable<HttpResponse> fetch(const std::shared_ptr<HttpClient>& client, HttpRequest request) {
+    HttpResponse response = co_await send_awaitable(client, std::move(request), canceller);
+    if (!response.completed) throw WebError(failure_text(response));
+    co_return response;
   }
 
   QueryBuilder web_parameters() const {
@@ -177,8 +197,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     page.state = RoomState::invalid;
     try {
       const std::string url = join_url(settings.web_base_url, "/@" + percent_encode(unique_name) + "/live");
-      WebResponse response = co_await web_get(web_request(url), canceller);
-      cookies.absorb_set_cookie(response);
+      const HttpResponse response = co_await fetch(web, web_request(url));
       if (response.status == 200) page = parse_live_page(response.body);
     } catch (const WebError&) {
       // The api-live endpoint below gets its own chance, and its own error text.
@@ -189,13 +208,12 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     const std::string url =
         append_query(join_url(settings.web_base_url, "/api-live/user/room/"),
                      web_parameters().add("uniqueId", unique_name).add("sourceType", "54").str());
-    WebResponse response;
+    HttpResponse response;
     try {
-      response = co_await web_get(web_request(url), canceller);
+      response = co_await fetch(web, web_request(url));
     } catch (const WebError& error) {
       co_return Room{failure(std::string("Sem conexao com o TikTok (") + error.what() + ")"), {}};
     }
-    cookies.absorb_set_cookie(response);
     if (response.status == 429) {
       co_return Room{
           failure("O TikTok limitou as consultas desta rede (HTTP 429); nova tentativa em instantes"), {}};
@@ -236,7 +254,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     try {
       const std::string url =
           append_query(join_url(settings.api_base_url, "/webcast/room/check_alive/"), query.str());
-      WebResponse response = co_await web_get(web_request(url), canceller);
+      const HttpResponse response = co_await fetch(web, web_request(url));
       if (response.status != 200) co_return false;
       co_return parse_check_alive(response.body, room_id) == std::optional<bool>(false);
     } catch (const WebError&) {
@@ -251,15 +269,17 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
         .add("user_agent", settings.user_agent)
         .add("client_enter", "true")
         .add("platform", "web");
-    WebRequest request;
+    HttpRequest request;
     request.url = append_query(join_url(settings.sign_server_url, "/webcast/fetch"), query.str());
     request.timeout = settings.http_timeout;
+    request.max_body_bytes = MAX_ANSWER_BYTES;
+    request.text = false;  // a protobuf batch
     request.headers = {{"User-Agent", settings.user_agent},
                        {"Accept", "application/protobuf, application/json"}};
     // Only as a header: a query parameter would end up in URLs and their error texts.
-    if (!settings.sign_api_key.empty()) request.headers.emplace_back("x-api-key", settings.sign_api_key);
+    if (!settings.sign_api_key.empty()) request.headers.push_back({"x-api-key", settings.sign_api_key});
     try {
-      WebResponse response = co_await web_get(std::move(request), canceller);
+      const HttpResponse response = co_await fetch(signer, std::move(request));
       co_return interpret_sign_response(response);
     } catch (const WebError& error) {
       SignedFetch out;
@@ -335,7 +355,6 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
 
     SignedFetch fetch = co_await signed_fetch(room.id);
     if (!fetch.result) co_return failure(fetch.failure);
-    cookies.absorb_cookie_string(fetch.tt_cookies);
 
     const std::string address = socket_url(*fetch.result, room.id);
     const auto url = parse_url(address);
@@ -343,6 +362,8 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
       co_return failure("O TikTok indicou um endereco de chat invalido");
     }
     if (!transport_allowed(*url)) co_return failure("Endereco de chat sem criptografia recusado");
+    cookies->set(*url, TARGET_IDC_COOKIE, TARGET_IDC);
+    for (const auto& [name, value] : cookie_pairs(fetch.tt_cookies)) cookies->set(*url, name, value);
 
     WebcastSocket::Options options;
     options.room_id = *numeric_room;
@@ -352,7 +373,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     socket = make_webcast_socket(co_await asio::this_coro::executor, url->secure(), options);
     WebHeaders headers;
     headers.emplace_back("User-Agent", settings.user_agent);
-    headers.emplace_back("Cookie", cookies.header());
+    headers.emplace_back("Cookie", cookies->header_for(*url));
     try {
       co_await socket->open(*url, std::move(headers), canceller);
     } catch (const HandshakeRefused& refused) {

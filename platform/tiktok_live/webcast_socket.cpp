@@ -1,5 +1,6 @@
 #include "platform/tiktok_live/webcast_socket.h"
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -7,10 +8,12 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -21,6 +24,9 @@ namespace vocarel {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -210,6 +216,43 @@ std::shared_ptr<WebcastSocket> make_webcast_socket(const asio::any_io_executor& 
     return std::make_shared<Session<TlsStream>>(executor, options, executor, tls_client_context());
   }
   return std::make_shared<Session<PlainStream>>(executor, options, executor);
+}
+
+void throw_transport_error(const boost::system::error_code& error, const Canceller& canceller) {
+  canceller.throw_if_cancelled();
+  if (error == beast::error::timeout || error == asio::error::timed_out) throw WebError("tempo esgotado");
+  if (error == http::error::body_limit) throw WebError("resposta grande demais");
+  if (error == asio::error::connection_refused) throw WebError("conexao recusada");
+  if (error == asio::error::host_not_found || error == asio::error::host_not_found_try_again) {
+    throw WebError("endereco nao encontrado; confira a internet");
+  }
+  throw WebError(error.message());
+}
+
+asio::awaitable<tcp::resolver::results_type> resolve_host(const Url& url, Clock::time_point deadline,
+                                                          Canceller& canceller) {
+  canceller.throw_if_cancelled();
+  auto executor = co_await asio::this_coro::executor;
+  auto resolver = std::make_shared<tcp::resolver>(executor);
+  auto guard = std::make_shared<asio::steady_timer>(executor, deadline);
+  guard->async_wait([resolver](const boost::system::error_code& error) {
+    if (!error) resolver->cancel();
+  });
+  auto scope = canceller.watch([resolver] { resolver->cancel(); });
+  boost::system::error_code error;
+  auto results =
+      co_await resolver->async_resolve(url.host, url.port, asio::redirect_error(asio::use_awaitable, error));
+  guard->cancel();
+  if (error == asio::error::operation_aborted && !canceller.cancelled()) throw WebError("tempo esgotado");
+  if (error) throw_transport_error(error, canceller);
+  co_return results;
+}
+
+bool safe_header_value(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u == '\r' || u == '\n' || u == 0 || u == 0x7F;
+  });
 }
 
 }  // namespace vocarel

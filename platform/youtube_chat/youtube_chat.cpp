@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/http/http_client.h"
+#include "core/http_client.h"
 #include "platform/net/url.h"
 #include "platform/youtube_chat/youtube_page.h"
 #include "platform/youtube_chat/youtube_site.h"

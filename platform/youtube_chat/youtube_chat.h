@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http/http_client.h"
+#include "core/http_client.h"
 #include "platform/youtube_chat/chat_answer.h"
 #include "platform/youtube_chat/live_chat_reader.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/curl_loader/curl_api.h"
-#include "platform/http/http_client.h"
+#include "platform/http/curl_http_client.h"
 #include "platform/recognizer/recognizer.h"
 #include "platform/recognizer/web_speech_client.h"
 

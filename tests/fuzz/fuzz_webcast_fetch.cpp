@@ -32,9 +32,10 @@ bool encoded_query(const std::string& query) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  vocarel::WebResponse response;
+  vocarel::HttpResponse response;
+  response.completed = true;
   response.status = STATUSES[data[0] % std::size(STATUSES)];
-  if (data[1] & 1) response.headers.emplace_back("x-set-tt-cookie", "ttwid=1%7Cabc; tt_csrf_token=xyz");
+  if (data[1] & 1) response.headers.push_back({"x-set-tt-cookie", "ttwid=1%7Cabc; tt_csrf_token=xyz"});
   response.body.assign(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   const vocarel::SignedFetch fetch = vocarel::interpret_sign_response(response);

@@ -249,8 +249,9 @@ TEST(WebcastDecoding, GunzipRefusesToInflatePastItsLimit) {
 
 // ---- the sign server's answers ---------------------------------------------------------
 
-WebResponse response(unsigned status, std::string body, WebHeaders headers = {}) {
-  WebResponse r;
+HttpResponse response(long status, std::string body, HttpHeaders headers = {}) {
+  HttpResponse r;
+  r.completed = true;
   r.status = status;
   r.body = std::move(body);
   r.headers = std::move(headers);
@@ -259,7 +260,7 @@ WebResponse response(unsigned status, std::string body, WebHeaders headers = {})
 
 TEST(SignServer, FailuresSayWhatHappened) {
   struct Case {
-    WebResponse answer;
+    HttpResponse answer;
     std::string expected_part;
   };
   const std::string good =

@@ -1,6 +1,6 @@
 // The libcurl client against the fake site on 127.0.0.1: what it sends, what it reads,
 // and how each fault ends a request.
-#include "platform/http/http_client.h"
+#include "platform/http/curl_http_client.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/http_client.h"
 #include "core/source_callbacks.h"
 #include "core/youtube_source.h"
-#include "platform/http/http_client.h"
 #include "platform/youtube_chat/live_chat_reader.h"
 
 namespace vocarel::testing {
@@ -99,13 +99,7 @@ class ScriptedWeb : public std::enable_shared_from_this<ScriptedWeb> {
    public:
     Client(std::shared_ptr<ScriptedWeb> web, HttpOptions options)
         : _web(std::move(web)), _options(std::move(options)) {}
-    HttpResponse get(const std::string& url, const HttpHeaders&) override {
-      return _web->_answer(url, _options);
-    }
-    HttpResponse post(const std::string& url, const HttpHeaders&, std::string_view,
-                      const std::string&) override {
-      return _web->_answer(url, _options);
-    }
+    HttpResponse send(const HttpRequest& request) override { return _web->_answer(request.url, _options); }
     void cancel() override {}
 
    private:

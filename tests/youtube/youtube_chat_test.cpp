@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "platform/http/http_client.h"
+#include "platform/http/curl_http_client.h"
 #include "platform/youtube_chat/youtube_page.h"
 #include "tests/youtube/fake_youtube.h"
 #include "tests/youtube/fixture_files.h"
