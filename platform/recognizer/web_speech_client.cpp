@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/recognizer.h"
 #include "platform/curl_loader/curl_api.h"
-#include "platform/recognizer/recognizer.h"
 #include "platform/recognizer/speech_response.h"
 
 namespace vocarel {

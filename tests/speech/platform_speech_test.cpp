@@ -9,7 +9,7 @@
 #include "platform/audio/tone_player.h"
 #include "platform/audio/wav_file.h"
 #include "platform/audio/wav_player.h"
-#include "platform/speech_synth/speech_synthesizer.h"
+#include "platform/speech_synth/system_synthesizer.h"
 #include "tests/speech/disk_audio.h"
 
 namespace vocarel {
