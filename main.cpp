@@ -8,6 +8,7 @@
 #include "core/command_line.h"
 #include "core/config.h"
 #include "core/i18n.h"
+#include "core/runtime_settings.h"
 #include "platform/files/paths.h"
 #include "platform/process/process_setup.h"
 #include "ui/app.h"
@@ -54,19 +55,19 @@ int main(int argc, char** argv) {
     std::cerr << "[Vocarel] " << data_error << std::endl;
   }
 
-  // A short-lived store: the language is needed before any window exists, and the platform
-  // clients read their hand-set members (sign server, keys) from the same tree.
-  nlohmann::ordered_json settings_tree;
+  // A short-lived store: the language is needed before any window exists, and the service
+  // addresses and keys (the environment's and the hand-set members) are read here, once.
+  RuntimeSettings runtime_settings;
   {
     ConfigManager startup_settings(data_folder);
     const auto language = startup_settings.get({"language"}, "pt");
     if (language.is_string()) set_language(language.get<std::string>());
-    settings_tree = std::move(startup_settings.data);
+    runtime_settings = read_runtime_settings(startup_settings.data);
   }
 
   // Made before the window system connection: the voice catalogue starts reading on a
   // worker meanwhile.
-  AppComponents components = default_components(settings_tree);
+  AppComponents components = default_components(runtime_settings);
 
   QApplication application(command_line.toolkit_argc, command_line.toolkit_argv.data());
   application.setApplicationName("Vocarel");

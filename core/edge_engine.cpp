@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/audio/mp3_player.h"
-#include "platform/edge_tts/edge_tts_client.h"
-
 namespace vocarel {
 
 bool is_edge_voice(const std::string& voice_id) { return voice_id.starts_with(PREFIX); }
@@ -27,13 +24,8 @@ std::string _rate_to_percent(int rate) {
   return (percent < 0 ? "-" : "+") + std::to_string(percent < 0 ? -percent : percent) + "%";
 }
 
-void synth_to_mp3(const std::string& text, const std::string& voice_id, const std::filesystem::path& mp3_path,
-                  int rate) {
-  const std::string voice = is_edge_voice(voice_id) ? voice_id.substr(PREFIX.size()) : voice_id;
-  edge_tts::EdgeTtsClient client;
-  client.save_mp3(text, voice, _rate_to_percent(rate), mp3_path);
+std::string edge_voice_name(const std::string& voice_id) {
+  return is_edge_voice(voice_id) ? voice_id.substr(PREFIX.size()) : voice_id;
 }
-
-void play_mp3(const std::filesystem::path& mp3_path, double volume) { play_mp3_file(mp3_path, volume); }
 
 }  // namespace vocarel

@@ -1,9 +1,8 @@
-// The online path of the speech queue (Edge neural voices rendered to MP3 and played through
-// SDL2_mixer) and the table of the twelve online voices of the catalogue.
+// The online voices of the speech queue: which voice ids name one, the table of the twelve
+// online voices of the catalogue, and the service's terms for a voice and a rate.
 #pragma once
 
 #include <array>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,12 +46,8 @@ std::vector<Voice> list_edge_voices();
 // Signed percent of the online client: (rate - 175) / 175 * 100 truncated, clamped to -50..+50.
 std::string _rate_to_percent(int rate);
 
-// Renders text in the online voice (voice_id with or without PREFIX) to an MP3 file, on an event
-// loop of its own, and returns once the file is complete. Throws on any failure.
-void synth_to_mp3(const std::string& text, const std::string& voice_id, const std::filesystem::path& mp3_path,
-                  int rate = 175);
-
-// Plays the MP3 once at volume 0..1 (clamped) and returns when it has ended. Throws on failure.
-void play_mp3(const std::filesystem::path& mp3_path, double volume = 1.0);
+// The service's short name of an online voice: voice_id without PREFIX ("edge:pt-BR-AntonioNeural"
+// gives "pt-BR-AntonioNeural"); an id without the prefix comes back as it is.
+std::string edge_voice_name(const std::string& voice_id);
 
 }  // namespace vocarel

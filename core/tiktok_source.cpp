@@ -1,7 +1,5 @@
 #include "core/tiktok_source.h"
 
-#include "core/text_trim.h"
-
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -11,11 +9,12 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/tiktok_live/webcast_client.h"
+#include "core/text_trim.h"
 
 namespace vocarel {
 
@@ -395,15 +394,10 @@ void TikTokSource::State::on_room_viewers(const LiveRoomViewers& viewers) {
 
 TikTokSource::TikTokSource(SourceCallbacks callbacks, TikTokLiveClientFactory client_factory,
                            TikTokSourceTimings timings) {
-  if (!client_factory) client_factory = make_webcast_client_factory(tiktok_settings_from_environment());
+  if (!client_factory) throw std::invalid_argument("the TikTok source needs a client factory");
   _state = std::make_shared<State>(std::move(callbacks), std::move(client_factory), std::move(timings));
   _state->owner = this;
 }
-
-TikTokSource::TikTokSource(MessageCallback on_message, StatusCallback on_status,
-                           ViewerCountCallback on_viewer_count, TopViewersCallback on_top_viewers)
-    : TikTokSource(SourceCallbacks{std::move(on_message), std::move(on_status), std::move(on_viewer_count),
-                                   std::move(on_top_viewers)}) {}
 
 TikTokSource::~TikTokSource() {
   _state->stop_current();

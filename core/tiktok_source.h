@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "core/live_client.h"
 #include "core/live_source.h"
 #include "core/source_callbacks.h"
-#include "platform/tiktok_live/live_client.h"
 
 namespace vocarel {
 
@@ -34,11 +34,9 @@ class TikTokSource : public LiveSource {
  public:
   static constexpr std::size_t SEEN_RECENT_CAPACITY = 100;
 
-  // An empty factory means the real TikTok LIVE client with the settings of the environment.
-  explicit TikTokSource(SourceCallbacks callbacks = {}, TikTokLiveClientFactory client_factory = {},
-                        TikTokSourceTimings timings = {});
-  TikTokSource(MessageCallback on_message, StatusCallback on_status, ViewerCountCallback on_viewer_count = {},
-               TopViewersCallback on_top_viewers = {});
+  // Every attempt gets a new client from client_factory; std::invalid_argument when it is empty.
+  TikTokSource(SourceCallbacks callbacks, TikTokLiveClientFactory client_factory,
+               TikTokSourceTimings timings = {});
   // Retires the worker (ending its connection within the stop limit) without reporting;
   // the worker may finish its current wait afterwards but calls no callback any more.
   ~TikTokSource() override;

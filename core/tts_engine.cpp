@@ -1,13 +1,12 @@
 #include "core/tts_engine.h"
 
 #include <exception>
-#include <stdexcept>
 #include <iostream>
+#include <stdexcept>
 #include <thread>
 
 #include "core/edge_engine.h"
 #include "platform/audio/wav_file.h"
-#include "platform/audio/wav_player.h"
 
 namespace vocarel {
 namespace {
@@ -39,8 +38,6 @@ std::string gender_from_name(std::string_view name) {
 
 }  // namespace
 
-std::vector<Voice> list_voices(std::string* error) { return list_voices(make_speech_synthesizer, error); }
-
 std::vector<Voice> list_voices(const SynthesizerFactory& make_synthesizer, std::string* error) {
   if (error) error->clear();
   std::vector<Voice> out;
@@ -61,20 +58,6 @@ std::vector<Voice> list_voices(const SynthesizerFactory& make_synthesizer, std::
   for (auto& v : list_edge_voices()) out.push_back(std::move(v));
   return out;
 }
-
-TTSEngine::Parts TTSEngine::platform_parts() {
-  Parts parts;
-  parts.make_synthesizer = make_speech_synthesizer;
-  parts.play_wav = play_wav_file;
-  parts.synth_to_mp3 = synth_to_mp3;
-  parts.play_mp3 = play_mp3;
-  std::error_code ec;
-  parts.tmp_dir = std::filesystem::temp_directory_path(ec);
-  if (ec) parts.tmp_dir = ".";  // every phrase would fail without a folder; the current one still works
-  return parts;
-}
-
-TTSEngine::TTSEngine() : TTSEngine(platform_parts()) {}
 
 TTSEngine::TTSEngine(Parts parts) : _state(std::make_shared<State>(std::move(parts))) {
   std::thread([state = _state] { state->_run(); }).detach();

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/speech_queue.h"
+#include "core/synthesizer.h"
 #include "core/voice_info.h"
-#include "platform/speech_synth/speech_synthesizer.h"
 
 namespace vocarel {
 
@@ -34,7 +34,6 @@ using SynthesizerFactory = std::function<std::unique_ptr<SpeechSynthesizer>()>;
 // The catalogue: the local voices in the synthesizer's order, then the twelve online voices.
 // A synthesizer that cannot be opened or listed still leaves the online voices; its failure
 // message goes to *error (left empty on success) so the caller can show it.
-std::vector<Voice> list_voices(std::string* error = nullptr);
 std::vector<Voice> list_voices(const SynthesizerFactory& make_synthesizer, std::string* error = nullptr);
 
 struct NarratorRecord {
@@ -45,19 +44,19 @@ struct NarratorRecord {
 
 class TTSEngine : public SpeechQueue {
  public:
-  // What the engine speaks with; the default constructor takes the real ones.
+  // What the engine speaks with; the composition root gives the real ones, tests fakes.
   struct Parts {
     SynthesizerFactory make_synthesizer;                     // one new instance per local phrase
     std::function<void(const std::filesystem::path&)> play_wav;  // synchronous
+    // The online voice client: renders text in the online voice voice_id (with PREFIX) at rate
+    // (words per minute) to an MP3 file, returning once the file is complete.
     std::function<void(const std::string& text, const std::string& voice_id, const std::filesystem::path& mp3_path,
                        int rate)>
         synth_to_mp3;
     std::function<void(const std::filesystem::path& mp3_path, double volume)> play_mp3;  // synchronous
     std::filesystem::path tmp_dir;
   };
-  static Parts platform_parts();
 
-  TTSEngine();
   explicit TTSEngine(Parts parts);
 
   void configure(const std::string& narrator_key, std::optional<std::string> voice_id = std::nullopt, int rate = 175,

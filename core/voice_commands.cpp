@@ -4,9 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
-
-#include "platform/recognizer/web_speech_recognizer.h"
 
 namespace vocarel {
 namespace {
@@ -116,17 +115,15 @@ std::shared_ptr<const CommandTable> VoiceCommands::CommandSlot::get() const {
   return table;
 }
 
-VoiceCommands::VoiceCommands(CommandCallback on_command, VoiceStatusCallback on_status, std::string language)
-    : VoiceCommands(std::move(on_command), std::move(on_status), std::move(language),
-                    make_default_recognizer()) {}
-
 VoiceCommands::VoiceCommands(CommandCallback on_command, VoiceStatusCallback on_status, std::string language,
                              std::shared_ptr<SpeechRecognizer> recognizer, VoiceTimings timings)
     : on_command(std::move(on_command)),
       on_status(std::move(on_status)),
       language(std::move(language)),
       _recognizer(std::move(recognizer)),
-      _timings(timings) {}
+      _timings(timings) {
+  if (!_recognizer) throw std::invalid_argument("voice commands need a speech recognizer");
+}
 
 VoiceCommands::~VoiceCommands() { _stop_flag->store(true); }
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/recognizer.h"
 #include "core/voice_listener.h"
-#include "platform/recognizer/recognizer.h"
 
 namespace vocarel {
 
@@ -41,10 +41,7 @@ std::string _strip_accents(const std::string& text);
 
 class VoiceCommands : public VoiceListener {
  public:
-  // Uses the real recognizer with its default settings.
-  explicit VoiceCommands(CommandCallback on_command = {}, VoiceStatusCallback on_status = {},
-                         std::string language = "pt-BR");
-  // Uses the given recognizer for the object's whole life.
+  // Uses the given recognizer for the object's whole life; std::invalid_argument without one.
   VoiceCommands(CommandCallback on_command, VoiceStatusCallback on_status, std::string language,
                 std::shared_ptr<SpeechRecognizer> recognizer, VoiceTimings timings = {});
   // Lets a running worker end at its next look at the stop flag, without a report.

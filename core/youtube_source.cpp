@@ -1,17 +1,14 @@
 #include "core/youtube_source.h"
 
-#include "core/text_trim.h"
-
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
-#include "platform/http/curl_http_client.h"
+#include "core/text_trim.h"
 #include "platform/net/url.h"
-#include "platform/youtube_chat/youtube_chat.h"
 #include "platform/youtube_chat/youtube_page.h"
-#include "platform/youtube_chat/youtube_site.h"
 
 namespace vocarel {
 namespace {
@@ -238,21 +235,13 @@ YouTubeSource::YouTubeSource(SourceCallbacks callbacks, YouTubeTimings timings, 
   Shared& shared = *_shared;
   shared.callbacks = std::move(callbacks);
   shared.timings = timings;
-  shared.base_url = deps.base_url.empty() ? youtube_base_url() : trim_base_url(deps.base_url);
-  shared.http_factory =
-      deps.http_factory
-          ? std::move(deps.http_factory)
-          : HttpClientFactory([](const HttpOptions& options) { return make_http_client(options); });
-  if (deps.chat_factory) {
-    shared.chat_factory = std::move(deps.chat_factory);
-  } else {
-    shared.chat_factory = [base_url = shared.base_url](const std::string& video_id,
-                                                       std::shared_ptr<HttpClient> http) {
-      YouTubeChatOptions options;
-      options.base_url = base_url;
-      return std::shared_ptr<LiveChatReader>(YouTubeChat::create(video_id, std::move(http), options));
-    };
-  }
+  while (!deps.base_url.empty() && deps.base_url.back() == '/') deps.base_url.pop_back();
+  if (deps.base_url.empty() || !deps.http_factory || !deps.chat_factory)
+    throw std::invalid_argument(
+        "the YouTube source needs a website address, an HTTP client and a chat reader");
+  shared.base_url = std::move(deps.base_url);
+  shared.http_factory = std::move(deps.http_factory);
+  shared.chat_factory = std::move(deps.chat_factory);
   shared.owner = this;
 }
 

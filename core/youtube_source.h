@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "core/chat_reader.h"
 #include "core/live_source.h"
 #include "core/source_callbacks.h"
 #include "core/http_client.h"
-#include "platform/youtube_chat/live_chat_reader.h"
 
 namespace vocarel {
 
@@ -37,23 +37,19 @@ struct YouTubeTimings {
 
 // Creates the HTTP client of one page read or of one chat opening.
 using HttpClientFactory = std::function<std::shared_ptr<HttpClient>(const HttpOptions& options)>;
-// Creates a live-chat reader for a video over the given client; may throw or return null.
-using ChatReaderFactory = std::function<std::shared_ptr<LiveChatReader>(const std::string& video_id,
-                                                                        std::shared_ptr<HttpClient> http)>;
 
-// What the source talks to; each empty member takes the production choice.
+// What the source talks to; all three are needed.
 struct YouTubeSourceDeps {
-  HttpClientFactory http_factory;  // libcurl
-  ChatReaderFactory chat_factory;  // YouTubeChat on base_url
-  std::string base_url;            // youtube_base_url(): the build's default or $VOCAREL_YOUTUBE_BASE_URL
+  HttpClientFactory http_factory;
+  ChatReaderFactory chat_factory;
+  std::string base_url;  // the YouTube website; a trailing "/" is ignored
 };
 
 class YouTubeSource : public LiveSource {
  public:
   // Nothing starts until start(). Callbacks may be empty; on_viewer_count empty means
-  // the watch page is never read.
-  explicit YouTubeSource(SourceCallbacks callbacks = {}, YouTubeTimings timings = {},
-                         YouTubeSourceDeps deps = {});
+  // the watch page is never read. std::invalid_argument when a member of deps is empty.
+  YouTubeSource(SourceCallbacks callbacks, YouTubeTimings timings, YouTubeSourceDeps deps);
   // Retires the worker without a report; a worker still finishing a wait or a request
   // calls no callback after this.
   ~YouTubeSource() override;

@@ -22,7 +22,9 @@ add_executable(vocarel
   ${PROJECT_SOURCE_DIR}/main.cpp
   default_components.cpp)
 vocarel_target_defaults(vocarel)
-target_link_libraries(vocarel PRIVATE vocarel_app vocarel_process vocarel_speech vocarel_speech_synth vocarel_tiktok vocarel_youtube vocarel_voice)
+target_link_libraries(vocarel PRIVATE vocarel_app vocarel_process vocarel_speech vocarel_speech_synth vocarel_audio
+  vocarel_edge_tts vocarel_tiktok vocarel_tiktok_live vocarel_youtube vocarel_youtube_chat vocarel_http vocarel_voice
+  vocarel_recognizer)
 target_compile_definitions(vocarel PRIVATE VOCAREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # The program sits at the top of the build folder, where `make run` and the scripts expect it.
 set_target_properties(vocarel PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

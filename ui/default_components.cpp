@@ -4,29 +4,91 @@
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
+#include <filesystem>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <utility>
 
+#include "core/edge_engine.h"
 #include "core/tiktok_source.h"
 #include "core/tts_engine.h"
 #include "core/voice_commands.h"
 #include "core/youtube_source.h"
+#include "platform/audio/sdl_mixer.h"
+#include "platform/audio/wav_player.h"
+#include "platform/edge_tts/edge_tts_client.h"
+#include "platform/http/http_client.h"
 #include "platform/recognizer/recognizer_settings.h"
 #include "platform/recognizer/web_speech_recognizer.h"
-#include "platform/speech_synth/speech_synthesizer.h"
+#include "platform/speech_synth/system_synthesizer.h"
 #include "platform/tiktok_live/tiktok_live_settings.h"
 #include "platform/tiktok_live/webcast_client.h"
+#include "platform/youtube_chat/youtube_chat.h"
+#include "platform/youtube_chat/youtube_site.h"
 
 namespace vocarel {
+namespace {
 
-AppComponents default_components(const nlohmann::ordered_json& settings_tree) {
-  // Members of config.json that the user may add by hand.
-  const TikTokLiveSettings tiktok_settings = tiktok_settings_from_config(settings_tree);
-  const RecognizerSettings recognizer_settings = recognizer_settings_from_config(settings_tree);
+// How soon the end of an online phrase's playback is noticed.
+constexpr int MP3_END_POLL_MS = 50;
 
+// An empty value keeps the component's own default.
+void set_if_given(std::string& target, const std::string& value) {
+  if (!value.empty()) target = value;
+}
+
+TTSEngine::Parts speech_parts(const RuntimeSettings& settings) {
+  edge_tts::EdgeTtsOptions online;
+  set_if_given(online.service_url, settings.edge_tts_url);
+  set_if_given(online.browser_version, settings.edge_browser_version);
+
+  TTSEngine::Parts parts;
+  parts.make_synthesizer = make_speech_synthesizer;
+  parts.play_wav = play_wav_file;
+  parts.synth_to_mp3 = [online](const std::string& text, const std::string& voice_id,
+                                const std::filesystem::path& mp3_path, int rate) {
+    edge_tts::EdgeTtsClient(online).save_mp3(text, edge_voice_name(voice_id), _rate_to_percent(rate),
+                                             mp3_path);
+  };
+  parts.play_mp3 = [](const std::filesystem::path& mp3_path, double volume) {
+    play_music_file(mp3_path, volume, MP3_END_POLL_MS);
+  };
+  std::error_code ec;
+  parts.tmp_dir = std::filesystem::temp_directory_path(ec);
+  if (ec) parts.tmp_dir = ".";  // every phrase would fail without a folder; the current one still works
+  return parts;
+}
+
+TikTokLiveSettings tiktok_settings(const RuntimeSettings& settings) {
+  TikTokLiveSettings tiktok;
+  set_if_given(tiktok.web_base_url, settings.tiktok_web_url);
+  set_if_given(tiktok.api_base_url, settings.tiktok_api_url);
+  set_if_given(tiktok.sign_server_url, settings.tiktok_sign_url);
+  set_if_given(tiktok.sign_api_key, settings.tiktok_sign_api_key);
+  return tiktok;
+}
+
+YouTubeSourceDeps youtube_deps(const RuntimeSettings& settings) {
+  YouTubeSourceDeps deps;
+  deps.base_url = settings.youtube_base_url.empty() ? default_youtube_base_url() : settings.youtube_base_url;
+  deps.http_factory = [](const HttpOptions& options) { return make_http_client(options); };
+  deps.chat_factory = make_youtube_chat_factory(deps.base_url);
+  return deps;
+}
+
+RecognizerSettings recognizer_settings(const RuntimeSettings& settings) {
+  RecognizerSettings recognizer;
+  set_if_given(recognizer.service.url, settings.speech_url);
+  set_if_given(recognizer.service.api_key, settings.speech_api_key);
+  return recognizer;
+}
+
+}  // namespace
+
+AppComponents default_components(const RuntimeSettings& settings) {
   AppComponents components;
-  components.make_tts = [] { return std::make_unique<TTSEngine>(); };
+  components.make_tts = [parts = speech_parts(settings)] { return std::make_unique<TTSEngine>(parts); };
   // Without a local synthesizer the online voices still work; the window says why the
   // local ones are missing. Opening the synthesizer and reading its voice files takes a
   // while, so the first catalogue is read on a worker from here on (main makes the
@@ -37,25 +99,27 @@ AppComponents default_components(const nlohmann::ordered_json& settings_tree) {
   using Catalogue = std::pair<std::vector<Voice>, std::string>;
   auto first_catalogue = std::make_shared<std::future<Catalogue>>(std::async(std::launch::async, [] {
     std::string error;
-    std::vector<Voice> voices = list_voices(&error);
+    std::vector<Voice> voices = list_voices(make_speech_synthesizer, &error);
     return Catalogue{std::move(voices), std::move(error)};
   }));
   components.list_voices = [first_catalogue](std::string& error) {
-    if (!first_catalogue->valid()) return list_voices(&error);
+    if (!first_catalogue->valid()) return list_voices(make_speech_synthesizer, &error);
     auto [voices, first_error] = first_catalogue->get();
     error = std::move(first_error);
     return std::move(voices);
   };
-  components.make_tiktok = [tiktok_settings](SourceCallbacks callbacks) -> std::unique_ptr<LiveSource> {
-    return std::make_unique<TikTokSource>(std::move(callbacks), make_webcast_client_factory(tiktok_settings));
+  components.make_tiktok =
+      [tiktok = tiktok_settings(settings)](SourceCallbacks callbacks) -> std::unique_ptr<LiveSource> {
+    return std::make_unique<TikTokSource>(std::move(callbacks), make_webcast_client_factory(tiktok));
   };
-  components.make_youtube = [](SourceCallbacks callbacks) -> std::unique_ptr<LiveSource> {
-    return std::make_unique<YouTubeSource>(std::move(callbacks));
+  components.make_youtube =
+      [deps = youtube_deps(settings)](SourceCallbacks callbacks) -> std::unique_ptr<LiveSource> {
+    return std::make_unique<YouTubeSource>(std::move(callbacks), YouTubeTimings{}, deps);
   };
-  components.make_voice_commands = [recognizer_settings](auto on_command,
-                                                         auto on_status) -> std::unique_ptr<VoiceListener> {
+  components.make_voice_commands = [recognizer = recognizer_settings(settings)](
+                                       auto on_command, auto on_status) -> std::unique_ptr<VoiceListener> {
     return std::make_unique<VoiceCommands>(std::move(on_command), std::move(on_status), "pt-BR",
-                                           make_default_recognizer(recognizer_settings));
+                                           make_default_recognizer(recognizer));
   };
   components.make_tone_player = [] { return make_tone_player(); };
   components.ask_yes_no = [](QWidget* parent, const std::string& title, const std::string& text) {

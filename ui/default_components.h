@@ -1,16 +1,15 @@
-// The real components of the program: the speech queue, the voice catalogue, the live
-// sources with their platform clients, the voice listener, the tone player, and the
-// desktop's question box and browser.
+// The one place that builds the program's real parts: the speech queue over the system's
+// synthesizer, the online voice client and the audio output; the voice catalogue; the live
+// sources with their platform clients; the voice listener over the real recognizer; the tone
+// player; and the desktop's question box and browser.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
+#include "core/runtime_settings.h"
 #include "ui/app.h"
 
 namespace vocarel {
 
-// The platform clients take their own settings (sign server, service keys) from the
-// settings tree as loaded at start.
-AppComponents default_components(const nlohmann::ordered_json& settings_tree);
+// Every service address and key comes from settings, read once by main.
+AppComponents default_components(const RuntimeSettings& settings);
 
 }  // namespace vocarel

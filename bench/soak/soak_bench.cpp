@@ -30,10 +30,12 @@
 #include <vector>
 
 #include "bench/foundation/chat_corpus.h"
-#include "core/log_format.h"
-#include "core/tts_engine.h"
-#include "ui/app.h"
 #include "core/config.h"
+#include "core/log_format.h"
+#include "core/runtime_settings.h"
+#include "core/tts_engine.h"
+#include "tests/speech/real_speech_parts.h"
+#include "ui/app.h"
 #include "ui/default_components.h"
 
 using namespace vocarel;
@@ -131,7 +133,7 @@ class CountingQueue : public SpeechQueue {
 
 std::unique_ptr<SpeechQueue> counted_engine(const std::shared_ptr<SpeechCount>& count,
                                             const fs::path& tmp_dir) {
-  TTSEngine::Parts parts = TTSEngine::platform_parts();
+  TTSEngine::Parts parts = test::real_speech_parts();
   parts.tmp_dir = tmp_dir;
   parts.make_synthesizer = [count, make = parts.make_synthesizer] {
     return std::make_unique<NotingSynthesizer>(make(), count);
@@ -220,7 +222,7 @@ int main(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(false);
 
   auto count = std::make_shared<SpeechCount>();
-  AppComponents components = default_components(ConfigManager(data_dir).data);
+  AppComponents components = default_components(read_runtime_settings(ConfigManager(data_dir).data));
   components.make_tts = [count, tmp_dir] { return counted_engine(count, tmp_dir); };
   components.temp_dir = tmp_dir;
   auto app = std::make_unique<VocarelApp>(fs::path(VOCAREL_SOURCE_DIR), data_dir, components);

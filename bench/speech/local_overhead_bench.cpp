@@ -20,6 +20,7 @@
 #include "core/tts_engine.h"
 #include "platform/audio/mixer_api.h"
 #include "platform/audio/sdl_mixer.h"
+#include "tests/speech/real_speech_parts.h"
 
 using namespace vocarel;
 using Clock = std::chrono::steady_clock;
@@ -69,7 +70,7 @@ int main() {
   ensure_mixer_open();
   mixer_api().SetPostMix(on_mixed, nullptr);
 
-  auto parts = TTSEngine::platform_parts();
+  auto parts = test::real_speech_parts();
   auto done = std::make_shared<Done>();
   parts.play_wav = [real = parts.play_wav, done](const std::filesystem::path& file) {
     handed_ns = Clock::now().time_since_epoch().count();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/youtube_source.h"
+#include "platform/youtube_chat/youtube_chat.h"
 #include "tests/youtube/fake_youtube.h"
 #include "tests/youtube/fixture_files.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
   callbacks.on_viewer_count = [&](long long) { ++counts; };
   vocarel::YouTubeSourceDeps deps;
   deps.base_url = site.base_url();
+  deps.http_factory = [](const vocarel::HttpOptions& options) { return vocarel::make_http_client(options); };
+  deps.chat_factory = vocarel::make_youtube_chat_factory(deps.base_url);
   vocarel::YouTubeSource source(callbacks, {}, deps);
   source.start("@canal");
   while (!connected) std::this_thread::sleep_for(milliseconds(10));

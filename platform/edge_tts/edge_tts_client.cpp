@@ -13,7 +13,6 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -256,20 +255,12 @@ Attempt run_attempt(const Request& request) {
   return session.result();
 }
 
-std::string env_or(const char* name, std::string_view fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != 0 ? std::string(value) : std::string(fallback);
-}
-
 }  // namespace
 
 std::shared_ptr<ClockSkew> ClockSkew::process_wide() {
   static const auto skew = std::make_shared<ClockSkew>();
   return skew;
 }
-
-std::string default_service_url() { return env_or("VOCAREL_EDGE_TTS_URL", PRODUCTION_URL); }
-std::string default_browser_version() { return env_or("VOCAREL_EDGE_BROWSER_VERSION", EDGE_BROWSER_VERSION); }
 
 EdgeTtsClient::EdgeTtsClient(EdgeTtsOptions options) : _options(std::move(options)) {
   if (!_options.skew) _options.skew = ClockSkew::process_wide();

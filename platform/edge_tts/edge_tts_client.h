@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/edge_tts/edge_tts_protocol.h"
+
 namespace vocarel::edge_tts {
 
 struct EdgeTtsTimings {
@@ -27,14 +29,9 @@ class ClockSkew {
   std::atomic<std::int64_t> _seconds{0};
 };
 
-// VOCAREL_EDGE_TTS_URL when set (ws:// is accepted there, for local test servers), else the service.
-std::string default_service_url();
-// VOCAREL_EDGE_BROWSER_VERSION when set, else EDGE_BROWSER_VERSION.
-std::string default_browser_version();
-
 struct EdgeTtsOptions {
-  std::string service_url = default_service_url();
-  std::string browser_version = default_browser_version();
+  std::string service_url = std::string(PRODUCTION_URL);  // ws:// is accepted, for local test servers
+  std::string browser_version = std::string(EDGE_BROWSER_VERSION);
   EdgeTtsTimings timings;
   std::shared_ptr<ClockSkew> skew = ClockSkew::process_wide();
 };

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/recognizer/recognizer.h"
+#include "core/recognizer.h"
 
 namespace vocarel {
 

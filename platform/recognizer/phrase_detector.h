@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/recognizer.h"
 #include "platform/recognizer/audio_source.h"
-#include "platform/recognizer/recognizer.h"
 
 namespace vocarel {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/recognizer.h"
 #include "platform/audio/sdl_api.h"
 #include "platform/audio/sdl_audio_lock.h"
-#include "platform/recognizer/recognizer.h"
 
 namespace vocarel {
 namespace {

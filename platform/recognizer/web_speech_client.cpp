@@ -1,8 +1,8 @@
 #include "platform/recognizer/web_speech_client.h"
 
+#include "core/recognizer.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/net/url.h"
-#include "platform/recognizer/recognizer.h"
 #include "platform/recognizer/speech_response.h"
 
 namespace vocarel {

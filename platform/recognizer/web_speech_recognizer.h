@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "core/recognizer.h"
 #include "platform/recognizer/audio_source.h"
 #include "platform/recognizer/phrase_detector.h"
-#include "platform/recognizer/recognizer.h"
 #include "platform/recognizer/recognizer_settings.h"
 #include "platform/recognizer/web_speech_client.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/audio/wav_file.h"
 #include "platform/speech_synth/espeak_api.h"
-#include "platform/speech_synth/speech_synthesizer.h"
+#include "platform/speech_synth/system_synthesizer.h"
 
 namespace vocarel {
 namespace {

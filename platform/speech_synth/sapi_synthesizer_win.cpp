@@ -1,6 +1,6 @@
-#include <windows.h>
 #include <mmreg.h>
 #include <sapi.h>
+#include <windows.h>
 #include <wrl/client.h>
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/speech_synth/speech_synthesizer.h"
+#include "platform/speech_synth/system_synthesizer.h"
 
 namespace vocarel {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/tiktok_live/live_client.h"
+#include "core/live_client.h"
 #include "platform/tiktok_live/tiktok_live_settings.h"
 
 namespace vocarel {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/tiktok_live/live_client.h"
+#include "core/live_client.h"
 #include "platform/tiktok_live/webcast.pb.h"
 
 namespace vocarel {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/youtube_chat/live_chat_reader.h"
+#include "core/chat_reader.h"
 
 namespace vocarel {
 

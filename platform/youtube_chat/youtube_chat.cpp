@@ -40,7 +40,8 @@ std::string http_failure(const char* what, const HttpResponse& response) {
 
 YouTubeChat::YouTubeChat(std::shared_ptr<HttpClient> http, YouTubeChatOptions options)
     : _http(std::move(http)), _options(std::move(options)) {
-  _options.base_url = _options.base_url.empty() ? youtube_base_url() : trim_base_url(_options.base_url);
+  _options.base_url =
+      _options.base_url.empty() ? default_youtube_base_url() : trim_base_url(_options.base_url);
 }
 
 std::shared_ptr<YouTubeChat> YouTubeChat::create(const std::string& video_id,
@@ -138,6 +139,14 @@ void YouTubeChat::_take(std::vector<ChatAction>& actions) {
       }
     }
   }
+}
+
+ChatReaderFactory make_youtube_chat_factory(std::string base_url) {
+  return [base_url = std::move(base_url)](const std::string& video_id, std::shared_ptr<HttpClient> http) {
+    YouTubeChatOptions options;
+    options.base_url = base_url;
+    return std::shared_ptr<LiveChatReader>(YouTubeChat::create(video_id, std::move(http), options));
+  };
 }
 
 }  // namespace vocarel

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/chat_reader.h"
 #include "core/http_client.h"
 #include "platform/youtube_chat/chat_answer.h"
-#include "platform/youtube_chat/live_chat_reader.h"
 
 namespace vocarel {
 
 struct YouTubeChatOptions {
-  // The YouTube website; empty means youtube_base_url().
+  // The YouTube website; empty means default_youtube_base_url().
   std::string base_url;
   // Wait before the next request when an answer suggests none.
   std::chrono::milliseconds default_wait{5000};
@@ -59,5 +59,8 @@ class YouTubeChat final : public LiveChatReader {
   std::atomic<bool> _alive{false};
   std::atomic<bool> _terminated{false};
 };
+
+// Readers of YouTubeChat on the website at base_url, one per chat opening.
+ChatReaderFactory make_youtube_chat_factory(std::string base_url);
 
 }  // namespace vocarel

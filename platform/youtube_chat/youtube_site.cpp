@@ -1,7 +1,5 @@
 #include "platform/youtube_chat/youtube_site.h"
 
-#include <cstdlib>
-
 #ifndef VOCAREL_DEFAULT_YOUTUBE_BASE_URL
 #define VOCAREL_DEFAULT_YOUTUBE_BASE_URL "https://www.youtube.com"
 #endif
@@ -13,10 +11,6 @@ std::string trim_base_url(std::string url) {
   return url;
 }
 
-std::string youtube_base_url() {
-  const char* from_environment = std::getenv("VOCAREL_YOUTUBE_BASE_URL");
-  if (from_environment && *from_environment) return trim_base_url(from_environment);
-  return trim_base_url(VOCAREL_DEFAULT_YOUTUBE_BASE_URL);
-}
+std::string default_youtube_base_url() { return trim_base_url(VOCAREL_DEFAULT_YOUTUBE_BASE_URL); }
 
 }  // namespace vocarel

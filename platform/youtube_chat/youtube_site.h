@@ -1,6 +1,6 @@
 // The address of the YouTube website: the build's default (normally
-// https://www.youtube.com), unless the environment variable VOCAREL_YOUTUBE_BASE_URL names
-// another one (whole-app runs against a local fake site).
+// https://www.youtube.com); whole-program runs against a local fake site pass another one
+// down from core/runtime_settings.h.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 namespace vocarel {
 
 // Without a trailing "/".
-std::string youtube_base_url();
+std::string default_youtube_base_url();
 
 // The same clean-up for an address given by a caller.
 std::string trim_base_url(std::string url);

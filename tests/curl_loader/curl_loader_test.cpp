@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/recognizer.h"
 #include "platform/curl_loader/curl_api.h"
 #include "platform/http/curl_http_client.h"
-#include "platform/recognizer/recognizer.h"
 #include "platform/recognizer/web_speech_client.h"
 
 namespace vocarel {

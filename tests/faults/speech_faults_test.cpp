@@ -18,6 +18,7 @@
 #include "tests/faults/fault_gate.h"
 #include "tests/faults/fault_matrix.h"
 #include "tests/speech/fake_edge_server.h"
+#include "tests/speech/real_speech_parts.h"
 
 namespace vocarel::testing {
 namespace {
@@ -55,7 +56,7 @@ struct Plays {
 // The real parts, with the online client pointed at url under scaled time-outs, and every
 // finished playback noted.
 TTSEngine::Parts engine_parts(const std::string& url, const std::shared_ptr<Plays>& plays) {
-  auto parts = TTSEngine::platform_parts();
+  auto parts = test::real_speech_parts();
   parts.tmp_dir = fs::temp_directory_path() / ("vocarel_faults_speech_" + std::to_string(getpid()));
   fs::create_directories(parts.tmp_dir);
   parts.synth_to_mp3 = [url](const std::string& text, const std::string& voice_id, const fs::path& mp3_path,

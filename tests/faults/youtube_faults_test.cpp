@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/youtube_source.h"
+#include "platform/youtube_chat/youtube_chat.h"
 #include "tests/faults/fault_gate.h"
 #include "tests/faults/fault_matrix.h"
 #include "tests/faults/report_log.h"
@@ -49,6 +50,8 @@ struct LiveChannel {
     };
     YouTubeSourceDeps deps;
     deps.base_url = base_url;
+    deps.http_factory = [](const HttpOptions& options) { return make_http_client(options); };
+    deps.chat_factory = make_youtube_chat_factory(base_url);
     return std::make_unique<YouTubeSource>(callbacks, scaled_timings(), deps);
   }
 };

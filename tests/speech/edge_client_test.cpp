@@ -1,7 +1,4 @@
-#include "platform/edge_tts/edge_tts_client.h"
-
 #include <gtest/gtest.h>
-
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -12,8 +9,10 @@
 #include <thread>
 
 #include "core/edge_engine.h"
+#include "platform/edge_tts/edge_tts_client.h"
 #include "platform/edge_tts/edge_tts_protocol.h"
 #include "tests/speech/fake_edge_server.h"
+#include "tests/speech/real_speech_parts.h"
 
 namespace vocarel::edge_tts {
 namespace {
@@ -194,7 +193,7 @@ TEST(EdgeClient, EmptyTextIsRefusedWithoutAskingTheService) {
 
 TEST(EdgeEngine, SynthToMp3StripsThePrefixAndWritesTheFileWhole) {
   ClientRig rig;
-  ::setenv("VOCAREL_EDGE_TTS_URL", rig.server.url().c_str(), 1);
+  const auto synth_to_mp3 = test::real_speech_parts(test::online_voice_at(rig.server.url())).synth_to_mp3;
   const auto file = std::filesystem::temp_directory_path() / "vocarel_edge_engine_test.mp3";
   std::filesystem::remove(file);
   synth_to_mp3("tudo bem?", "edge:pt-BR-FranciscaNeural", file, 100);
@@ -204,9 +203,8 @@ TEST(EdgeEngine, SynthToMp3StripsThePrefixAndWritesTheFileWhole) {
 
   // A failed synthesis leaves the earlier file as it was and reports the failure.
   rig.server.set_behaviour(FakeEdgeServer::Behaviour::no_audio);
-  EXPECT_THROW(synth_to_mp3("x", "edge:pt-BR-FranciscaNeural", file), std::runtime_error);
+  EXPECT_THROW(synth_to_mp3("x", "edge:pt-BR-FranciscaNeural", file, 175), std::runtime_error);
   EXPECT_EQ(test::read_file_bytes(file.string()), fixture_mp3());
-  ::unsetenv("VOCAREL_EDGE_TTS_URL");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/audio/wav_file.h"
 #include "tests/speech/disk_audio.h"
 #include "tests/speech/fake_edge_server.h"
+#include "tests/speech/real_speech_parts.h"
 
 namespace vocarel {
 namespace {
@@ -58,13 +59,12 @@ std::pair<std::size_t, std::size_t> find_tone(const std::vector<std::int16_t>& s
 TEST(SpeechEngine, LocalAndOnlinePhrasesOfTwoNarratorsComeOutInQueueOrder) {
   test::DiskAudio disk("engine_e2e");
   test::FakeEdgeServer server(test::read_file_bytes(VOCAREL_SPEECH_FIXTURES "/tone_440hz_500ms.mp3"));
-  ::setenv("VOCAREL_EDGE_TTS_URL", server.url().c_str(), 1);
 
   const std::string first = "one two three", last = "four five six";
   const double local_seconds = expected_local_seconds(first) + expected_local_seconds(last);
 
   // The real pieces, with a count of finished playbacks so the test knows when the queue is done.
-  auto parts = TTSEngine::platform_parts();
+  auto parts = test::real_speech_parts(test::online_voice_at(server.url()));
   parts.tmp_dir = std::filesystem::temp_directory_path() / "vocarel_engine_e2e";
   std::filesystem::create_directories(parts.tmp_dir);
   struct Done {
@@ -103,7 +103,6 @@ TEST(SpeechEngine, LocalAndOnlinePhrasesOfTwoNarratorsComeOutInQueueOrder) {
   }
   std::this_thread::sleep_for(150ms);  // the driver writes its last buffers
   const std::string out = testing::internal::GetCapturedStdout();
-  ::unsetenv("VOCAREL_EDGE_TTS_URL");
 
   EXPECT_EQ(out, "[TTS erro] no audio was received from the online voice service (is the voice name right?)\n");
   const auto samples = disk.since(mark);

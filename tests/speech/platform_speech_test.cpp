@@ -5,11 +5,11 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/audio/mp3_player.h"
+#include "platform/audio/sdl_mixer.h"
 #include "platform/audio/tone_player.h"
 #include "platform/audio/wav_file.h"
 #include "platform/audio/wav_player.h"
-#include "platform/speech_synth/speech_synthesizer.h"
+#include "platform/speech_synth/system_synthesizer.h"
 #include "tests/speech/disk_audio.h"
 
 namespace vocarel {
@@ -121,11 +121,11 @@ TEST(AudioOutput, WavAndMp3PlayToTheEndBeforeReturning) {
   EXPECT_GE(took, 0.25);  // the last mixer buffer may still be on its way out
 
   const std::filesystem::path mp3 = VOCAREL_SPEECH_FIXTURES "/tone_440hz_500ms.mp3";
-  std::tie(sound, took) = capture([&] { play_mp3_file(mp3, 1.0); });
+  std::tie(sound, took) = capture([&] { play_music_file(mp3, 1.0, 50); });
   EXPECT_NEAR(sound, 0.5, 0.08);
   EXPECT_GE(took, 0.45);
   // Volume 0 (and below) is silent but still takes the whole length.
-  std::tie(sound, took) = capture([&] { play_mp3_file(mp3, -0.5); });
+  std::tie(sound, took) = capture([&] { play_music_file(mp3, -0.5, 50); });
   EXPECT_EQ(sound, 0.0);
   EXPECT_GE(took, 0.45);
 
@@ -134,7 +134,7 @@ TEST(AudioOutput, WavAndMp3PlayToTheEndBeforeReturning) {
   write_wav_file(empty, make_pcm_wav(1, 2, 22050, {}));
   EXPECT_NO_THROW(play_wav_file(empty));
 
-  EXPECT_THROW(play_mp3_file(temp_file("vocarel_no_such_file.mp3"), 1.0), std::runtime_error);
+  EXPECT_THROW(play_music_file(temp_file("vocarel_no_such_file.mp3"), 1.0, 50), std::runtime_error);
   EXPECT_THROW(play_wav_file(temp_file("vocarel_no_such_file.wav")), std::runtime_error);
 }
 

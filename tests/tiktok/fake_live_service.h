@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tiktok_live/live_client.h"
+#include "core/live_client.h"
 
 namespace vocarel {
 

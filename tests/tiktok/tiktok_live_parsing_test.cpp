@@ -326,38 +326,13 @@ TEST(Addresses, ParsingEncodingAndThePlainTextRule) {
   EXPECT_EQ(append_query("ws://h/p", "b=2"), "ws://h/p?b=2");
 }
 
-TEST(Settings, ConfigMembersThenEnvironment) {
-  unsetenv(ENV_TIKTOK_WEB_URL);
-  unsetenv(ENV_TIKTOK_API_URL);
-  unsetenv(ENV_TIKTOK_SIGN_URL);
-  const TikTokLiveSettings defaults = tiktok_settings_from_environment();
+// The hand-set members and the environment are read by core/runtime_settings (tested there).
+TEST(Settings, DefaultsAreTikToksHostsAndRedactionHidesTheKey) {
+  const TikTokLiveSettings defaults;
   EXPECT_EQ(defaults.web_base_url, "https://www.tiktok.com");
   EXPECT_EQ(defaults.api_base_url, "https://webcast.tiktok.com");
   EXPECT_EQ(defaults.sign_server_url, "https://api.eulerstream.com");
   EXPECT_TRUE(defaults.sign_api_key.empty());
-
-  nlohmann::ordered_json config = {{"tiktok_sign_server", " https://sign.example.org "},
-                                   {"tiktok_sign_api_key", "k3y"}};
-  const TikTokLiveSettings configured = tiktok_settings_from_config(config);
-  EXPECT_EQ(configured.sign_server_url, "https://sign.example.org");
-  EXPECT_EQ(configured.sign_api_key, "k3y");
-
-  nlohmann::ordered_json wrong = {{"tiktok_sign_server", 5}, {"tiktok_sign_api_key", nullptr}};
-  EXPECT_EQ(tiktok_settings_from_config(wrong).sign_server_url, defaults.sign_server_url);
-  EXPECT_EQ(tiktok_settings_from_config(nlohmann::ordered_json::array()).sign_server_url,
-            defaults.sign_server_url);
-
-  setenv(ENV_TIKTOK_WEB_URL, "http://127.0.0.1:1", 1);
-  setenv(ENV_TIKTOK_API_URL, "http://127.0.0.1:2", 1);
-  setenv(ENV_TIKTOK_SIGN_URL, "http://127.0.0.1:3", 1);
-  const TikTokLiveSettings overridden = tiktok_settings_from_config(config);
-  EXPECT_EQ(overridden.web_base_url, "http://127.0.0.1:1");
-  EXPECT_EQ(overridden.api_base_url, "http://127.0.0.1:2");
-  EXPECT_EQ(overridden.sign_server_url, "http://127.0.0.1:3");
-  EXPECT_EQ(overridden.sign_api_key, "k3y");
-  unsetenv(ENV_TIKTOK_WEB_URL);
-  unsetenv(ENV_TIKTOK_API_URL);
-  unsetenv(ENV_TIKTOK_SIGN_URL);
 
   EXPECT_EQ(redact_secret("key s3cr/t! and s3cr%2Ft%21", "s3cr/t!"), "key *** and ***");
   EXPECT_EQ(redact_secret("nothing", ""), "nothing");

@@ -207,30 +207,12 @@ TEST(SpeechResponse, FirstNonEmptyResultDecides) {
   }
 }
 
-TEST(RecognizerSettings, KeyComesFromTheSettingsFileWithThePublicKeyAsDefault) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {R"({"speech_api_key": "my-own-key", "volume": 1.0})", "my-own-key"},
-      {R"({"volume": 1.0})", DEFAULT_SPEECH_API_KEY},
-      {R"({"speech_api_key": ""})", DEFAULT_SPEECH_API_KEY},
-      {R"({"speech_api_key": 42})", DEFAULT_SPEECH_API_KEY},
-      {R"({"speech_api_key": null})", DEFAULT_SPEECH_API_KEY},
-      {R"([1, 2])", DEFAULT_SPEECH_API_KEY},
-  };
-  for (const auto& [config, key] : cases) {
-    EXPECT_EQ(recognizer_settings_from_config(nlohmann::ordered_json::parse(config)).service.api_key, key)
-        << config;
-  }
+// The settings file's key and the environment's address are read by core/runtime_settings
+// (tested there); without them the recognizer uses the public key and the https service.
+TEST(RecognizerSettings, DefaultsAreThePublicKeyAndTheHttpsService) {
+  EXPECT_EQ(RecognizerSettings{}.service.api_key, DEFAULT_SPEECH_API_KEY);
   EXPECT_EQ(std::string(DEFAULT_SPEECH_API_KEY), "AIzaSyBOti4mM-6x9WDnZIjIeyEU21OpBXqWBgw");
-}
-
-TEST(RecognizerSettings, ServiceAddressIsHttpsUnlessTheEnvironmentPointsElsewhere) {
-  unsetenv(SPEECH_URL_ENV);
   EXPECT_EQ(RecognizerSettings{}.service.url, "https://www.google.com/speech-api/v2/recognize");
-  setenv(SPEECH_URL_ENV, "", 1);
-  EXPECT_EQ(RecognizerSettings{}.service.url, "https://www.google.com/speech-api/v2/recognize");
-  setenv(SPEECH_URL_ENV, "http://127.0.0.1:9/speech-api/v2/recognize", 1);
-  EXPECT_EQ(recognizer_settings_from_config({}).service.url, "http://127.0.0.1:9/speech-api/v2/recognize");
-  unsetenv(SPEECH_URL_ENV);
 }
 
 }  // namespace

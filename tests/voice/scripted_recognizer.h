@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/recognizer/recognizer.h"
+#include "core/recognizer.h"
 
 namespace vocarel::testing {
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "core/runtime_settings.h"
 #include "core/voice_commands.h"
 #include "platform/recognizer/phrase_detector.h"
 #include "platform/recognizer/web_speech_recognizer.h"
@@ -92,7 +93,7 @@ class VoicePipelineTest : public ::testing::Test {
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     // Eight times faster than real time: the detector counts audio, not wall-clock time.
     setenv("SDL_DISKAUDIODELAY", "8", 1);
-    unsetenv(SPEECH_URL_ENV);
+    unsetenv(ENV_SPEECH_URL);
   }
   static void TearDownTestSuite() { fs::remove_all(dir); }
 
@@ -153,7 +154,7 @@ TEST_F(VoicePipelineTest, SilenceTimesOutAndARefusedRequestFails) {
   }
 }
 
-// The default settings, which take VOCAREL_SPEECH_URL as a whole-program run does, or the given address.
+// The default settings, or the given address.
 RecognizerSettings listener_settings(const std::string& url) {
   RecognizerSettings settings;
   if (!url.empty()) settings.service.url = url;
@@ -202,9 +203,9 @@ TEST_F(VoicePipelineTest, SpokenCommandReachesTheListenersCallback) {
   use_microphone_input(dir / "phrase.raw");
   FakeSpeechServer server;
   server.answer_with(200, testing::speech_answer("oi francisca"));
-  setenv(SPEECH_URL_ENV, server.url().c_str(), 1);
+  setenv(ENV_SPEECH_URL, server.url().c_str(), 1);
   {
-    ListenerRun run("");
+    ListenerRun run(read_runtime_settings({}).speech_url);  // as a whole-program run reads it
     run.listener->start();
     ASSERT_TRUE(wait_until([&] { return run.reports().size() >= 2; }, std::chrono::milliseconds(20000)));
     run.listener->stop();
@@ -212,7 +213,7 @@ TEST_F(VoicePipelineTest, SpokenCommandReachesTheListenersCallback) {
     EXPECT_EQ(reports[0], "ouvindo");
     EXPECT_EQ(reports[1], "command greet oi francisca");
   }
-  unsetenv(SPEECH_URL_ENV);
+  unsetenv(ENV_SPEECH_URL);
   EXPECT_TRUE(testing::decode_flac(server.requests().at(0).body).ok);
 }
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/chat_reader.h"
 #include "core/http_client.h"
 #include "core/source_callbacks.h"
 #include "core/youtube_source.h"
-#include "platform/youtube_chat/live_chat_reader.h"
 
 namespace vocarel::testing {
 

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "core/runtime_settings.h"
 #include "core/youtube_source.h"
+#include "platform/youtube_chat/youtube_chat.h"
 #include "tests/youtube/fake_youtube.h"
 #include "tests/youtube/fixture_files.h"
 #include "tests/youtube/source_fakes.h"
@@ -21,6 +23,8 @@ class YouTubeSourceSiteTest : public ::testing::Test {
   std::unique_ptr<YouTubeSource> make(std::string base_url) {
     YouTubeSourceDeps deps;
     deps.base_url = std::move(base_url);
+    deps.http_factory = [](const HttpOptions& options) { return make_http_client(options); };
+    deps.chat_factory = make_youtube_chat_factory(deps.base_url);
     return std::make_unique<YouTubeSource>(rec.callbacks(), fast_timings(), deps);
   }
 
@@ -83,9 +87,9 @@ TEST_F(YouTubeSourceSiteTest, RefusedConnectionsMeanWaitingForTheLive) {
 }
 
 TEST_F(YouTubeSourceSiteTest, EnvironmentNamesTheWebsite) {
-  ASSERT_EQ(setenv("VOCAREL_YOUTUBE_BASE_URL", (site.base_url() + "/").c_str(), 1), 0);
-  auto source = make("");
-  unsetenv("VOCAREL_YOUTUBE_BASE_URL");
+  ASSERT_EQ(setenv(ENV_YOUTUBE_BASE_URL, (site.base_url() + "/").c_str(), 1), 0);
+  auto source = make(read_runtime_settings({}).youtube_base_url);
+  unsetenv(ENV_YOUTUBE_BASE_URL);
   source->start("@canal");
   ASSERT_TRUE(eventually([&] { return rec.count("conectado") >= 1; }));
   EXPECT_EQ(site.requests().front().target, "/@canal/live");

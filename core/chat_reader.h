@@ -2,12 +2,15 @@
 // items since the previous poll, and a terminate that another thread may call mid-poll.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace vocarel {
+
+class HttpClient;
 
 struct ChatItem {
   std::string author;  // the author's display name as the chat shows it
@@ -33,5 +36,9 @@ class LiveChatReader {
   // Ends the reader and aborts a poll in flight. Safe from any thread.
   virtual void terminate() = 0;
 };
+
+// Creates a live-chat reader for a video over the given client; may throw or return null.
+using ChatReaderFactory = std::function<std::shared_ptr<LiveChatReader>(const std::string& video_id,
+                                                                        std::shared_ptr<HttpClient> http)>;
 
 }  // namespace vocarel

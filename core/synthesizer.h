@@ -1,9 +1,8 @@
-// The operating system's speech synthesizer: its installed voices and rendering a text to a WAV
-// file. espeak-ng on Linux, SAPI 5 on Windows.
+// What the speech queue needs of a local speech synthesizer: its installed voices and rendering
+// a text to a WAV file. The operating system's one implements it (platform/speech_synth).
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,14 +25,5 @@ class SpeechSynthesizer {
   virtual void render_to_wav(const std::string& text, const std::filesystem::path& wav_path, int rate_wpm,
                              const std::string& voice_id) = 0;
 };
-
-// A new synthesizer instance; throws std::runtime_error when the synthesizer cannot be opened.
-std::unique_ptr<SpeechSynthesizer> make_speech_synthesizer();
-
-// Loads the synthesizer's library now, on the calling thread, where it is one loaded while
-// the program runs. The system's loader serves one thread at a time, so a synthesizer then
-// opened on a worker no longer holds up the libraries this thread loads meanwhile. A
-// library that cannot be loaded is reported later, by make_speech_synthesizer.
-void preload_speech_synthesizer();
 
 }  // namespace vocarel

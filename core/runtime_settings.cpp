@@ -1,0 +1,65 @@
+#include "core/runtime_settings.h"
+
+#include <cstdlib>
+
+namespace vocarel {
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+std::string without_trailing_slashes(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+enum class Blanks { kept, trimmed };
+
+void from_member(const nlohmann::ordered_json& tree, const char* key, Blanks blanks, std::string& target) {
+  if (!tree.is_object()) return;
+  const auto it = tree.find(key);
+  if (it == tree.end() || !it->is_string()) return;
+  std::string value = it->get<std::string>();
+  if (blanks == Blanks::trimmed) value = trimmed(value);
+  if (!value.empty()) target = std::move(value);
+}
+
+void from_environment(const EnvironmentLookup& environment, const char* name, Blanks blanks,
+                      std::string& target) {
+  std::optional<std::string> value = environment(name);
+  if (!value) return;
+  if (blanks == Blanks::trimmed) *value = trimmed(*value);
+  if (!value->empty()) target = std::move(*value);
+}
+
+}  // namespace
+
+std::optional<std::string> process_environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+RuntimeSettings read_runtime_settings(const nlohmann::ordered_json& config_tree,
+                                      const EnvironmentLookup& environment) {
+  RuntimeSettings settings;
+  from_member(config_tree, CONFIG_TIKTOK_SIGN_SERVER, Blanks::trimmed, settings.tiktok_sign_url);
+  from_member(config_tree, CONFIG_TIKTOK_SIGN_API_KEY, Blanks::trimmed, settings.tiktok_sign_api_key);
+  from_member(config_tree, CONFIG_SPEECH_API_KEY, Blanks::kept, settings.speech_api_key);
+
+  from_environment(environment, ENV_YOUTUBE_BASE_URL, Blanks::kept, settings.youtube_base_url);
+  settings.youtube_base_url = without_trailing_slashes(std::move(settings.youtube_base_url));
+  from_environment(environment, ENV_TIKTOK_WEB_URL, Blanks::trimmed, settings.tiktok_web_url);
+  from_environment(environment, ENV_TIKTOK_API_URL, Blanks::trimmed, settings.tiktok_api_url);
+  from_environment(environment, ENV_TIKTOK_SIGN_URL, Blanks::trimmed, settings.tiktok_sign_url);
+  from_environment(environment, ENV_EDGE_TTS_URL, Blanks::kept, settings.edge_tts_url);
+  from_environment(environment, ENV_EDGE_BROWSER_VERSION, Blanks::kept, settings.edge_browser_version);
+  from_environment(environment, ENV_SPEECH_URL, Blanks::kept, settings.speech_url);
+  return settings;
+}
+
+}  // namespace vocarel

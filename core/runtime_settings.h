@@ -1,0 +1,51 @@
+// Where the program's outside services are and the keys it presents to them: the VOCAREL_*
+// environment variables (whole-program runs against local stand-ins) and the members of
+// config.json that a user adds by hand. main reads them once and the composition root hands
+// each value to the component that uses it; no component reads the environment itself.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace vocarel {
+
+// Members of config.json read here. They are optional and have no entry among the stored
+// defaults, so a saved file never gains them.
+inline constexpr const char* CONFIG_TIKTOK_SIGN_SERVER = "tiktok_sign_server";
+inline constexpr const char* CONFIG_TIKTOK_SIGN_API_KEY = "tiktok_sign_api_key";
+inline constexpr const char* CONFIG_SPEECH_API_KEY = "speech_api_key";
+
+// Environment variables that point a component elsewhere (README lists them).
+inline constexpr const char* ENV_YOUTUBE_BASE_URL = "VOCAREL_YOUTUBE_BASE_URL";
+inline constexpr const char* ENV_TIKTOK_WEB_URL = "VOCAREL_TIKTOK_WEB_URL";
+inline constexpr const char* ENV_TIKTOK_API_URL = "VOCAREL_TIKTOK_API_URL";
+inline constexpr const char* ENV_TIKTOK_SIGN_URL = "VOCAREL_TIKTOK_SIGN_URL";
+inline constexpr const char* ENV_EDGE_TTS_URL = "VOCAREL_EDGE_TTS_URL";
+inline constexpr const char* ENV_EDGE_BROWSER_VERSION = "VOCAREL_EDGE_BROWSER_VERSION";
+inline constexpr const char* ENV_SPEECH_URL = "VOCAREL_SPEECH_URL";
+
+// An empty member leaves the component's own production default in place.
+struct RuntimeSettings {
+  std::string youtube_base_url;     // without a trailing "/"
+  std::string tiktok_web_url;       // live page and api-live
+  std::string tiktok_api_url;       // webcast room API
+  std::string tiktok_sign_url;      // the environment's, else the settings file's
+  std::string tiktok_sign_api_key;  // secret: sent as a header only, never logged or shown
+  std::string edge_tts_url;         // ws:// is accepted here, for local test servers
+  std::string edge_browser_version;
+  std::string speech_url;      // without a query
+  std::string speech_api_key;  // secret: never logged or shown
+};
+
+// The value of an environment variable, absent when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+std::optional<std::string> process_environment(const char* name);
+
+// The settings file's members first, then the environment over them. The TikTok values are
+// trimmed of blanks; a member of another type than string, or blank, counts as absent.
+RuntimeSettings read_runtime_settings(const nlohmann::ordered_json& config_tree,
+                                      const EnvironmentLookup& environment = process_environment);
+
+}  // namespace vocarel
