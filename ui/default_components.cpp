@@ -18,7 +18,7 @@
 #include "platform/audio/sdl_mixer.h"
 #include "platform/audio/wav_player.h"
 #include "platform/edge_tts/edge_tts_client.h"
-#include "platform/http/http_client.h"
+#include "platform/http/curl_http_client.h"
 #include "platform/recognizer/recognizer_settings.h"
 #include "platform/recognizer/web_speech_recognizer.h"
 #include "platform/speech_synth/system_synthesizer.h"

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/youtube_source.h"
+#include "platform/http/curl_http_client.h"
 #include "platform/youtube_chat/youtube_chat.h"
 #include "tests/youtube/fake_youtube.h"
 #include "tests/youtube/fixture_files.h"

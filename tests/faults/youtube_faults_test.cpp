@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/youtube_source.h"
+#include "platform/http/curl_http_client.h"
 #include "platform/youtube_chat/youtube_chat.h"
 #include "tests/faults/fault_gate.h"
 #include "tests/faults/fault_matrix.h"

@@ -5,7 +5,7 @@
 
 #include "core/edge_engine.h"
 #include "core/tts_engine.h"
-#include "platform/speech_synth/speech_synthesizer.h"
+#include "platform/speech_synth/system_synthesizer.h"
 #include "win_test_support.h"
 
 namespace vocarel {
@@ -29,7 +29,7 @@ void expect_online_voices_at_the_end(const std::vector<Voice>& catalogue) {
 
 TEST(WindowsSpeech, CatalogueListsSapiVoicesThenTheOnlineOnes) {
   std::string error = "not cleared";
-  const std::vector<Voice> catalogue = list_voices(&error);
+  const std::vector<Voice> catalogue = list_voices(make_speech_synthesizer, &error);
   expect_online_voices_at_the_end(catalogue);
   const std::size_t local = catalogue.size() - EDGE_VOICES.size();
   if (error.empty()) {
@@ -56,7 +56,7 @@ TEST(WindowsSpeech, SynthesizerListsTheSameVoicesAsTheCatalogue) {
     GTEST_SKIP() << "SAPI cannot create a voice here: " << error.what();
   }
   const std::vector<SynthVoice> voices = synthesizer->voices();
-  const std::vector<Voice> catalogue = list_voices();
+  const std::vector<Voice> catalogue = list_voices(make_speech_synthesizer);
   ASSERT_EQ(catalogue.size(), voices.size() + EDGE_VOICES.size());
   for (std::size_t i = 0; i < voices.size(); ++i) {
     EXPECT_EQ(catalogue[i].id, voices[i].id);

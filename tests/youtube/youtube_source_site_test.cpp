@@ -6,6 +6,7 @@
 
 #include "core/runtime_settings.h"
 #include "core/youtube_source.h"
+#include "platform/http/curl_http_client.h"
 #include "platform/youtube_chat/youtube_chat.h"
 #include "tests/youtube/fake_youtube.h"
 #include "tests/youtube/fixture_files.h"
