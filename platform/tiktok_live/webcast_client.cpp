@@ -349,8 +349,8 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     options.heartbeat_interval = settings.heartbeat_interval;
     options.handshake_timeout = settings.http_timeout;
     options.close_timeout = settings.close_timeout;
-    socket = make_webcast_socket(co_await asio::this_coro::executor, url->secure(), options);
-    WebHeaders headers;
+    socket = make_webcast_socket(co_await asio::this_coro::executor, options);
+    WebSocketHeaders headers;
     headers.emplace_back("User-Agent", settings.user_agent);
     headers.emplace_back("Cookie", cookies.header());
     try {
@@ -358,7 +358,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     } catch (const HandshakeRefused& refused) {
       co_return failure(std::string("O TikTok recusou a conexao do chat (") + refused.what() +
                         "); nova tentativa em instantes");
-    } catch (const WebError& error) {
+    } catch (const WebcastSocketError& error) {
       co_return failure(std::string("Falha ao abrir o chat da live (") + error.what() + ")");
     }
     if (disconnect_requested) socket->request_close();

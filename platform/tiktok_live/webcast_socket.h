@@ -7,19 +7,26 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
-#include "platform/tiktok_live/canceller.h"
-#include "platform/tiktok_live/http_fetch.h"
 #include "platform/net/url.h"
+#include "platform/tiktok_live/canceller.h"
 #include "platform/tiktok_live/webcast_codec.h"
+#include "platform/websocket/websocket_connection.h"
 
 namespace vocarel {
 
+// The chat could not be opened; what() says why, in the streamer's language.
+class WebcastSocketError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // TikTok answered the upgrade with a plain HTTP response (it does so with status 200 and
 // handshake-status / handshake-msg headers when it rejects a client).
-class HandshakeRefused : public WebError {
+class HandshakeRefused : public WebcastSocketError {
  public:
-  using WebError::WebError;
+  using WebcastSocketError::WebcastSocketError;
 };
 
 class WebcastSocket {
@@ -27,22 +34,22 @@ class WebcastSocket {
   struct Options {
     std::uint64_t room_id = 0;
     std::chrono::milliseconds heartbeat_interval{10000};
-    std::chrono::milliseconds handshake_timeout{10000};
+    std::chrono::milliseconds handshake_timeout{10000};  // resolve, TCP, TLS and the upgrade together
     std::chrono::milliseconds close_timeout{3000};
   };
 
   virtual ~WebcastSocket() = default;
 
-  // Connects, upgrades and sends the enter-room frame. Throws HandshakeRefused, WebError
-  // or OperationCancelled.
-  virtual boost::asio::awaitable<void> open(Url url, WebHeaders headers, Canceller& canceller) = 0;
+  // Connects (TLS for wss://), upgrades and sends the enter-room frame. Throws
+  // HandshakeRefused, WebcastSocketError or OperationCancelled.
+  virtual boost::asio::awaitable<void> open(Url url, WebSocketHeaders headers, Canceller& canceller) = 0;
   // Reads and dispatches pushed frames until the connection ends, for whatever reason.
   virtual boost::asio::awaitable<void> run(WebcastDecoder& decoder) = 0;
   // Starts a normal close; the socket is dropped if the close takes longer than allowed.
   virtual void request_close() = 0;
 };
 
-std::shared_ptr<WebcastSocket> make_webcast_socket(const boost::asio::any_io_executor& executor, bool secure,
+std::shared_ptr<WebcastSocket> make_webcast_socket(const boost::asio::any_io_executor& executor,
                                                    WebcastSocket::Options options);
 
 }  // namespace vocarel
