@@ -151,7 +151,8 @@ class FakeWebSocketServer {
   std::thread _thread;
 };
 
-// Runs one client coroutine on a loop of its own until it ends.
+// Runs one client coroutine on a loop of its own until it ends. The executor is taken by
+// value: the coroutine starts after the call that made it has returned.
 void run_client(const std::function<asio::awaitable<void>(asio::any_io_executor)>& body) {
   asio::io_context io;
   std::exception_ptr failure;
@@ -301,14 +302,15 @@ TEST(WebSocketConnection, CancelFromAnotherThreadEndsTheWaitAtOnce) {
   for (const auto behaviour :
        {FakeWebSocketServer::Behaviour::silent, FakeWebSocketServer::Behaviour::deaf}) {
     FakeWebSocketServer server(behaviour);
-    std::shared_ptr<WebSocketConnection> connection;
+    asio::io_context io;  // outlives the connection, whichever thread lets go of it last
+    auto connection = make_websocket_connection(io.get_executor());
     std::atomic<Clock::rep> cancelled_at{0};
     std::optional<WebSocketError> error;
     Clock::time_point ended_at;
     std::mutex ready_mutex;
     std::condition_variable ready;
     bool waiting = false;
-    std::thread canceller([&] {
+    std::thread canceller([&, connection] {
       std::unique_lock lock(ready_mutex);
       ready.wait(lock, [&] { return waiting; });
       lock.unlock();
@@ -316,8 +318,7 @@ TEST(WebSocketConnection, CancelFromAnotherThreadEndsTheWaitAtOnce) {
       cancelled_at = Clock::now().time_since_epoch().count();
       connection->cancel();
     });
-    run_client([&](asio::any_io_executor executor) -> asio::awaitable<void> {
-      connection = make_websocket_connection(executor);
+    auto client = [&]() -> asio::awaitable<void> {
       if (behaviour == FakeWebSocketServer::Behaviour::deaf)
         co_await connection->open(server.url(), HEADERS, Clock::now() + 5s);
       {
@@ -332,8 +333,12 @@ TEST(WebSocketConnection, CancelFromAnotherThreadEndsTheWaitAtOnce) {
         error = co_await failure_of([&] { return connection->read(); });
       }
       ended_at = Clock::now();
-    });
+    };
+    std::exception_ptr failure;
+    asio::co_spawn(io, client(), [&](std::exception_ptr e) { failure = e; });
+    io.run();
     canceller.join();
+    if (failure) std::rethrow_exception(failure);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->failure(), WebSocketFailure::cancelled);
     const Clock::time_point cancel_time{Clock::duration{cancelled_at.load()}};
