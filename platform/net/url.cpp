@@ -53,10 +53,12 @@ std::optional<Url> parse_url(std::string_view text) {
     if (!after.empty()) {
       if (after.front() != ':') return std::nullopt;
       port = after.substr(1);
+      if (port.empty()) return std::nullopt;  // a colon without its port is a typing slip
     }
   } else if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
     host = authority.substr(0, colon);
     port = authority.substr(colon + 1);
+    if (port.empty()) return std::nullopt;
   }
   if (host.empty()) return std::nullopt;
   for (char c : host) {
@@ -81,6 +83,12 @@ std::optional<Url> parse_url(std::string_view text) {
   url.port = port.empty() ? default_port(url.scheme) : std::string(port);
   url.target = target.empty() ? "/" : std::string(target);
   if (url.target.front() == '?') url.target.insert(url.target.begin(), '/');
+  return url;
+}
+
+std::optional<Url> parse_websocket_url(std::string_view text) {
+  auto url = parse_url(text);
+  if (!url || (url->scheme != "ws" && url->scheme != "wss")) return std::nullopt;
   return url;
 }
 

@@ -26,6 +26,8 @@ struct Url {
 
 // Absent for anything that is not an absolute http(s)/ws(s) URL with a host.
 std::optional<Url> parse_url(std::string_view text);
+// parse_url for a ws:// or wss:// URL only.
+std::optional<Url> parse_websocket_url(std::string_view text);
 
 // `base` may carry a path prefix; `path` starts with "/".
 std::string join_url(std::string_view base, std::string_view path);

@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <random>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,13 @@ constexpr const char* APP_LANGUAGE = "en";
 constexpr const char* BROWSER_LANGUAGE = "en-US";
 constexpr const char* TIME_ZONE = "America/Sao_Paulo";
 constexpr const char* SIGN_CLIENT_TAG = "ttlive-other";
+
+// A request to TikTok or the sign server got no answer; what() says why, in the streamer's
+// language.
+class WebError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The words the streamer sees when a request to TikTok or the sign server got no answer.
 std::string failure_text(const HttpResponse& response) {
@@ -370,8 +378,8 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     options.heartbeat_interval = settings.heartbeat_interval;
     options.handshake_timeout = settings.http_timeout;
     options.close_timeout = settings.close_timeout;
-    socket = make_webcast_socket(co_await asio::this_coro::executor, url->secure(), options);
-    WebHeaders headers;
+    socket = make_webcast_socket(co_await asio::this_coro::executor, options);
+    WebSocketHeaders headers;
     headers.emplace_back("User-Agent", settings.user_agent);
     headers.emplace_back("Cookie", cookies->header_for(*url));
     try {
@@ -379,7 +387,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     } catch (const HandshakeRefused& refused) {
       co_return failure(std::string("O TikTok recusou a conexao do chat (") + refused.what() +
                         "); nova tentativa em instantes");
-    } catch (const WebError& error) {
+    } catch (const WebcastSocketError& error) {
       co_return failure(std::string("Falha ao abrir o chat da live (") + error.what() + ")");
     }
     if (disconnect_requested) socket->request_close();

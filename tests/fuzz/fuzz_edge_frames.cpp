@@ -3,6 +3,7 @@
 // plus the service address a setting or the environment may give. None may be read past
 // its end, and the audio handed on is exactly the bytes after the headers.
 #include "platform/edge_tts/edge_tts_protocol.h"
+#include "platform/net/url.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace edge = vocarel::edge_tts;
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(*seconds >= 0 && *seconds < 253402300800 + 86400);
   }
 
-  if (const auto url = edge::parse_service_url(frame)) {
+  if (const auto url = vocarel::parse_websocket_url(frame)) {
+    FUZZ_CHECK(url->scheme == "ws" || url->scheme == "wss");
     FUZZ_CHECK(!url->host.empty());
     FUZZ_CHECK(!url->port.empty() && url->port.size() <= 5);
     FUZZ_CHECK(url->target.starts_with("/"));

@@ -1,6 +1,7 @@
-#include "platform/edge_tts/edge_tts_protocol.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/edge_tts/edge_tts_protocol.h"
+#include "platform/net/url.h"
 
 namespace vocarel::edge_tts {
 namespace {
@@ -102,29 +103,30 @@ TEST(Frames, AudioFramesAreSplitByTheirHeaderLength) {
 }
 
 TEST(ServiceAddress, WebSocketAddressesAreSplitAndOthersRefused) {
-  const auto prod = parse_service_url(PRODUCTION_URL);
+  const auto prod = parse_websocket_url(PRODUCTION_URL);
   ASSERT_TRUE(prod);
-  EXPECT_TRUE(prod->tls);
+  EXPECT_TRUE(prod->secure());
   EXPECT_EQ(prod->host, "speech.platform.bing.com");
   EXPECT_EQ(prod->port, "443");
   EXPECT_EQ(prod->target, "/consumer/speech/synthesize/readaloud/edge/v1");
 
-  const auto local = parse_service_url("ws://127.0.0.1:8123/tts?x=1");
+  const auto local = parse_websocket_url("ws://127.0.0.1:8123/tts?x=1");
   ASSERT_TRUE(local);
-  EXPECT_FALSE(local->tls);
+  EXPECT_FALSE(local->secure());
   EXPECT_EQ(local->host, "127.0.0.1");
   EXPECT_EQ(local->port, "8123");
   EXPECT_EQ(local->target, "/tts?x=1");
 
-  const auto v6 = parse_service_url("ws://[::1]:9000");
+  const auto v6 = parse_websocket_url("ws://[::1]:9000");
   ASSERT_TRUE(v6);
   EXPECT_EQ(v6->host, "::1");
   EXPECT_EQ(v6->port, "9000");
   EXPECT_EQ(v6->target, "/");
+  EXPECT_EQ(v6->authority(), "[::1]:9000");  // the Host header of the upgrade
 
-  for (const char* bad : {"", "http://example.invalid/", "wss://", "ws://host:/", "ws://host:12x/", "ws://user@host/",
-                          "ws://[::1/", "ws://host:123456/"})
-    EXPECT_FALSE(parse_service_url(bad)) << bad;
+  for (const char* bad : {"", "http://example.invalid/", "wss://", "ws://host:/", "ws://host:12x/",
+                          "ws://user@host/", "ws://[::1/", "ws://host:123456/", "ws://[::1]:/"})
+    EXPECT_FALSE(parse_websocket_url(bad)) << bad;
 }
 
 }  // namespace
