@@ -122,8 +122,9 @@ class Session final : public WebcastSocket, public std::enable_shared_from_this<
   }
 
   // The only writer after open(): one write at a time, and heartbeats, acks and the
-  // closing frame would otherwise overlap.
-  asio::awaitable<void> _writer(std::shared_ptr<Session> self) {
+  // closing frame would otherwise overlap. keep_alive lives in the coroutine frame and keeps
+  // the session alive while the coroutine runs.
+  asio::awaitable<void> _writer([[maybe_unused]] std::shared_ptr<Session> keep_alive) {
     boost::system::error_code error;
     while (!_finished) {
       if (_close_requested) {
@@ -145,7 +146,7 @@ class Session final : public WebcastSocket, public std::enable_shared_from_this<
     }
   }
 
-  asio::awaitable<void> _heartbeats(std::shared_ptr<Session> self) {
+  asio::awaitable<void> _heartbeats([[maybe_unused]] std::shared_ptr<Session> keep_alive) {
     boost::system::error_code error;
     std::uint64_t sequence = 0;
     while (!_finished && !_close_requested) {
