@@ -219,7 +219,9 @@ void set_language(std::string_view code) {
 
 std::string get_language() { return std::string(LANGUAGES[current_language].code); }
 
-std::string t(std::string_view key, const Fields& fields) { return t_in(LANGUAGES[current_language].code, key, fields); }
+std::string t(std::string_view key, const Fields& fields) {
+  return t_in(LANGUAGES[current_language].code, key, fields);
+}
 
 std::string t_in(std::string_view language, std::string_view key, const Fields& fields) {
   const StringRow* row = find_row(key);

@@ -101,7 +101,8 @@ VocarelApp::~VocarelApp() {
 SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
   // The platform key is fixed by the callback, not by the source object.
   SourceCallbacks callbacks;
-  callbacks.on_message = [this, platform_key](RecordKind kind, const std::string& author, const std::string& text) {
+  callbacks.on_message = [this, platform_key](RecordKind kind, const std::string& author,
+                                              const std::string& text) {
     ui_queue.put(MessageEvent{platform_key, kind, author, text});
   };
   callbacks.on_status = [this, platform_key](SourceStatus status, const std::string& detail) {
@@ -194,7 +195,8 @@ void VocarelApp::_handle_event(const Event& event) {
     _append_log(message->platform, message->kind, message->author, message->text);
     _maybe_speak(message->platform, message->kind, message->author, message->text);
     _last_comment = after_record(std::move(_last_comment), *message);
-    if ((message->kind == RecordKind::comment || message->kind == RecordKind::follow) && var_overlay_enabled.get()) {
+    if ((message->kind == RecordKind::comment || message->kind == RecordKind::follow) &&
+        var_overlay_enabled.get()) {
       overlay->add_message(message->platform, message->kind, message->author, message->text);
     }
   } else if (const auto* count = std::get_if<ViewerCountEvent>(&event)) {

@@ -118,8 +118,10 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const 
   card_box->addStretch(1);
 }
 
-void VocarelApp::_set_status_text(const std::string& platform, SourceStatus status, const std::string& detail) {
-  if (auto dot = _status_dots.find(platform); dot != _status_dots.end()) style_label(dot->second, status_color(status));
+void VocarelApp::_set_status_text(const std::string& platform, SourceStatus status,
+                                  const std::string& detail) {
+  if (auto dot = _status_dots.find(platform); dot != _status_dots.end())
+    style_label(dot->second, status_color(status));
   std::string text = t(status_key(status));
   if (!detail.empty()) text += " \u2014 " + detail;
   if (auto label = _status_labels.find(platform); label != _status_labels.end()) label->second->setText(qs(text));
@@ -157,7 +159,8 @@ void VocarelApp::_start_source(const std::string& key, const std::string& handle
     const std::string other = other_tiktok_key(key);
     const LiveSource* other_source = key == "tiktok" ? tiktok2.get() : tiktok.get();
     const OtherAccount other_account{tiktok_name(trimmed_text(_handle_entries.at(other)->text())),
-                                     _enable_switches.at(other).get(), tiktok_name(other_source->current_name())};
+                                     _enable_switches.at(other).get(),
+                                     tiktok_name(other_source->current_name())};
     if (refuses_duplicate_account(key, name, other_account)) {
       source->stop();
       // The stop has just posted its stopped report; queued behind it, the refusal is

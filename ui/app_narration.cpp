@@ -30,7 +30,8 @@ std::string trimmed(const QString& text) { return text.trimmed().toStdString(); 
 
 void VocarelApp::_append_log(const std::string& platform, RecordKind msg_kind, const std::string& author,
                              const std::string& text) {
-  const std::string line = activity_log_line(MessageEvent{platform, msg_kind, author, text}, get_language(), now_hms());
+  const std::string line =
+      activity_log_line(MessageEvent{platform, msg_kind, author, text}, get_language(), now_hms());
 
   // The box is read-only for the user; code may still insert at the end.
   QTextCursor cursor(log_box->document());
@@ -42,8 +43,10 @@ void VocarelApp::_append_log(const std::string& platform, RecordKind msg_kind, c
 void VocarelApp::_maybe_speak(const std::string& platform, RecordKind msg_kind, const std::string& author,
                               const std::string& text) {
   // The boxes are read as they stand now: a record queued before a change follows the change.
-  const ReadingToggles toggles{var_comments.get(), var_follows.get(), var_gifts.get(), var_announce_name.get()};
-  const auto speech = speech_for(MessageEvent{platform, msg_kind, author, text}, toggles, get_language(), now_hms());
+  const ReadingToggles toggles{var_comments.get(), var_follows.get(), var_gifts.get(),
+                               var_announce_name.get()};
+  const auto speech =
+      speech_for(MessageEvent{platform, msg_kind, author, text}, toggles, get_language(), now_hms());
   if (!speech) return;
   _log_tts_debug(speech->debug_line);
   tts->speak(speech->narrator, speech->phrase);
@@ -56,7 +59,9 @@ std::filesystem::path VocarelApp::_debug_log_path() const {
   return (ec ? std::filesystem::path(".") : tmp) / "vocarel_tts_debug.log";
 }
 
-void VocarelApp::_log_tts_debug(const std::string& debug_line) { append_quietly(_debug_log_path(), debug_line); }
+void VocarelApp::_log_tts_debug(const std::string& debug_line) {
+  append_quietly(_debug_log_path(), debug_line);
+}
 
 void VocarelApp::_build_log_panel(QWidget* parent) {
   auto* panel = new QWidget(parent);

@@ -239,7 +239,7 @@ void ChatOverlay::add_message(const std::string& platform, RecordKind kind, cons
   if (window.isNull()) return;
   const auto label = PLATFORM_LABEL.find(platform);
   const std::string rest = kind == RecordKind::follow ? " " + author + " comecou a seguir!\n"
-                                                     : " " + author + ": " + message + "\n";
+                                                      : " " + author + ": " + message + "\n";
 
   QTextDocument* doc = text->document();
   const int blocks_before = doc->blockCount();

@@ -30,12 +30,14 @@ double rss_mb() {
 // Microseconds per line for `count` lines appended now.
 double append_cost_us(vocarel::VocarelApp& app, int count) {
   const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) app._append_log("tiktok", vocarel::RecordKind::comment, "Ana", "vc e demais kkkk " + std::to_string(i));
+  for (int i = 0; i < count; ++i)
+    app._append_log("tiktok", vocarel::RecordKind::comment, "Ana", "vc e demais kkkk " + std::to_string(i));
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
 }
 
 void fill_to(vocarel::VocarelApp& app, int& lines, int target) {
-  for (; lines < target; ++lines) app._append_log("youtube", vocarel::RecordKind::comment, "Bia", "linha " + std::to_string(lines));
+  for (; lines < target; ++lines)
+    app._append_log("youtube", vocarel::RecordKind::comment, "Bia", "linha " + std::to_string(lines));
 }
 
 }  // namespace

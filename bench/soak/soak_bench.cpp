@@ -249,7 +249,8 @@ int main(int argc, char** argv) {
   double feed_seconds = 0;
   const auto started = Clock::now();
   std::thread feeder([&] {
-    for (const char* platform : PLATFORMS) app->ui_queue.put(StatusEvent{platform, SourceStatus::connected, "simulado"});
+    for (const char* platform : PLATFORMS)
+      app->ui_queue.put(StatusEvent{platform, SourceStatus::connected, "simulado"});
     const long per_ten_seconds = static_cast<long>(options.per_second * 10);
     for (long i = 0; i < options.comments; ++i) {
       std::this_thread::sleep_until(started + interval * i);

@@ -31,7 +31,8 @@ class Narration : public ::testing::Test {
   }
   void TearDown() override { set_language("pt"); }
 
-  void message(const std::string& platform, RecordKind kind, const std::string& author, const std::string& text) {
+  void message(const std::string& platform, RecordKind kind, const std::string& author,
+               const std::string& text) {
     app->ui_queue.put(MessageEvent{platform, kind, author, text});
     ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
   }

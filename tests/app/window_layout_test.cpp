@@ -63,7 +63,8 @@ TEST_P(Layout, TextsFitAtDefaultAndMinimumSize) {
   post(StatusEvent{"tiktok2", SourceStatus::stopped, ""});
   post(StatusEvent{"tiktok2", SourceStatus::error, t("duplicate_tiktok")});
   post(StatusEvent{"youtube", SourceStatus::waiting, "canal_com_um_nome_longo"});
-  post(VoiceStatusEvent{VoiceStatus::error, "Nao foi possivel abrir o microfone: dispositivo ocupado por outro programa"});
+  post(VoiceStatusEvent{VoiceStatus::error,
+                        "Nao foi possivel abrir o microfone: dispositivo ocupado por outro programa"});
   app->overlay->set_editable(true);
   app->_update_overlay_edit_button_text();  // the longer of the edit button's two texts in most languages
 

@@ -62,8 +62,9 @@ std::unique_ptr<TikTokSource> source_on(const std::string& base_url, const std::
     log->add(std::string(status_word(status)), detail);
   };
   if (comments)
-    callbacks.on_message = [comments](RecordKind, const std::string& author,
-                                      const std::string& text) { comments->add(author, text); };
+    callbacks.on_message = [comments](RecordKind, const std::string& author, const std::string& text) {
+      comments->add(author, text);
+    };
   return std::make_unique<TikTokSource>(callbacks, make_webcast_client_factory(settings_on(base_url)),
                                         scaled_timings());
 }

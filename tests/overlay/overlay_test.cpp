@@ -272,7 +272,8 @@ TEST_F(OverlayTest, MessagesCarryATagInThePlatformColour) {
 TEST_F(OverlayTest, KeepsTheLastTenMessagesWithTheNewestInView) {
   overlay->set_geometry("300x150+0+0");  // far too small for ten lines
   overlay->show();
-  for (int i = 1; i <= 11; ++i) overlay->add_message("youtube", RecordKind::comment, "u", "m" + std::to_string(i));
+  for (int i = 1; i <= 11; ++i)
+    overlay->add_message("youtube", RecordKind::comment, "u", "m" + std::to_string(i));
   QApplication::processEvents();
 
   EXPECT_EQ(overlay->line_count(), 10);
