@@ -6,18 +6,21 @@
 #include <variant>
 #include <vector>
 
+#include "core/record_kind.h"
+#include "core/source_status.h"
+
 namespace vocarel {
 
 struct MessageEvent {
   std::string platform;  // "tiktok", "tiktok2" or "youtube"
-  std::string kind;      // "comment", "gift", "follow", "share"
+  RecordKind kind = RecordKind::comment;
   std::string author;
   std::string text;
 };
 
 struct StatusEvent {
   std::string platform;
-  std::string status;  // "parado", "aguardando", "conectado", "erro"
+  SourceStatus status = SourceStatus::stopped;
   std::string detail;
 };
 
@@ -32,7 +35,7 @@ struct TopViewersEvent {
 };
 
 struct VoiceStatusEvent {
-  std::string status;  // "parado", "ouvindo", "erro"
+  VoiceStatus status = VoiceStatus::stopped;
   std::string detail;
 };
 

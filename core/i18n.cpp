@@ -160,9 +160,8 @@ const StringRow* find_row(std::string_view key) {
   return nullptr;
 }
 
-std::string_view choose_template(const StringRow& row, std::string_view key) {
-  for (std::string_view code :
-       {LANGUAGES[current_language].code, std::string_view("en"), std::string_view("pt")}) {
+std::string_view choose_template(const StringRow& row, std::string_view language, std::string_view key) {
+  for (std::string_view code : {language, std::string_view("en"), std::string_view("pt")}) {
     std::string_view text = row.text(code);
     if (!text.empty()) return text;
   }
@@ -221,9 +220,13 @@ void set_language(std::string_view code) {
 std::string get_language() { return std::string(LANGUAGES[current_language].code); }
 
 std::string t(std::string_view key, const Fields& fields) {
+  return t_in(LANGUAGES[current_language].code, key, fields);
+}
+
+std::string t_in(std::string_view language, std::string_view key, const Fields& fields) {
   const StringRow* row = find_row(key);
   if (row == nullptr) return std::string(key);
-  std::string_view pattern = choose_template(*row, key);
+  std::string_view pattern = choose_template(*row, language, key);
   if (fields.empty()) return std::string(pattern);
   return fill_placeholders(pattern, fields);
 }

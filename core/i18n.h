@@ -53,6 +53,10 @@ std::string get_language();
 // searched for placeholders themselves.
 std::string t(std::string_view key, const Fields& fields = {});
 
+// t in the given language rather than the current one; a code that is not one of
+// LANGUAGES' falls back as a missing text does.
+std::string t_in(std::string_view language, std::string_view key, const Fields& fields = {});
+
 // The placeholder filling of t: pattern with every "{name}" replaced by fields' value for
 // that name ("{{" and "}}" stand for single braces), or pattern unchanged when a name is
 // missing from fields or a placeholder has no name or a number in place of one.

@@ -1,16 +1,19 @@
 // The callbacks a live source reports through. Each is optional and, except for the
-// "parado" that stop() reports, is called on the source's worker thread.
+// stopped report of stop(), is called on the source's worker thread.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/record_kind.h"
+#include "core/source_status.h"
+
 namespace vocarel {
 
 using MessageCallback =
-    std::function<void(const std::string& kind, const std::string& author, const std::string& text)>;
-using StatusCallback = std::function<void(const std::string& status, const std::string& detail)>;
+    std::function<void(RecordKind kind, const std::string& author, const std::string& text)>;
+using StatusCallback = std::function<void(SourceStatus status, const std::string& detail)>;
 using ViewerCountCallback = std::function<void(long long count)>;
 using TopViewersCallback = std::function<void(const std::vector<std::string>& names)>;
 

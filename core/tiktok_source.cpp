@@ -130,12 +130,12 @@ struct TikTokSource::State {
     return me.stop_flag->load() || me.generation != _generation.load();
   }
 
-  void _emit_status(const std::string& status, const std::string& detail = {}) {
+  void _emit_status(SourceStatus status, const std::string& detail = {}) {
     std::lock_guard lock(callback_mutex);
     if (owner && on_status) on_status(status, detail);
   }
 
-  void _emit_message(const std::string& kind, const std::string& author, const std::string& text) {
+  void _emit_message(RecordKind kind, const std::string& author, const std::string& text) {
     std::lock_guard lock(callback_mutex);
     if (owner && on_message) on_message(kind, author, text);
   }
@@ -209,7 +209,7 @@ void TikTokSource::State::_run(const std::shared_ptr<State>& self,
     std::lock_guard lock(self->members_mutex);
     username = self->_username;
   }
-  self->_emit_status("aguardando", username);
+  self->_emit_status(SourceStatus::waiting, username);
 
   while (!self->retired(*me)) {
     auto loop = std::make_shared<TikTokAttemptLoop>();
@@ -237,11 +237,11 @@ void TikTokSource::State::_run(const std::shared_ptr<State>& self,
           self->_clear_attempt(client, loop);
           return;
         }
-        self->_emit_status("aguardando", username);
+        self->_emit_status(SourceStatus::waiting, username);
         std::this_thread::sleep_for(self->timings.offline_wait);
         break;
       case ConnectFailure::user_not_found:
-        self->_emit_status("erro", "Usuario " + username + " nao encontrado");
+        self->_emit_status(SourceStatus::error, "Usuario " + username + " nao encontrado");
         std::this_thread::sleep_for(self->timings.not_found_wait);
         break;
       case ConnectFailure::other:
@@ -249,13 +249,13 @@ void TikTokSource::State::_run(const std::shared_ptr<State>& self,
           self->_clear_attempt(client, loop);
           return;
         }
-        self->_emit_status("erro", result.message);
+        self->_emit_status(SourceStatus::error, result.message);
         std::this_thread::sleep_for(self->timings.error_wait);
         break;
       case ConnectFailure::none:
         self->_clear_attempt(client, loop);
         if (self->retired(*me)) return;
-        self->_emit_status("aguardando", username);
+        self->_emit_status(SourceStatus::waiting, username);
         std::this_thread::sleep_for(self->timings.ended_wait);
         continue;
     }
@@ -322,7 +322,7 @@ void TikTokSource::State::_wire_events(const std::shared_ptr<State>& self, TikTo
   handlers.on_connect = [weak, username] {
     if (auto s = weak.lock()) {
       s->_touch_alive();
-      s->_emit_status("conectado", username);
+      s->_emit_status(SourceStatus::connected, username);
     }
   };
   handlers.on_comment = [weak](const LiveComment& comment) {
@@ -353,7 +353,7 @@ void TikTokSource::State::on_comment(const LiveComment& comment) {
   }
   _seen_recent.emplace_back(comment.nickname, comment.text);
   if (_seen_recent.size() > SEEN_RECENT_CAPACITY) _seen_recent.pop_front();
-  _emit_message("comment", comment.nickname, comment.text);
+  _emit_message(RecordKind::comment, comment.nickname, comment.text);
 }
 
 void TikTokSource::State::on_gift(const LiveGift& gift) {
@@ -361,19 +361,19 @@ void TikTokSource::State::on_gift(const LiveGift& gift) {
   std::lock_guard lock(callback_mutex);
   if (!owner || !owner->read_gifts.load()) return;
   if (gift.streak_in_progress) return;
-  _emit_message("gift", gift.nickname, gift_text(gift));
+  _emit_message(RecordKind::gift, gift.nickname, gift_text(gift));
 }
 
 void TikTokSource::State::on_follow(const LiveUserAction& follow) {
   _touch_alive();
   std::lock_guard lock(callback_mutex);
   if (!owner || !owner->read_follows.load()) return;
-  _emit_message("follow", follow.nickname, "comecou a seguir");
+  _emit_message(RecordKind::follow, follow.nickname, "comecou a seguir");
 }
 
 void TikTokSource::State::on_share(const LiveUserAction& share) {
   _touch_alive();
-  _emit_message("share", share.nickname, "compartilhou a live");
+  _emit_message(RecordKind::share, share.nickname, "compartilhou a live");
 }
 
 void TikTokSource::State::on_room_viewers(const LiveRoomViewers& viewers) {
@@ -429,7 +429,7 @@ void TikTokSource::start(const std::string& username) {
     std::thread([state = _state, worker] { State::_run(state, worker); }).detach();
   } catch (const std::exception& e) {
     worker->ended.store(true);
-    _state->_emit_status("erro", e.what());
+    _state->_emit_status(SourceStatus::error, e.what());
   }
 }
 
@@ -437,7 +437,7 @@ void TikTokSource::set_username(const std::string& username) { start(username); 
 
 void TikTokSource::stop() {
   _state->stop_current();
-  _state->_emit_status("parado");
+  _state->_emit_status(SourceStatus::stopped);
 }
 
 std::string TikTokSource::current_name() const {

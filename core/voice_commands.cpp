@@ -61,7 +61,7 @@ std::string normalize_heard(const std::string& heard_text) {
   return _strip_accents(encode(text.substr(first, last - first)));
 }
 
-void report(const VoiceStatusCallback& on_status, const std::string& status, const std::string& detail) {
+void report(const VoiceStatusCallback& on_status, VoiceStatus status, const std::string& detail) {
   if (on_status) on_status(status, detail);
 }
 
@@ -143,16 +143,16 @@ void VoiceCommands::start() {
     std::thread(&VoiceCommands::_run, std::move(context)).detach();
   } catch (const std::exception& e) {
     _thread->running.store(false);
-    _emit_status("erro", e.what());
+    _emit_status(VoiceStatus::error, e.what());
   }
 }
 
 void VoiceCommands::stop() {
   _stop_flag->store(true);
-  _emit_status("parado", "");
+  _emit_status(VoiceStatus::stopped, "");
 }
 
-void VoiceCommands::_emit_status(const std::string& status, const std::string& detail) const {
+void VoiceCommands::_emit_status(VoiceStatus status, const std::string& detail) const {
   report(on_status, status, detail);
 }
 
@@ -175,13 +175,13 @@ void VoiceCommands::_run(std::shared_ptr<WorkerContext> context) {
       recognizer.use_default_microphone();
       recognizer.adjust_for_ambient_noise(context->timings.calibration_ms);
     } catch (const std::exception& e) {
-      report(context->on_status, "erro", e.what());
+      report(context->on_status, VoiceStatus::error, e.what());
       return;
     } catch (...) {
-      report(context->on_status, "erro", "");
+      report(context->on_status, VoiceStatus::error, "");
       return;
     }
-    report(context->on_status, "ouvindo", "");
+    report(context->on_status, VoiceStatus::listening, "");
 
     while (!context->stopped()) {
       AudioClip audio;

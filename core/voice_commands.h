@@ -10,12 +10,13 @@
 #include <string>
 
 #include "core/recognizer.h"
+#include "core/source_status.h"
 #include "core/voice_listener.h"
 
 namespace vocarel {
 
 using CommandCallback = std::function<void(const std::string& command_id, const std::string& heard_text)>;
-using VoiceStatusCallback = std::function<void(const std::string& status, const std::string& detail)>;
+using VoiceStatusCallback = std::function<void(VoiceStatus status, const std::string& detail)>;
 
 // The application's commands, in priority order; phrases are lower case without accents.
 inline const CommandTable VOICE_COMMANDS = {
@@ -73,7 +74,7 @@ class VoiceCommands : public VoiceListener {
   struct WorkerContext;
 
   static void _run(std::shared_ptr<WorkerContext> context);
-  void _emit_status(const std::string& status, const std::string& detail = "") const;
+  void _emit_status(VoiceStatus status, const std::string& detail = "") const;
 
   std::shared_ptr<CommandSlot> _commands = std::make_shared<CommandSlot>();
   std::shared_ptr<SpeechRecognizer> _recognizer;

@@ -95,12 +95,12 @@ struct YouTubeSource::Shared {
     return owner && owner->read_comments.load();
   }
 
-  void _emit_status(const std::string& status, const std::string& detail = {}) {
+  void _emit_status(SourceStatus status, const std::string& detail = {}) {
     std::lock_guard lock(owner_mutex);
     if (owner && callbacks.on_status) callbacks.on_status(status, detail);
   }
 
-  void _emit_message(const std::string& kind, const std::string& author, const std::string& text) {
+  void _emit_message(RecordKind kind, const std::string& author, const std::string& text) {
     std::lock_guard lock(owner_mutex);
     if (owner && callbacks.on_message) callbacks.on_message(kind, author, text);
   }
@@ -169,18 +169,18 @@ struct YouTubeSource::Shared {
       std::lock_guard lock(mutex);
       handle = _handle;
     }
-    _emit_status("aguardando", handle);
+    _emit_status(SourceStatus::waiting, handle);
     while (_current(my_generation)) {
       std::optional<std::string> video_id = _find_live_video_id(handle);
       if (!video_id) {
-        _emit_status("aguardando", handle);
+        _emit_status(SourceStatus::waiting, handle);
         _sleep(timings.no_live_wait);
         continue;
       }
       std::shared_ptr<LiveChatReader> chat = _connect_chat(*video_id, my_generation);
       if (!chat) {
         if (!_current(my_generation)) return;
-        _emit_status("erro", "Sem conexao com o chat (" + *video_id + ")");
+        _emit_status(SourceStatus::error, "Sem conexao com o chat (" + *video_id + ")");
         _sleep(timings.no_chat_wait);
         continue;
       }
@@ -188,7 +188,7 @@ struct YouTubeSource::Shared {
         terminate_quietly(chat);
         return;
       }
-      _emit_status("conectado", handle + " (" + *video_id + ")");
+      _emit_status(SourceStatus::connected, handle + " (" + *video_id + ")");
       _poll_connection(*chat, *video_id, my_generation);
       terminate_quietly(chat);
       {
@@ -197,7 +197,7 @@ struct YouTubeSource::Shared {
         if (_chat == chat) _chat.reset();
       }
       if (!_current(my_generation)) return;
-      _emit_status("aguardando", handle);
+      _emit_status(SourceStatus::waiting, handle);
       _sleep(timings.after_connection_wait);
     }
   }
@@ -211,12 +211,12 @@ struct YouTubeSource::Shared {
         try {
           for (const ChatItem& item : chat.poll())
             if (_seen_recent.add_if_new(item.author, item.text))
-              _emit_message("comment", item.author, item.text);
+              _emit_message(RecordKind::comment, item.author, item.text);
         } catch (const std::exception& error) {
-          _emit_status("erro", error.what());
+          _emit_status(SourceStatus::error, error.what());
           return;
         } catch (...) {
-          _emit_status("erro", "");
+          _emit_status(SourceStatus::error, "");
           return;
         }
       }
@@ -301,7 +301,7 @@ void YouTubeSource::stop() {
     _shared->_chat.reset();
   }
   terminate_quietly(chat);
-  _shared->_emit_status("parado", "");
+  _shared->_emit_status(SourceStatus::stopped, "");
 }
 
 std::string YouTubeSource::current_name() const {

@@ -28,8 +28,6 @@ long long floor_div(long long a, long long b) {
   return q;
 }
 
-bool is_tiktok_key(const std::string& platform) { return platform.rfind("tiktok", 0) == 0; }
-
 }  // namespace
 
 std::pair<int, int> centred_origin(int screen_width, int screen_height, int width, int height) {
@@ -55,17 +53,14 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, std::filesystem::path da
   youtube_callbacks.on_top_viewers = nullptr;  // YouTube has no top viewers
   youtube = _components.make_youtube(std::move(youtube_callbacks));
   sources = {{"tiktok", tiktok.get()}, {"tiktok2", tiktok2.get()}, {"youtube", youtube.get()}};
-  for (const auto& [key, source] : sources) {
-    _viewer_counts[key] = std::nullopt;
-    _status_epoch[key] = 0;
-  }
+  for (const auto& [key, source] : sources) _viewer_counts[key] = std::nullopt;
   _last_comment.reset();
 
   voice_commands = _components.make_voice_commands(
       [this](const std::string& command_id, const std::string& heard_text) {
         ui_queue.put(VoiceCommandEvent{command_id, heard_text});
       },
-      [this](const std::string& status, const std::string& detail) {
+      [this](VoiceStatus status, const std::string& detail) {
         ui_queue.put(VoiceStatusEvent{status, detail});
       });
   voice_commands->set_commands(VOICE_COMMANDS);
@@ -78,7 +73,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, std::filesystem::path da
   root->setObjectName("main_window");
   root->installEventFilter(this);
 
-  for (const auto& [key, source] : sources) _last_status[key] = {"parado", ""};
+  for (const auto& [key, source] : sources) _last_status[key] = {SourceStatus::stopped, ""};
   _build_window();
   _build_ui();
 
@@ -106,11 +101,11 @@ VocarelApp::~VocarelApp() {
 SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
   // The platform key is fixed by the callback, not by the source object.
   SourceCallbacks callbacks;
-  callbacks.on_message = [this, platform_key](const std::string& kind, const std::string& author,
+  callbacks.on_message = [this, platform_key](RecordKind kind, const std::string& author,
                                               const std::string& text) {
     ui_queue.put(MessageEvent{platform_key, kind, author, text});
   };
-  callbacks.on_status = [this, platform_key](const std::string& status, const std::string& detail) {
+  callbacks.on_status = [this, platform_key](SourceStatus status, const std::string& detail) {
     ui_queue.put(StatusEvent{platform_key, status, detail});
   };
   callbacks.on_viewer_count = [this, platform_key](long long count) {
@@ -180,27 +175,28 @@ void VocarelApp::_poll_queue() {
 void VocarelApp::_handle_event(const Event& event) {
   if (const auto* status = std::get_if<StatusEvent>(&event)) {
     const std::string& platform = status->platform;
-    const std::string prev = _last_status[platform].first;
+    const SourceStatus prev = _last_status[platform].first;
     _last_status[platform] = {status->status, status->detail};
-    const long long epoch = ++_status_epoch[platform];
+    const std::optional<long long> check = _live_drops.on_status(platform, prev, status->status);
     _set_status_text(platform, status->status, status->detail);
-    if (status->status == "parado" || status->status == "aguardando" || status->status == "erro") {
+    if (status->status != SourceStatus::connected) {
       _viewer_counts[platform] = std::nullopt;
       overlay->set_viewer_counts(_viewer_counts);
     }
-    if (is_tiktok_key(platform) && status->status != "conectado") {
+    if (platform.starts_with("tiktok") && status->status != SourceStatus::connected) {
       _top_viewers[platform].clear();
       _update_top_viewers();
     }
-    if (prev == "conectado" && (status->status == "aguardando" || status->status == "erro")) {
+    if (check) {
       QTimer::singleShot(_components.timings.live_dropped_ms, this,
-                         [this, platform, epoch] { _check_live_dropped(platform, epoch); });
+                         [this, platform, epoch = *check] { _check_live_dropped(platform, epoch); });
     }
   } else if (const auto* message = std::get_if<MessageEvent>(&event)) {
     _append_log(message->platform, message->kind, message->author, message->text);
     _maybe_speak(message->platform, message->kind, message->author, message->text);
-    if (message->kind == "comment") _last_comment = std::make_tuple(message->platform, message->author, message->text);
-    if ((message->kind == "comment" || message->kind == "follow") && var_overlay_enabled.get()) {
+    _last_comment = after_record(std::move(_last_comment), *message);
+    if ((message->kind == RecordKind::comment || message->kind == RecordKind::follow) &&
+        var_overlay_enabled.get()) {
       overlay->add_message(message->platform, message->kind, message->author, message->text);
     }
   } else if (const auto* count = std::get_if<ViewerCountEvent>(&event)) {

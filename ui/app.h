@@ -11,13 +11,14 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/config.h"
 #include "core/event_queue.h"
+#include "core/live_drop_watch.h"
 #include "core/live_source.h"
+#include "core/narration.h"
 #include "core/source_callbacks.h"
 #include "core/speech_queue.h"
 #include "core/voice_info.h"
@@ -61,7 +62,7 @@ struct AppComponents {
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_youtube;
   std::function<std::unique_ptr<VoiceListener>(
       std::function<void(const std::string&, const std::string&)> on_command,
-      std::function<void(const std::string&, const std::string&)> on_status)>
+      std::function<void(VoiceStatus, const std::string&)> on_status)>
       make_voice_commands;
   std::function<std::unique_ptr<TonePlayer>()> make_tone_player;
   // Modal yes/no question parented to the main window; true for Yes.
@@ -96,11 +97,11 @@ class VocarelApp : public QObject {
   void _on_close();
 
   // --- narration, alert and activity log -------------------------------------------
-  void _append_log(const std::string& platform, const std::string& msg_kind, const std::string& author,
+  void _append_log(const std::string& platform, RecordKind msg_kind, const std::string& author,
                    const std::string& text);
-  void _maybe_speak(const std::string& platform, const std::string& msg_kind, const std::string& author,
+  void _maybe_speak(const std::string& platform, RecordKind msg_kind, const std::string& author,
                     const std::string& text);
-  void _log_tts_debug(const std::string& platform, const std::string& msg_kind, const std::string& phrase);
+  void _log_tts_debug(const std::string& debug_line);
   void _build_log_panel(QWidget* parent);
   void _on_test_message();
   void _check_live_dropped(const std::string& platform, long long epoch);
@@ -109,7 +110,7 @@ class VocarelApp : public QObject {
   // --- platform cards and source control -------------------------------------------
   void _build_platform_card(QWidget* parent, QGridLayout* grid, const std::string& key, const std::string& title,
                             int column);
-  void _set_status_text(const std::string& platform, const std::string& status, const std::string& detail);
+  void _set_status_text(const std::string& platform, SourceStatus status, const std::string& detail);
   void _on_toggle_platform(const std::string& key, bool enabled);
   void _on_apply_handle(const std::string& key);
   void _start_source(const std::string& key, const std::string& handle);
@@ -143,7 +144,7 @@ class VocarelApp : public QObject {
   void _on_toggle_voice_commands();
   void _show_voice_command_list();
   void _on_voice_command(const std::string& command_id, const std::string& heard_text);
-  void _show_voice_status(const std::string& status, const std::string& detail);
+  void _show_voice_status(VoiceStatus status, const std::string& detail);
 
   // --- members ---------------------------------------------------------------------
   std::filesystem::path base_dir;
@@ -157,9 +158,9 @@ class VocarelApp : public QObject {
   std::vector<std::pair<std::string, LiveSource*>> sources;  // "tiktok", "tiktok2", "youtube"
   std::map<std::string, std::optional<long long>> _viewer_counts;
   std::map<std::string, std::vector<std::string>> _top_viewers;
-  std::map<std::string, long long> _status_epoch;
-  std::map<std::string, std::pair<std::string, std::string>> _last_status;
-  std::optional<std::tuple<std::string, std::string, std::string>> _last_comment;  // platform, author, text
+  LiveDropWatch _live_drops;
+  std::map<std::string, std::pair<SourceStatus, std::string>> _last_status;
+  std::optional<LastComment> _last_comment;
   std::unique_ptr<VoiceListener> voice_commands;
   std::unique_ptr<TonePlayer> tones;
   std::filesystem::path icon_path;

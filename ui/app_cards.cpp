@@ -8,9 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <map>
 
 #include "core/i18n.h"
+#include "core/tiktok_accounts.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
 #include "ui/app_window_helpers.h"
@@ -22,15 +22,22 @@ namespace vocarel {
 
 namespace {
 
-const std::map<std::string, std::string> STATUS_KEY = {{"parado", "status_parado"},
-                                                       {"aguardando", "status_aguardando"},
-                                                       {"conectado", "status_conectado"},
-                                                       {"erro", "status_erro"}};
+// The string key of a status's text: "status_" and the status word.
+std::string status_key(SourceStatus status) { return "status_" + std::string(status_word(status)); }
 
-const std::map<std::string, std::string> STATUS_COLOR = {
-    {"parado", "muted"}, {"aguardando", "yellow"}, {"conectado", "green"}, {"erro", "red"}};
-
-bool is_tiktok_key(const std::string& key) { return key == "tiktok" || key == "tiktok2"; }
+std::string status_color(SourceStatus status) {
+  switch (status) {
+    case SourceStatus::stopped:
+      return "muted";
+    case SourceStatus::waiting:
+      return "yellow";
+    case SourceStatus::connected:
+      return "green";
+    case SourceStatus::error:
+      return "red";
+  }
+  return "muted";
+}
 
 // Every leading "@" goes (not only the first), then the Unicode lower case; white space
 // after a removed "@" stays, as the user typed it.
@@ -111,13 +118,11 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const 
   card_box->addStretch(1);
 }
 
-void VocarelApp::_set_status_text(const std::string& platform, const std::string& status, const std::string& detail) {
-  const auto color = STATUS_COLOR.find(status);
-  const auto key = STATUS_KEY.find(status);
-  if (auto dot = _status_dots.find(platform); dot != _status_dots.end()) {
-    style_label(dot->second, color != STATUS_COLOR.end() ? color->second : "muted");
-  }
-  std::string text = t(key != STATUS_KEY.end() ? key->second : "status_parado");
+void VocarelApp::_set_status_text(const std::string& platform, SourceStatus status,
+                                  const std::string& detail) {
+  if (auto dot = _status_dots.find(platform); dot != _status_dots.end())
+    style_label(dot->second, status_color(status));
+  std::string text = t(status_key(status));
   if (!detail.empty()) text += " \u2014 " + detail;
   if (auto label = _status_labels.find(platform); label != _status_labels.end()) label->second->setText(qs(text));
 }
@@ -151,21 +156,17 @@ void VocarelApp::_start_source(const std::string& key, const std::string& handle
   std::string name = trimmed_text(QString::fromStdString(handle));
   if (is_tiktok_key(key)) {
     name = tiktok_name(name);
-    const std::string other = key == "tiktok" ? "tiktok2" : "tiktok";
-    const std::string other_entry = tiktok_name(trimmed_text(_handle_entries.at(other)->text()));
-    const bool duplicate = !name.empty() && name == other_entry && _enable_switches.at(other).get();
-    if (duplicate) {
-      // The first account gives way only when the second already reads that very name;
-      // the second always gives way.
-      LiveSource* other_source = key == "tiktok" ? tiktok2.get() : tiktok.get();
-      const bool refused = key == "tiktok2" || tiktok_name(other_source->current_name()) == name;
-      if (refused) {
-        source->stop();
-        // The stop has just posted its "parado"; queued behind it, the refusal is drawn
-        // after it and stays until this platform's next report.
-        ui_queue.put(StatusEvent{key, "erro", t("duplicate_tiktok")});
-        return;
-      }
+    const std::string other = other_tiktok_key(key);
+    const LiveSource* other_source = key == "tiktok" ? tiktok2.get() : tiktok.get();
+    const OtherAccount other_account{tiktok_name(trimmed_text(_handle_entries.at(other)->text())),
+                                     _enable_switches.at(other).get(),
+                                     tiktok_name(other_source->current_name())};
+    if (refuses_duplicate_account(key, name, other_account)) {
+      source->stop();
+      // The stop has just posted its stopped report; queued behind it, the refusal is
+      // drawn after it and stays until this platform's next report.
+      ui_queue.put(StatusEvent{key, SourceStatus::error, t("duplicate_tiktok")});
+      return;
     }
   }
   if (!name.empty()) {

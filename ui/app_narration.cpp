@@ -13,8 +13,8 @@
 
 #include "core/i18n.h"
 #include "core/log_format.h"
+#include "core/narration.h"
 #include "platform/files/paths.h"
-#include "core/text_normalize.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
 #include "ui/overlay.h"
@@ -24,30 +24,14 @@ namespace vocarel {
 
 namespace {
 
-const std::map<std::string, std::string> KIND_KEY = {
-    {"comment", "kind_comment"}, {"gift", "kind_gift"}, {"follow", "kind_follow"}, {"share", "kind_share"}};
-
-// Both TikTok accounts speak with the "tiktok" narrator.
-std::string narrator_for(const std::string& platform) {
-  return platform.rfind("tiktok", 0) == 0 ? std::string("tiktok") : platform;
-}
-
-std::string spoken_platform_name(const std::string& platform) {
-  if (platform == "tiktok") return "TikTok 1";
-  if (platform == "tiktok2") return "TikTok 2";
-  if (platform == "youtube") return "YouTube";
-  return platform;
-}
-
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
 }  // namespace
 
-void VocarelApp::_append_log(const std::string& platform, const std::string& msg_kind, const std::string& author,
+void VocarelApp::_append_log(const std::string& platform, RecordKind msg_kind, const std::string& author,
                              const std::string& text) {
-  const auto key = KIND_KEY.find(msg_kind);
-  const std::string tag = t(key != KIND_KEY.end() ? key->second : msg_kind);
-  const std::string line = activity_line(now_hms(), platform, tag, author, text);
+  const std::string line =
+      activity_log_line(MessageEvent{platform, msg_kind, author, text}, get_language(), now_hms());
 
   // The box is read-only for the user; code may still insert at the end.
   QTextCursor cursor(log_box->document());
@@ -56,27 +40,16 @@ void VocarelApp::_append_log(const std::string& platform, const std::string& msg
   log_box->verticalScrollBar()->setValue(log_box->verticalScrollBar()->maximum());
 }
 
-void VocarelApp::_maybe_speak(const std::string& platform, const std::string& msg_kind, const std::string& author,
+void VocarelApp::_maybe_speak(const std::string& platform, RecordKind msg_kind, const std::string& author,
                               const std::string& text) {
-  if (msg_kind == "comment" && !var_comments.get()) return;
-  if (msg_kind == "gift" && !var_gifts.get()) return;
-  if ((msg_kind == "follow" || msg_kind == "share") && !var_follows.get()) return;
-
-  std::string phrase;
-  if (msg_kind == "comment") {
-    const std::string spoken = normalize_for_speech(text);
-    phrase = var_announce_name.get() ? t("speak_comment", {{"author", author}, {"text", spoken}}) : spoken;
-  } else if (msg_kind == "gift") {
-    phrase = t("speak_gift", {{"author", author}, {"text", text}});
-  } else if (msg_kind == "follow") {
-    phrase = t("speak_follow", {{"author", author}});
-  } else if (msg_kind == "share") {
-    phrase = t("speak_share", {{"author", author}});
-  } else {
-    return;  // no phrase exists for other kinds
-  }
-  _log_tts_debug(platform, msg_kind, phrase);
-  tts->speak(narrator_for(platform), phrase);
+  // The boxes are read as they stand now: a record queued before a change follows the change.
+  const ReadingToggles toggles{var_comments.get(), var_follows.get(), var_gifts.get(),
+                               var_announce_name.get()};
+  const auto speech =
+      speech_for(MessageEvent{platform, msg_kind, author, text}, toggles, get_language(), now_hms());
+  if (!speech) return;
+  _log_tts_debug(speech->debug_line);
+  tts->speak(speech->narrator, speech->phrase);
 }
 
 std::filesystem::path VocarelApp::_debug_log_path() const {
@@ -86,8 +59,8 @@ std::filesystem::path VocarelApp::_debug_log_path() const {
   return (ec ? std::filesystem::path(".") : tmp) / "vocarel_tts_debug.log";
 }
 
-void VocarelApp::_log_tts_debug(const std::string& platform, const std::string& msg_kind, const std::string& phrase) {
-  append_quietly(_debug_log_path(), debug_line(now_hms(), get_language(), platform, msg_kind, phrase));
+void VocarelApp::_log_tts_debug(const std::string& debug_line) {
+  append_quietly(_debug_log_path(), debug_line);
 }
 
 void VocarelApp::_build_log_panel(QWidget* parent) {
@@ -149,16 +122,16 @@ void VocarelApp::_on_test_message() {
   if (text.empty()) return;
   const std::string platform = test_platform_menu->currentText() == "TikTok" ? "tiktok" : "youtube";
   const std::string author = "Teste";
-  _append_log(platform, "comment", author, text);
-  _maybe_speak(platform, "comment", author, text);
-  if (var_overlay_enabled.get()) overlay->add_message(platform, "comment", author, text);
+  _append_log(platform, RecordKind::comment, author, text);
+  _maybe_speak(platform, RecordKind::comment, author, text);
+  if (var_overlay_enabled.get()) overlay->add_message(platform, RecordKind::comment, author, text);
   test_entry->clear();
 }
 
 void VocarelApp::_check_live_dropped(const std::string& platform, long long epoch) {
   // Any later status record of the platform moved the epoch: the live came back or the
   // source reported again, so this drop is no longer news.
-  if (_closing || _status_epoch[platform] != epoch) return;
+  if (_closing || !_live_drops.is_due(platform, epoch)) return;
   _alert_live_dropped(platform);
 }
 
@@ -169,7 +142,7 @@ void VocarelApp::_alert_live_dropped(const std::string& platform) {
       if (!tones->beep(frequency_hz, duration_ms)) break;
     }
   }
-  tts->speak(narrator_for(platform), t("live_dropped", {{"platform", spoken_platform_name(platform)}}));
+  tts->speak(narrator_for(platform), live_dropped_phrase(platform, get_language()));
 }
 
 }  // namespace vocarel

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "core/i18n.h"
-#include "core/text_normalize.h"
+#include "core/narration.h"
 #include "core/voice_commands.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
@@ -78,16 +78,16 @@ void VocarelApp::_on_toggle_voice_commands() {
     voice_commands->start();
   } else {
     voice_commands->stop();
-    // Cleared now: the listener's "parado" only arrives at the next poll.
+    // Cleared now: the listener's stopped report only arrives at the next poll.
     voice_cmd_status->setText(QString());
   }
 }
 
-void VocarelApp::_show_voice_status(const std::string& status, const std::string& detail) {
-  if (status == "ouvindo") {
+void VocarelApp::_show_voice_status(VoiceStatus status, const std::string& detail) {
+  if (status == VoiceStatus::listening) {
     voice_cmd_status->setText(qs(t("voice_status_listening")));
     style_label(voice_cmd_status, "green");
-  } else if (status == "erro") {
+  } else if (status == VoiceStatus::error) {
     voice_cmd_status->setText(qs(detail.empty() ? t("status_erro") : detail));
     style_label(voice_cmd_status, "red");
   } else {
@@ -100,12 +100,7 @@ void VocarelApp::_on_voice_command(const std::string& command_id, const std::str
   if (command_id == "greet") {
     tts->speak("tiktok", t("voice_greet_reply"));
   } else if (command_id == "read_last_comment") {
-    if (_last_comment) {
-      const auto& [platform, author, text] = *_last_comment;
-      tts->speak("tiktok", t("speak_comment", {{"author", author}, {"text", normalize_for_speech(text)}}));
-    } else {
-      tts->speak("tiktok", t("voice_no_comment_yet"));
-    }
+    tts->speak("tiktok", last_comment_reply(_last_comment, get_language()));
   }
 }
 

@@ -234,12 +234,12 @@ void ChatOverlay::set_viewer_counts(const std::map<std::string, std::optional<lo
   viewer_label->setText(qs(viewer_counts_line(counts)));
 }
 
-void ChatOverlay::add_message(const std::string& platform, const std::string& kind,
-                              const std::string& author, const std::string& message) {
+void ChatOverlay::add_message(const std::string& platform, RecordKind kind, const std::string& author,
+                              const std::string& message) {
   if (window.isNull()) return;
   const auto label = PLATFORM_LABEL.find(platform);
-  const std::string rest = kind == "follow" ? " " + author + " comecou a seguir!\n"
-                                            : " " + author + ": " + message + "\n";
+  const std::string rest = kind == RecordKind::follow ? " " + author + " comecou a seguir!\n"
+                                                      : " " + author + ": " + message + "\n";
 
   QTextDocument* doc = text->document();
   const int blocks_before = doc->blockCount();

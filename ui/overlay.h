@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/record_kind.h"
+
 class QLabel;
 class QTextEdit;
 
@@ -100,7 +102,7 @@ class ChatOverlay : public QObject {
   bool is_editable() const { return _editable; }
   void set_top_viewers(const std::vector<std::string>& names);
   void set_viewer_counts(const std::map<std::string, std::optional<long long>>& counts);
-  void add_message(const std::string& platform, const std::string& kind, const std::string& author,
+  void add_message(const std::string& platform, RecordKind kind, const std::string& author,
                    const std::string& message);
   // Destroys the window; calling it again, or calling anything else afterwards, is harmless.
   void destroy();

@@ -30,12 +30,14 @@ double rss_mb() {
 // Microseconds per line for `count` lines appended now.
 double append_cost_us(vocarel::VocarelApp& app, int count) {
   const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) app._append_log("tiktok", "comment", "Ana", "vc e demais kkkk " + std::to_string(i));
+  for (int i = 0; i < count; ++i)
+    app._append_log("tiktok", vocarel::RecordKind::comment, "Ana", "vc e demais kkkk " + std::to_string(i));
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
 }
 
 void fill_to(vocarel::VocarelApp& app, int& lines, int target) {
-  for (; lines < target; ++lines) app._append_log("youtube", "comment", "Bia", "linha " + std::to_string(lines));
+  for (; lines < target; ++lines)
+    app._append_log("youtube", vocarel::RecordKind::comment, "Bia", "linha " + std::to_string(lines));
 }
 
 }  // namespace
@@ -50,7 +52,9 @@ int main(int argc, char** argv) {
 
   // 10,000 records of the three kinds that reach the overlay or only the log.
   constexpr int RECORDS = 10000;
-  const char* kinds[] = {"comment", "comment", "comment", "follow", "gift", "share"};
+  using vocarel::RecordKind;
+  const RecordKind kinds[] = {RecordKind::comment, RecordKind::comment, RecordKind::comment,
+                              RecordKind::follow,  RecordKind::gift,    RecordKind::share};
   const char* platforms[] = {"tiktok", "tiktok2", "youtube"};
   for (int i = 0; i < RECORDS; ++i) {
     app->ui_queue.put(vocarel::MessageEvent{platforms[i % 3], kinds[i % 6], "user" + std::to_string(i % 97),

@@ -251,12 +251,13 @@ int main(int argc, char** argv) {
   double feed_seconds = 0;
   const auto started = Clock::now();
   std::thread feeder([&] {
-    for (const char* platform : PLATFORMS) app->ui_queue.put(StatusEvent{platform, "conectado", "simulado"});
+    for (const char* platform : PLATFORMS)
+      app->ui_queue.put(StatusEvent{platform, SourceStatus::connected, "simulado"});
     const long per_ten_seconds = static_cast<long>(options.per_second * 10);
     for (long i = 0; i < options.comments; ++i) {
       std::this_thread::sleep_until(started + interval * i);
       const std::string platform = PLATFORMS[i % 3];
-      app->ui_queue.put(MessageEvent{platform, "comment", AUTHORS[(i / 3) % std::size(AUTHORS)],
+      app->ui_queue.put(MessageEvent{platform, RecordKind::comment, AUTHORS[(i / 3) % std::size(AUTHORS)],
                                      corpus[static_cast<std::size_t>(i) % corpus.size()]});
       if (per_ten_seconds > 0 && i % per_ten_seconds == 0) {
         for (const char* p : PLATFORMS) app->ui_queue.put(ViewerCountEvent{p, 1000 + i / per_ten_seconds});

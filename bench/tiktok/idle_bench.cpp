@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
 
   std::atomic<long> worker_tid{0};
   SourceCallbacks callbacks;
-  callbacks.on_status = [&](const std::string& status, const std::string&) {
-    if (status == "conectado") worker_tid = static_cast<long>(syscall(SYS_gettid));
+  callbacks.on_status = [&](SourceStatus status, const std::string&) {
+    if (status == SourceStatus::connected) worker_tid = static_cast<long>(syscall(SYS_gettid));
   };
   TikTokSource source(callbacks, make_webcast_client_factory(settings));  // production timings
   source.start("idle");

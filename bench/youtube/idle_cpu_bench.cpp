@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   std::atomic<int> polls_answered{0};
   std::atomic<int> counts{0};
   vocarel::SourceCallbacks callbacks;
-  callbacks.on_status = [&](const std::string& status, const std::string&) {
-    if (status == "conectado") connected = true;
+  callbacks.on_status = [&](vocarel::SourceStatus status, const std::string&) {
+    if (status == vocarel::SourceStatus::connected) connected = true;
   };
   callbacks.on_viewer_count = [&](long long) { ++counts; };
   vocarel::YouTubeSourceDeps deps;

@@ -1,4 +1,5 @@
-// The narration policy, both logs, the test row and the live-dropped alert.
+// The window's side of the narration policy, both logs, the test row and the live-dropped
+// alert; the rules themselves are tabled in tests/narration.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -9,7 +10,6 @@
 #include <QTest>
 
 #include "core/i18n.h"
-#include "core/log_format.h"
 #include "fakes.h"
 #include "ui/overlay.h"
 
@@ -31,7 +31,7 @@ class Narration : public ::testing::Test {
   }
   void TearDown() override { set_language("pt"); }
 
-  void message(const std::string& platform, const std::string& kind, const std::string& author,
+  void message(const std::string& platform, RecordKind kind, const std::string& author,
                const std::string& text) {
     app->ui_queue.put(MessageEvent{platform, kind, author, text});
     ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
@@ -40,14 +40,14 @@ class Narration : public ::testing::Test {
     QStringList lines = app->log_box->toPlainText().split('\n', Qt::SkipEmptyParts);
     return lines.isEmpty() ? std::string() : lines.last().toStdString();
   }
-  void status(const std::string& platform, const std::string& word) {
-    app->ui_queue.put(StatusEvent{platform, word, ""});
+  void status(const std::string& platform, SourceStatus status) {
+    app->ui_queue.put(StatusEvent{platform, status, ""});
     ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
   }
 };
 
 TEST_F(Narration, CommentLogLineSpeechAndDebugLine) {
-  message("tiktok", "comment", "Ana", "vc e demais kkkk");
+  message("tiktok", RecordKind::comment, "Ana", "vc e demais kkkk");
   EXPECT_TRUE(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\] \(tiktok/comentario\) Ana: vc e demais kkkk$)")
                   .match(QString::fromStdString(last_log_line()))
                   .hasMatch())
@@ -62,32 +62,32 @@ TEST_F(Narration, CommentLogLineSpeechAndDebugLine) {
 
 TEST_F(Narration, TogglesDecideWhatIsSpoken) {
   app->var_announce_name.set(false);
-  message("tiktok", "comment", "Ana", "vc e demais kkkk");
+  message("tiktok", RecordKind::comment, "Ana", "vc e demais kkkk");
   EXPECT_EQ(h.speech->spoken.back(), Spoken("tiktok", "voce e demais hahaha"));
 
   app->var_comments.set(false);
   const auto before = h.read_debug_log();
-  message("tiktok", "comment", "Ana", "de novo");
+  message("tiktok", RecordKind::comment, "Ana", "de novo");
   EXPECT_EQ(h.speech->spoken.size(), 1u);
   EXPECT_EQ(h.read_debug_log(), before);
   EXPECT_NE(last_log_line().find("Ana: de novo"), std::string::npos);
 
   app->var_follows.set(false);
-  message("tiktok", "share", "Bia", "compartilhou a live");
-  message("tiktok", "follow", "Bia", "comecou a seguir");
+  message("tiktok", RecordKind::share, "Bia", "compartilhou a live");
+  message("tiktok", RecordKind::follow, "Bia", "comecou a seguir");
   app->var_gifts.set(false);
-  message("tiktok", "gift", "Bia", "enviou Rose");
+  message("tiktok", RecordKind::gift, "Bia", "enviou Rose");
   EXPECT_EQ(h.speech->spoken.size(), 1u);
 }
 
 TEST_F(Narration, PhrasesPerKindLanguageAndNarrator) {
   set_language("en");
-  message("tiktok", "gift", "Ana", "enviou 5x Rose");
+  message("tiktok", RecordKind::gift, "Ana", "enviou 5x Rose");
   EXPECT_NE(last_log_line().find("(tiktok/gift) Ana: enviou 5x Rose"), std::string::npos);
-  message("tiktok2", "follow", "Bia", "comecou a seguir");
+  message("tiktok2", RecordKind::follow, "Bia", "comecou a seguir");
   EXPECT_NE(last_log_line().find("(tiktok2/follow) Bia: comecou a seguir"), std::string::npos);
-  message("youtube", "comment", "Caio", "hi");
-  message("tiktok2", "share", "Dani", "compartilhou a live");
+  message("youtube", RecordKind::comment, "Caio", "hi");
+  message("tiktok2", RecordKind::share, "Dani", "compartilhou a live");
   EXPECT_EQ(h.speech->spoken,
             (std::vector<Spoken>{{"tiktok", "Ana enviou 5x Rose"},
                                  {"tiktok", "Bia just subscribed, thank you so much! Go ahead and drop a like too!"},
@@ -96,7 +96,7 @@ TEST_F(Narration, PhrasesPerKindLanguageAndNarrator) {
 }
 
 TEST_F(Narration, TemplateSyntaxInChatIsNotInterpreted) {
-  message("youtube", "comment", "{text}", "{author} {platform}");
+  message("youtube", RecordKind::comment, "{text}", "{author} {platform}");
   EXPECT_EQ(h.speech->spoken.back(), Spoken("youtube", "{text} disse: {author} {platform}"));
 }
 
@@ -122,7 +122,7 @@ TEST_F(Narration, TestRowTakesTheSameRoadButIsNotRemembered) {
 }
 
 TEST_F(Narration, ActivityLogIsReadOnlyForTheUser) {
-  message("tiktok", "comment", "Ana", "oi");
+  message("tiktok", RecordKind::comment, "Ana", "oi");
   const QString before = app->log_box->toPlainText();
   app->log_box->setFocus();
   QTest::keyClicks(app->log_box, "typed");
@@ -132,26 +132,26 @@ TEST_F(Narration, ActivityLogIsReadOnlyForTheUser) {
 TEST_F(Narration, UnwritableTempFolderIsSilentAndSpeechGoesOn) {
   std::filesystem::remove_all(h.tmp_dir());
   std::filesystem::create_directories(h.tmp_dir() / "vocarel_tts_debug.log");  // a folder where the file goes
-  message("tiktok", "comment", "Ana", "oi");
+  message("tiktok", RecordKind::comment, "Ana", "oi");
   EXPECT_EQ(h.speech->spoken.back(), Spoken("tiktok", "Ana disse: oi"));
 }
 
 TEST_F(Narration, LiveDroppedAlertOnlyWhenNothingFollows) {
-  status("tiktok", "conectado");
-  status("tiktok", "aguardando");
+  status("tiktok", SourceStatus::connected);
+  status("tiktok", SourceStatus::waiting);
   ASSERT_TRUE(wait_until([&] { return !h.speech->spoken.empty(); }, 3000));
   EXPECT_EQ(h.tones->played, (std::vector<std::pair<int, int>>{{880, 180}, {660, 180}, {440, 260}}));
   EXPECT_EQ(h.speech->spoken, (std::vector<Spoken>{{"tiktok", "Atencao! A live do TikTok 1 caiu ou terminou!"}}));
 }
 
 TEST_F(Narration, LiveDroppedLapsesOnAnyLaterStatus) {
-  status("tiktok", "conectado");
-  status("tiktok", "erro");
-  status("tiktok", "conectado");  // came back in time
-  status("youtube", "conectado");
-  status("youtube", "aguardando");
-  status("youtube", "aguardando");  // re-reported: lapses the first check, arms none
-  status("tiktok2", "aguardando");  // was never connected
+  status("tiktok", SourceStatus::connected);
+  status("tiktok", SourceStatus::error);
+  status("tiktok", SourceStatus::connected);  // came back in time
+  status("youtube", SourceStatus::connected);
+  status("youtube", SourceStatus::waiting);
+  status("youtube", SourceStatus::waiting);  // re-reported: lapses the first check, arms none
+  status("tiktok2", SourceStatus::waiting);  // was never connected
   pump(h.timings.live_dropped_ms * 2);
   EXPECT_TRUE(h.speech->spoken.empty());
   EXPECT_TRUE(h.tones->played.empty());
@@ -159,10 +159,10 @@ TEST_F(Narration, LiveDroppedLapsesOnAnyLaterStatus) {
 
 TEST_F(Narration, LiveDroppedNamesAndNarrators) {
   set_language("en");
-  status("tiktok2", "conectado");
-  status("tiktok2", "erro");
-  status("youtube", "conectado");
-  status("youtube", "aguardando");
+  status("tiktok2", SourceStatus::connected);
+  status("tiktok2", SourceStatus::error);
+  status("youtube", SourceStatus::connected);
+  status("youtube", SourceStatus::waiting);
   ASSERT_TRUE(wait_until([&] { return h.speech->spoken.size() == 2; }, 3000));
   EXPECT_EQ(h.speech->spoken[0], Spoken("tiktok", "Warning! The TikTok 2 live just dropped or ended!"));
   EXPECT_EQ(h.speech->spoken[1], Spoken("youtube", "Warning! The YouTube live just dropped or ended!"));
@@ -170,29 +170,10 @@ TEST_F(Narration, LiveDroppedNamesAndNarrators) {
 
 TEST_F(Narration, FailingToneSkipsTheRestButStillSpeaks) {
   h.tones->fail_at = 1;
-  status("youtube", "conectado");
-  status("youtube", "erro");
+  status("youtube", SourceStatus::connected);
+  status("youtube", SourceStatus::error);
   ASSERT_TRUE(wait_until([&] { return !h.speech->spoken.empty(); }, 3000));
   EXPECT_EQ(h.tones->played, (std::vector<std::pair<int, int>>{{880, 180}}));
-}
-
-TEST(DebugQuoting, Table) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Ana disse: oi", "'Ana disse: oi'"},
-      {"l'amour", "\"l'amour\""},
-      {"a'b\"c", "'a\\'b\"c'"},
-      {"a\"b", "'a\"b'"},
-      {"C:\\temp", "'C:\\\\temp'"},
-      {"a\nb", "'a\\nb'"},
-      {"a\tb\rc", "'a\\tb\\rc'"},
-      {"a\xc2\xa0" "b", "'a\\xa0b'"},
-      {"a\xe2\x80\x8d" "b", "'a\\u200db'"},
-      {"a\x7f", "'a\\x7f'"},
-      {"x\xf3\xa0\x80\x81", "'x\\U000e0001'"},  // a tag character (Cf) beyond the BMP
-      {"caf\xc3\xa9 \xf0\x9f\x98\x80", "'caf\xc3\xa9 \xf0\x9f\x98\x80'"},
-      {"", "''"},
-  };
-  for (const auto& [phrase, quoted] : cases) EXPECT_EQ(quoted_phrase(phrase), quoted) << phrase;
 }
 
 }  // namespace

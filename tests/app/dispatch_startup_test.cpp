@@ -35,7 +35,7 @@ TEST(Startup, NothingIsDispatchedBeforeTheFirstPoll) {
   // The autostart's reports wait in the queue until the event loop runs.
   EXPECT_EQ(h.tiktok_sources[0]->calls, std::vector<std::string>{"start:fulano"});
   EXPECT_FALSE(app->ui_queue.empty());
-  EXPECT_EQ(app->_status_epoch["youtube"], 0);
+  EXPECT_EQ(app->_live_drops.epoch("youtube"), 0);
   ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
 }
 
@@ -57,23 +57,23 @@ class Dispatch : public ::testing::Test {
 
 TEST_F(Dispatch, EveryRecordKindAndAnUnknownOneInOnePoll) {
   app->var_overlay_enabled.set(true);
-  const long long epoch_before = app->_status_epoch["tiktok"];
-  app->ui_queue.put(StatusEvent{"tiktok", "conectado", "fulano"});
+  const long long epoch_before = app->_live_drops.epoch("tiktok");
+  app->ui_queue.put(StatusEvent{"tiktok", SourceStatus::connected, "fulano"});
   app->ui_queue.put(ViewerCountEvent{"tiktok", 1234});
   app->ui_queue.put(UnknownEvent{"mystery"});
   app->ui_queue.put(TopViewersEvent{"tiktok", {"ana", "bia"}});
-  app->ui_queue.put(MessageEvent{"tiktok", "comment", "Ana", "oi"});
-  app->ui_queue.put(VoiceStatusEvent{"ouvindo", ""});
+  app->ui_queue.put(MessageEvent{"tiktok", RecordKind::comment, "Ana", "oi"});
+  app->ui_queue.put(VoiceStatusEvent{VoiceStatus::listening, ""});
   app->ui_queue.put(VoiceCommandEvent{"greet", "oi francisca"});
   ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
 
-  EXPECT_EQ(app->_last_status["tiktok"], std::make_pair(std::string("conectado"), std::string("fulano")));
-  EXPECT_EQ(app->_status_epoch["tiktok"], epoch_before + 1);
+  EXPECT_EQ(app->_last_status["tiktok"], std::make_pair(SourceStatus::connected, std::string("fulano")));
+  EXPECT_EQ(app->_live_drops.epoch("tiktok"), epoch_before + 1);
   EXPECT_EQ(app->_viewer_counts["tiktok"], 1234);
   EXPECT_EQ(app->_top_viewers["tiktok"], (std::vector<std::string>{"ana", "bia"}));
   EXPECT_NE(app->log_box->toPlainText().indexOf("(tiktok/comentario) Ana: oi"), -1);
   ASSERT_TRUE(app->_last_comment.has_value());
-  EXPECT_EQ(std::get<1>(*app->_last_comment), "Ana");
+  EXPECT_EQ(app->_last_comment->author, "Ana");
   EXPECT_FALSE(app->voice_cmd_status->text().isEmpty());
   // The comment is spoken, and the greeting answered, both with the "tiktok" narrator.
   ASSERT_EQ(h.speech->spoken.size(), 2u);
@@ -82,29 +82,29 @@ TEST_F(Dispatch, EveryRecordKindAndAnUnknownOneInOnePoll) {
 }
 
 TEST_F(Dispatch, StatusClearsCountsAndTopViewersExceptWhenConnected) {
-  post_and_drain(StatusEvent{"tiktok", "conectado", "x"});
+  post_and_drain(StatusEvent{"tiktok", SourceStatus::connected, "x"});
   post_and_drain(ViewerCountEvent{"tiktok", 10});
   post_and_drain(ViewerCountEvent{"youtube", 20});
   post_and_drain(TopViewersEvent{"tiktok", {"ana"}});
 
-  post_and_drain(StatusEvent{"tiktok", "conectado", "x"});
+  post_and_drain(StatusEvent{"tiktok", SourceStatus::connected, "x"});
   EXPECT_EQ(app->_viewer_counts["tiktok"], 10);
   EXPECT_EQ(app->_top_viewers["tiktok"].size(), 1u);
 
-  post_and_drain(StatusEvent{"tiktok", "aguardando", "x"});
+  post_and_drain(StatusEvent{"tiktok", SourceStatus::waiting, "x"});
   EXPECT_FALSE(app->_viewer_counts["tiktok"].has_value());
   EXPECT_TRUE(app->_top_viewers["tiktok"].empty());
 
-  post_and_drain(StatusEvent{"youtube", "parado", ""});
+  post_and_drain(StatusEvent{"youtube", SourceStatus::stopped, ""});
   EXPECT_FALSE(app->_viewer_counts["youtube"].has_value());
 }
 
 TEST_F(Dispatch, GiftsAndSharesNeverReachTheOverlay) {
   app->var_overlay_enabled.set(true);
-  post_and_drain(MessageEvent{"tiktok", "gift", "Ana", "enviou Rose"});
-  post_and_drain(MessageEvent{"tiktok", "share", "Ana", "compartilhou a live"});
+  post_and_drain(MessageEvent{"tiktok", RecordKind::gift, "Ana", "enviou Rose"});
+  post_and_drain(MessageEvent{"tiktok", RecordKind::share, "Ana", "compartilhou a live"});
   EXPECT_EQ(app->overlay->text->toPlainText().indexOf("Ana"), -1);
-  post_and_drain(MessageEvent{"tiktok2", "follow", "Bia", "comecou a seguir"});
+  post_and_drain(MessageEvent{"tiktok2", RecordKind::follow, "Bia", "comecou a seguir"});
   EXPECT_NE(app->overlay->text->toPlainText().indexOf("Bia"), -1);
   // Only comments are remembered for the voice command.
   EXPECT_FALSE(app->_last_comment.has_value());
@@ -112,7 +112,7 @@ TEST_F(Dispatch, GiftsAndSharesNeverReachTheOverlay) {
 
 TEST_F(Dispatch, OverlaySwitchOffKeepsMessagesOut) {
   app->var_overlay_enabled.set(false);
-  post_and_drain(MessageEvent{"youtube", "comment", "Caio", "ola"});
+  post_and_drain(MessageEvent{"youtube", RecordKind::comment, "Caio", "ola"});
   EXPECT_EQ(app->overlay->text->toPlainText().indexOf("Caio"), -1);
   EXPECT_NE(app->log_box->toPlainText().indexOf("(youtube/comentario) Caio: ola"), -1);
 }

@@ -53,7 +53,7 @@ class FakeSource : public LiveSource {
   }
   void stop() override {
     _record->calls.push_back("stop");
-    if (_record->callbacks.on_status) _record->callbacks.on_status("parado", "");
+    if (_record->callbacks.on_status) _record->callbacks.on_status(SourceStatus::stopped, "");
   }
   std::string current_name() const override { return _record->name; }
 
@@ -64,7 +64,8 @@ class FakeSource : public LiveSource {
 struct ListenerRecord {
   std::vector<std::string> calls;  // "start", "stop"
   CommandTable commands;
-  std::function<void(const std::string&, const std::string&)> on_command, on_status;
+  std::function<void(const std::string&, const std::string&)> on_command;
+  std::function<void(VoiceStatus, const std::string&)> on_status;
 };
 
 class FakeVoiceListener : public VoiceListener {
@@ -74,7 +75,7 @@ class FakeVoiceListener : public VoiceListener {
   void start() override { _record->calls.push_back("start"); }
   void stop() override {
     _record->calls.push_back("stop");
-    if (_record->on_status) _record->on_status("parado", "");
+    if (_record->on_status) _record->on_status(VoiceStatus::stopped, "");
   }
 
  private:

@@ -34,7 +34,7 @@ TEST_F(Cards, SameAccountInBothEntriesAtLaunchRefusesTheSecond) {
   EXPECT_TRUE(has_color(app->_status_dots.at("tiktok2"), "#ef4444"));
   pump(30);
   EXPECT_EQ(status_text("tiktok2"), DUPLICATE_PT);
-  post(StatusEvent{"tiktok2", "parado", ""});
+  post(StatusEvent{"tiktok2", SourceStatus::stopped, ""});
   EXPECT_EQ(status_text("tiktok2"), "Parado");
 }
 
@@ -128,22 +128,23 @@ TEST_F(Cards, ReturnInTheEntryApplies) {
 TEST_F(Cards, StatusLineWordsColoursAndDash) {
   start();
   struct Case {
-    std::string status, detail, text, dot;
+    SourceStatus status;
+    std::string detail, text, dot;
   };
   const std::vector<Case> cases = {
-      {"conectado", "fulano", "Conectado \u2014 fulano", "#22c55e"},
-      {"conectado", "", "Conectado", "#22c55e"},
-      {"aguardando", "", "Aguardando live...", "#f59e0b"},
-      {"erro", "Usuario x nao encontrado", "Erro \u2014 Usuario x nao encontrado", "#ef4444"},
-      {"parado", "", "Parado", "#a3a3a3"},
-      {"quebrado", "", "Parado", "#a3a3a3"},
+      {SourceStatus::connected, "fulano", "Conectado \u2014 fulano", "#22c55e"},
+      {SourceStatus::connected, "", "Conectado", "#22c55e"},
+      {SourceStatus::waiting, "", "Aguardando live...", "#f59e0b"},
+      {SourceStatus::error, "Usuario x nao encontrado", "Erro \u2014 Usuario x nao encontrado", "#ef4444"},
+      {SourceStatus::stopped, "", "Parado", "#a3a3a3"},
+      {static_cast<SourceStatus>(99), "", "Parado", "#a3a3a3"},  // no source reports it
   };
   for (const auto& c : cases) {
     post(StatusEvent{"youtube", c.status, c.detail});
-    EXPECT_EQ(status_text("youtube"), c.text) << c.status;
-    EXPECT_TRUE(has_color(app->_status_dots.at("youtube"), c.dot)) << c.status;
+    EXPECT_EQ(status_text("youtube"), c.text) << c.text;
+    EXPECT_TRUE(has_color(app->_status_dots.at("youtube"), c.dot)) << c.text;
     // Only the dot changes colour.
-    EXPECT_TRUE(has_color(app->_status_labels.at("youtube"), "#a3a3a3")) << c.status;
+    EXPECT_TRUE(has_color(app->_status_labels.at("youtube"), "#a3a3a3")) << c.text;
   }
 }
 
@@ -152,7 +153,7 @@ TEST_F(Cards, TopViewersOfBothAccountsInOrder) {
   post(TopViewersEvent{"tiktok", {"ana", "bia"}});
   post(TopViewersEvent{"tiktok2", {"caio"}});
   EXPECT_EQ(app->overlay->top_viewers_label->text().toStdString(), "Top: TikTok 1: ana, TikTok 1: bia, TikTok 2: caio");
-  post(StatusEvent{"tiktok", "aguardando", ""});
+  post(StatusEvent{"tiktok", SourceStatus::waiting, ""});
   EXPECT_EQ(app->overlay->top_viewers_label->text().toStdString(), "Top: TikTok 2: caio");
 }
 

@@ -35,13 +35,13 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<VocarelApp> app = h.build();
 
-  app->ui_queue.put(StatusEvent{"tiktok", "conectado", "fulano"});
-  app->ui_queue.put(StatusEvent{"youtube", "aguardando", "canal_do_fulano"});
-  app->ui_queue.put(VoiceStatusEvent{"erro", "Nao foi possivel abrir o microfone"});
-  app->ui_queue.put(MessageEvent{"tiktok", "comment", "Ana", "vc e demais kkkk"});
-  app->ui_queue.put(MessageEvent{"tiktok", "gift", "Bia", "enviou 5x Rose"});
-  app->ui_queue.put(MessageEvent{"youtube", "comment", "Caio", "boa noite, chat!"});
-  app->ui_queue.put(MessageEvent{"tiktok2", "follow", "Duda", "comecou a seguir"});
+  app->ui_queue.put(StatusEvent{"tiktok", SourceStatus::connected, "fulano"});
+  app->ui_queue.put(StatusEvent{"youtube", SourceStatus::waiting, "canal_do_fulano"});
+  app->ui_queue.put(VoiceStatusEvent{VoiceStatus::error, "Nao foi possivel abrir o microfone"});
+  app->ui_queue.put(MessageEvent{"tiktok", RecordKind::comment, "Ana", "vc e demais kkkk"});
+  app->ui_queue.put(MessageEvent{"tiktok", RecordKind::gift, "Bia", "enviou 5x Rose"});
+  app->ui_queue.put(MessageEvent{"youtube", RecordKind::comment, "Caio", "boa noite, chat!"});
+  app->ui_queue.put(MessageEvent{"tiktok2", RecordKind::follow, "Duda", "comecou a seguir"});
 
   app->root->show();
   if (dialog) QTimer::singleShot(800, app.get(), [&] { app->voice_list_btn->click(); });

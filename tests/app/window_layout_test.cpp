@@ -59,11 +59,12 @@ TEST_P(Layout, TextsFitAtDefaultAndMinimumSize) {
                std::nullopt}};
   start(R"({"language": ")" + code + R"("})");
   // The longest texts the cards and the voice row show.
-  post(StatusEvent{"tiktok", "erro", "Usuario um_nome_de_usuario_bem_comprido nao encontrado"});
-  post(StatusEvent{"tiktok2", "parado", ""});
-  post(StatusEvent{"tiktok2", "erro", t("duplicate_tiktok")});
-  post(StatusEvent{"youtube", "aguardando", "canal_com_um_nome_longo"});
-  post(VoiceStatusEvent{"erro", "Nao foi possivel abrir o microfone: dispositivo ocupado por outro programa"});
+  post(StatusEvent{"tiktok", SourceStatus::error, "Usuario um_nome_de_usuario_bem_comprido nao encontrado"});
+  post(StatusEvent{"tiktok2", SourceStatus::stopped, ""});
+  post(StatusEvent{"tiktok2", SourceStatus::error, t("duplicate_tiktok")});
+  post(StatusEvent{"youtube", SourceStatus::waiting, "canal_com_um_nome_longo"});
+  post(VoiceStatusEvent{VoiceStatus::error,
+                        "Nao foi possivel abrir o microfone: dispositivo ocupado por outro programa"});
   app->overlay->set_editable(true);
   app->_update_overlay_edit_button_text();  // the longer of the edit button's two texts in most languages
 

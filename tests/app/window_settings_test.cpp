@@ -67,7 +67,7 @@ TEST(Placement, CentredOverTakesTheFloorAndClampsAtZero) {
 
 TEST_F(Settings, LanguageMenuRelabelsEverythingAndStoresTheCode) {
   start();
-  post(StatusEvent{"tiktok", "conectado", "fulano"});
+  post(StatusEvent{"tiktok", SourceStatus::connected, "fulano"});
   app->voice_cmd_status->setText("Ouvindo...");
   const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
       {"en", "Stopped", "Connected \u2014 fulano"}, {"es", "Detenido", "Conectado \u2014 fulano"},

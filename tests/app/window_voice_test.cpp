@@ -95,19 +95,20 @@ TEST_F(Voice, StatusTextColoursAndTheSwitchClearingItAtOnce) {
   start(R"({"voice_commands_enabled": true, "voice_commands_consent": true})");
   QLabel* status = app->voice_cmd_status;
   struct Case {
-    std::string status, detail, text, color;
+    VoiceStatus status;
+    std::string detail, text, color;
   };
   const std::vector<Case> cases = {
-      {"ouvindo", "", "Ouvindo...", "#22c55e"},
-      {"erro", "Microfone indisponivel", "Microfone indisponivel", "#ef4444"},
-      {"parado", "", "", "#ef4444"},  // the colour stays
-      {"erro", "", "Erro", "#ef4444"},
-      {"ouvindo", "", "Ouvindo...", "#22c55e"},
+      {VoiceStatus::listening, "", "Ouvindo...", "#22c55e"},
+      {VoiceStatus::error, "Microfone indisponivel", "Microfone indisponivel", "#ef4444"},
+      {VoiceStatus::stopped, "", "", "#ef4444"},  // the colour stays
+      {VoiceStatus::error, "", "Erro", "#ef4444"},
+      {VoiceStatus::listening, "", "Ouvindo...", "#22c55e"},
   };
   for (const auto& c : cases) {
     post(VoiceStatusEvent{c.status, c.detail});
-    EXPECT_EQ(status->text().toStdString(), c.text) << c.status << " " << c.detail;
-    EXPECT_TRUE(has_color(status, c.color)) << c.status << " " << c.detail;
+    EXPECT_EQ(status->text().toStdString(), c.text) << status_word(c.status) << " " << c.detail;
+    EXPECT_TRUE(has_color(status, c.color)) << status_word(c.status) << " " << c.detail;
   }
   flip();
   EXPECT_TRUE(status->text().isEmpty());  // before the listener's "parado" is dispatched
@@ -119,7 +120,7 @@ TEST_F(Voice, RepliesGoToTheTiktokNarratorInTheCurrentLanguage) {
   h.speech->spoken.clear();
   post(VoiceCommandEvent{"read_last_comment", "leia o ultimo comentario"});
   post(VoiceCommandEvent{"unknown", "bla"});
-  post(MessageEvent{"youtube", "comment", "Ana", "vc e demais kkkk"});
+  post(MessageEvent{"youtube", RecordKind::comment, "Ana", "vc e demais kkkk"});
   post(VoiceCommandEvent{"read_last_comment", "leia o comentario"});
   app->_on_language_change("English");
   post(VoiceCommandEvent{"greet", "oi francisca"});

@@ -58,12 +58,13 @@ FakeAccount live_account(std::vector<FakeStep> script = {}) {
 std::unique_ptr<TikTokSource> source_on(const std::string& base_url, const std::shared_ptr<ReportLog>& log,
                                         const std::shared_ptr<ReportLog>& comments = nullptr) {
   SourceCallbacks callbacks;
-  callbacks.on_status = [log](const std::string& status, const std::string& detail) {
-    log->add(status, detail);
+  callbacks.on_status = [log](SourceStatus status, const std::string& detail) {
+    log->add(std::string(status_word(status)), detail);
   };
   if (comments)
-    callbacks.on_message = [comments](const std::string&, const std::string& author,
-                                      const std::string& text) { comments->add(author, text); };
+    callbacks.on_message = [comments](RecordKind, const std::string& author, const std::string& text) {
+      comments->add(author, text);
+    };
   return std::make_unique<TikTokSource>(callbacks, make_webcast_client_factory(settings_on(base_url)),
                                         scaled_timings());
 }

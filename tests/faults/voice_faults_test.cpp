@@ -127,8 +127,10 @@ TEST(VoiceFaults, ServiceFaultsLoseThePhraseSilentlyAndListeningGoesOn) {
     timings.capture_failure_pause_ms = 50;
     auto listener = std::make_unique<VoiceCommands>(
         [commands](const std::string& id, const std::string& heard) { commands->add(id, heard); },
-        [log](const std::string& status, const std::string& detail) { log->add(status, detail); }, "pt-BR",
-        recognizer, timings);
+        [log](VoiceStatus status, const std::string& detail) {
+          log->add(std::string(status_word(status)), detail);
+        },
+        "pt-BR", recognizer, timings);
     listener->set_commands(VOICE_COMMANDS);
     listener->start();
 

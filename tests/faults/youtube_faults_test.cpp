@@ -46,8 +46,8 @@ struct LiveChannel {
 
   std::unique_ptr<YouTubeSource> source(const std::string& base_url) {
     SourceCallbacks callbacks;
-    callbacks.on_status = [log = log](const std::string& status, const std::string& detail) {
-      log->add(status, detail);
+    callbacks.on_status = [log = log](SourceStatus status, const std::string& detail) {
+      log->add(std::string(status_word(status)), detail);
     };
     YouTubeSourceDeps deps;
     deps.base_url = base_url;

@@ -64,13 +64,13 @@ int main(int argc, char** argv) {
   overlay.set_viewer_counts({{"tiktok", 1234567}, {"tiktok2", 0}, {"youtube", 1500}});
   overlay.set_top_viewers({"TikTok 1: ana", "TikTok 1: bia_gamer", "TikTok 1: duda.oficial",
                            "TikTok 2: caio", "TikTok 2: eduardo_streams"});
-  overlay.add_message("tiktok", "comment", "ana", "boa noite chat!");
-  overlay.add_message("youtube", "comment", "Marcos Silva", "que jogada kkkkkkk");
-  overlay.add_message("tiktok2", "follow", "caio", "");
-  overlay.add_message("tiktok", "comment", "bia_gamer",
+  overlay.add_message("tiktok", vocarel::RecordKind::comment, "ana", "boa noite chat!");
+  overlay.add_message("youtube", vocarel::RecordKind::comment, "Marcos Silva", "que jogada kkkkkkk");
+  overlay.add_message("tiktok2", vocarel::RecordKind::follow, "caio", "");
+  overlay.add_message("tiktok", vocarel::RecordKind::comment, "bia_gamer",
                       "essa mensagem é bem longa para mostrar a quebra de linha por palavras "
                       "dentro do overlay");
-  overlay.add_message("youtube", "comment", "Léo", "vc joga amanhã?");
+  overlay.add_message("youtube", vocarel::RecordKind::comment, "Léo", "vc joga amanhã?");
   overlay.show();
 
   if (quit_after_ms > 0) QTimer::singleShot(quit_after_ms, &app, &QCoreApplication::quit);

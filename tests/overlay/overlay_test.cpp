@@ -95,7 +95,7 @@ TEST_F(OverlayTest, ShowAndHideKeepEverythingElse) {
   overlay->set_geometry("300x200+-50+10");
   overlay->set_alpha(0.3);
   overlay->set_editable(true);
-  overlay->add_message("youtube", "comment", "Ana", "sent while hidden");
+  overlay->add_message("youtube", RecordKind::comment, "Ana", "sent while hidden");
 
   overlay->show();
   overlay->show();
@@ -239,17 +239,17 @@ QTextCharFormat format_at(QTextDocument* doc, int position) {
 TEST_F(OverlayTest, MessagesCarryATagInThePlatformColour) {
   struct Case {
     const char* platform;
-    const char* kind;
+    RecordKind kind;
     const char* author;
     const char* message;
     const char* shown;
     const char* tag_color;
   };
   const Case cases[] = {
-      {"tiktok2", "follow", "Ana", "ignored", "[TikTok 2] Ana comecou a seguir!\n", "#25f4ee"},
-      {"youtube", "comment", "Ana", "oi", "[YouTube] Ana: oi\n", "#ff0000"},
-      {"tiktok", "comment", "Bia", "<i>kkkk</i> vc", "[TikTok 1] Bia: <i>kkkk</i> vc\n", "#fe2c55"},
-      {"twitch", "comment", "Caio", "hi", " Caio: hi\n", nullptr},
+      {"tiktok2", RecordKind::follow, "Ana", "ignored", "[TikTok 2] Ana comecou a seguir!\n", "#25f4ee"},
+      {"youtube", RecordKind::comment, "Ana", "oi", "[YouTube] Ana: oi\n", "#ff0000"},
+      {"tiktok", RecordKind::comment, "Bia", "<i>kkkk</i> vc", "[TikTok 1] Bia: <i>kkkk</i> vc\n", "#fe2c55"},
+      {"twitch", RecordKind::comment, "Caio", "hi", " Caio: hi\n", nullptr},
   };
   for (const Case& c : cases) {
     ChatOverlay fresh(nullptr);
@@ -272,7 +272,8 @@ TEST_F(OverlayTest, MessagesCarryATagInThePlatformColour) {
 TEST_F(OverlayTest, KeepsTheLastTenMessagesWithTheNewestInView) {
   overlay->set_geometry("300x150+0+0");  // far too small for ten lines
   overlay->show();
-  for (int i = 1; i <= 11; ++i) overlay->add_message("youtube", "comment", "u", "m" + std::to_string(i));
+  for (int i = 1; i <= 11; ++i)
+    overlay->add_message("youtube", RecordKind::comment, "u", "m" + std::to_string(i));
   QApplication::processEvents();
 
   EXPECT_EQ(overlay->line_count(), 10);
@@ -294,19 +295,19 @@ TEST_F(OverlayTest, KeepsTheLastTenMessagesWithTheNewestInView) {
 }
 
 TEST_F(OverlayTest, AMessageWithLineBreaksLeavesWhole) {
-  overlay->add_message("tiktok", "comment", "Ana", "one\ntwo");
-  overlay->add_message("tiktok", "comment", "Bia\r\nline", "three\n\nfour");
-  for (int i = 3; i <= 10; ++i) overlay->add_message("tiktok", "comment", "u", std::to_string(i));
+  overlay->add_message("tiktok", RecordKind::comment, "Ana", "one\ntwo");
+  overlay->add_message("tiktok", RecordKind::comment, "Bia\r\nline", "three\n\nfour");
+  for (int i = 3; i <= 10; ++i) overlay->add_message("tiktok", RecordKind::comment, "u", std::to_string(i));
   EXPECT_EQ(lines().split('\n').size(), 10 + 1 + 3 + 1);
 
-  overlay->add_message("tiktok", "comment", "u", "11");
+  overlay->add_message("tiktok", RecordKind::comment, "u", "11");
   QStringList shown = lines().split('\n');
   EXPECT_EQ(shown.front(), "[TikTok 1] Bia");
   EXPECT_EQ(shown.size(), 10 + 3 + 1);
 
   // Over a long live the area keeps exactly the last ten messages, however they were cut.
-  for (int i = 12; i <= 40; ++i) overlay->add_message("tiktok", "comment", "u", "x\ny");
-  overlay->add_message("tiktok", "comment", "u", "41");
+  for (int i = 12; i <= 40; ++i) overlay->add_message("tiktok", RecordKind::comment, "u", "x\ny");
+  overlay->add_message("tiktok", RecordKind::comment, "u", "41");
   shown = lines().split('\n');
   EXPECT_EQ(overlay->line_count(), 10);
   EXPECT_EQ(shown.size(), 9 * 2 + 1 + 1);
@@ -332,7 +333,7 @@ TEST_F(OverlayTest, DestroyIsFinalAndEveryLaterCallIsHarmless) {
   overlay->set_editable(true);
   overlay->set_top_viewers({"a"});
   overlay->set_viewer_counts({{"tiktok", 1}});
-  overlay->add_message("tiktok", "comment", "a", "b");
+  overlay->add_message("tiktok", RecordKind::comment, "a", "b");
   overlay->_on_right_click();
   overlay->_start_resize(1, 1);
   overlay->_do_resize(500, 500);

@@ -406,14 +406,15 @@ struct SourceLog {
 
   SourceCallbacks callbacks() {
     SourceCallbacks c;
-    c.on_status = [this](const std::string& status, const std::string& detail) {
+    c.on_status = [this](SourceStatus status, const std::string& detail) {
       std::lock_guard lock(mutex);
-      statuses.push_back(detail.empty() ? status : status + " " + detail);
+      const std::string word(status_word(status));
+      statuses.push_back(detail.empty() ? word : word + " " + detail);
       changed.notify_all();
     };
-    c.on_message = [this](const std::string& kind, const std::string& author, const std::string& text) {
+    c.on_message = [this](RecordKind kind, const std::string& author, const std::string& text) {
       std::lock_guard lock(mutex);
-      messages.push_back(kind + " " + author + ": " + text);
+      messages.push_back(std::string(kind_word(kind)) + " " + author + ": " + text);
       changed.notify_all();
     };
     return c;

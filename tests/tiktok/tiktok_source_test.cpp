@@ -26,11 +26,11 @@ class Recorder {
  public:
   SourceCallbacks callbacks() {
     SourceCallbacks c;
-    c.on_message = [this](const std::string& kind, const std::string& author, const std::string& text) {
-      add([&] { _messages.emplace_back(kind, author, text); });
+    c.on_message = [this](RecordKind kind, const std::string& author, const std::string& text) {
+      add([&] { _messages.emplace_back(kind_word(kind), author, text); });
     };
-    c.on_status = [this](const std::string& status, const std::string& detail) {
-      add([&] { _statuses.emplace_back(status, detail); });
+    c.on_status = [this](SourceStatus status, const std::string& detail) {
+      add([&] { _statuses.emplace_back(status_word(status), detail); });
     };
     c.on_viewer_count = [this](long long count) { add([&] { _counts.push_back(count); }); };
     c.on_top_viewers = [this](const std::vector<std::string>& names) {

@@ -38,8 +38,8 @@ class Recorder {
     return [this](const std::string& id, const std::string& text) { add({"command", id, text, {}}); };
   }
   VoiceStatusCallback statuses() {
-    return [this](const std::string& status, const std::string& detail) {
-      add({"status", status, detail, {}});
+    return [this](VoiceStatus status, const std::string& detail) {
+      add({"status", std::string(status_word(status)), detail, {}});
     };
   }
   std::vector<Record> all() {

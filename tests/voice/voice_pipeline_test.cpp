@@ -170,8 +170,8 @@ class ListenerRun {
     watched = observed;
     listener = std::make_unique<VoiceCommands>(
         [this](const std::string& id, const std::string& heard) { add("command " + id + " " + heard); },
-        [this](const std::string& status, const std::string& detail) {
-          add(status + (detail.empty() ? "" : " " + detail));
+        [this](VoiceStatus status, const std::string& detail) {
+          add(std::string(status_word(status)) + (detail.empty() ? "" : " " + detail));
         },
         "pt-BR", std::move(observed));
     listener->set_commands(VOICE_COMMANDS);

@@ -243,13 +243,13 @@ class Recorder {
 
   SourceCallbacks callbacks(bool with_viewer_count = true) {
     SourceCallbacks c;
-    c.on_status = [this](const std::string& status, const std::string& detail) {
+    c.on_status = [this](SourceStatus status, const std::string& detail) {
       std::lock_guard lock(_mutex);
-      _statuses.push_back({status, detail, Clock::now()});
+      _statuses.push_back({std::string(status_word(status)), detail, Clock::now()});
     };
-    c.on_message = [this](const std::string& kind, const std::string& author, const std::string& text) {
+    c.on_message = [this](RecordKind kind, const std::string& author, const std::string& text) {
       std::lock_guard lock(_mutex);
-      _kinds.push_back(kind);
+      _kinds.push_back(std::string(kind_word(kind)));
       _comments.push_back({author, text});
     };
     if (with_viewer_count)

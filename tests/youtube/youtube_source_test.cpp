@@ -317,7 +317,7 @@ TEST_F(YouTubeSourceTest, FailingCommentCallbackCountsAsFailedPoll) {
   auto chat = add_chat();
   chat->then_items({{"Ana", "oi"}});
   SourceCallbacks callbacks = rec.callbacks(false);
-  callbacks.on_message = [](const std::string&, const std::string&, const std::string&) {
+  callbacks.on_message = [](RecordKind, const std::string&, const std::string&) {
     throw std::runtime_error("queue full");
   };
   YouTubeSource s(callbacks, timings, {web->factory(), chats->factory(), FAKE_SITE});

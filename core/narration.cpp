@@ -1,0 +1,99 @@
+#include "core/narration.h"
+
+#include "core/i18n.h"
+#include "core/log_format.h"
+#include "core/text_normalize.h"
+
+namespace vocarel {
+
+namespace {
+
+std::string_view tag_key(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::comment:
+      return "kind_comment";
+    case RecordKind::gift:
+      return "kind_gift";
+    case RecordKind::follow:
+      return "kind_follow";
+    case RecordKind::share:
+      return "kind_share";
+  }
+  return "kind_comment";
+}
+
+bool is_wanted(RecordKind kind, const ReadingToggles& toggles) {
+  switch (kind) {
+    case RecordKind::comment:
+      return toggles.comments;
+    case RecordKind::gift:
+      return toggles.gifts;
+    case RecordKind::follow:
+    case RecordKind::share:
+      return toggles.follows;
+  }
+  return false;
+}
+
+std::string phrase_for(const MessageEvent& record, const ReadingToggles& toggles, std::string_view language) {
+  switch (record.kind) {
+    case RecordKind::comment: {
+      std::string spoken = normalize_for_speech(record.text);
+      if (!toggles.announce_name) return spoken;
+      return t_in(language, "speak_comment", {{"author", record.author}, {"text", std::move(spoken)}});
+    }
+    case RecordKind::gift:
+      // The source words the gift ("enviou ..."), so it is read as received.
+      return t_in(language, "speak_gift", {{"author", record.author}, {"text", record.text}});
+    case RecordKind::follow:
+      return t_in(language, "speak_follow", {{"author", record.author}});
+    case RecordKind::share:
+      return t_in(language, "speak_share", {{"author", record.author}});
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string activity_log_line(const MessageEvent& record, std::string_view language, std::string_view ts) {
+  return activity_line(ts, record.platform, t_in(language, tag_key(record.kind)), record.author, record.text);
+}
+
+std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggles& toggles,
+                                 std::string_view language, std::string_view ts) {
+  if (!is_wanted(record.kind, toggles)) return std::nullopt;
+  Speech speech;
+  speech.phrase = phrase_for(record, toggles, language);
+  speech.narrator = narrator_for(record.platform);
+  speech.debug_line = debug_line(ts, language, record.platform, kind_word(record.kind), speech.phrase);
+  return speech;
+}
+
+std::optional<LastComment> after_record(std::optional<LastComment> last, const MessageEvent& record) {
+  if (record.kind != RecordKind::comment) return last;
+  return LastComment{record.platform, record.author, record.text};
+}
+
+std::string last_comment_reply(const std::optional<LastComment>& last, std::string_view language) {
+  // The reply answers the streamer, so it names the author whatever the toggles say.
+  if (!last) return t_in(language, "voice_no_comment_yet");
+  return t_in(language, "speak_comment",
+              {{"author", last->author}, {"text", normalize_for_speech(last->text)}});
+}
+
+std::string narrator_for(std::string_view platform) {
+  return platform.starts_with("tiktok") ? std::string("tiktok") : std::string(platform);
+}
+
+std::string spoken_platform_name(std::string_view platform) {
+  if (platform == "tiktok") return "TikTok 1";
+  if (platform == "tiktok2") return "TikTok 2";
+  if (platform == "youtube") return "YouTube";
+  return std::string(platform);
+}
+
+std::string live_dropped_phrase(std::string_view platform, std::string_view language) {
+  return t_in(language, "live_dropped", {{"platform", spoken_platform_name(platform)}});
+}
+
+}  // namespace vocarel

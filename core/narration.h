@@ -1,0 +1,61 @@
+// What the window writes and says for a chat record: the activity log line, the phrase
+// with its narrator and speech debug line, the latest comment the voice command reads
+// again, and the live-dropped announcement. Free of widgets, so every rule here can be
+// checked on its own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/events.h"
+
+namespace vocarel {
+
+// The four check boxes of the settings panel that decide what is read aloud, as they
+// stand when a record is handled. Shares follow the follows box.
+struct ReadingToggles {
+  bool comments = true;
+  bool follows = true;
+  bool gifts = true;
+  bool announce_name = true;
+};
+
+// A phrase to hand to the speech queue, with the line the speech debug log gets for it.
+struct Speech {
+  std::string phrase;
+  std::string narrator;
+  std::string debug_line;
+};
+
+// The comment the voice command "read_last_comment" reads, with its text as received.
+struct LastComment {
+  std::string platform;
+  std::string author;
+  std::string text;
+};
+
+// "[ts] (platform/tag) author: text\n", the tag being the kind's word in language.
+std::string activity_log_line(const MessageEvent& record, std::string_view language, std::string_view ts);
+
+// The phrase for the record in language, or nothing when the toggles keep it quiet.
+std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggles& toggles,
+                                 std::string_view language, std::string_view ts);
+
+// last as it stands after the record: a comment replaces it, whatever was spoken; any
+// other kind leaves it.
+std::optional<LastComment> after_record(std::optional<LastComment> last, const MessageEvent& record);
+
+// The voice command's reply: the last comment with its author, or that none came yet.
+std::string last_comment_reply(const std::optional<LastComment>& last, std::string_view language);
+
+// Both TikTok accounts speak with the "tiktok" narrator; any other platform with its own.
+std::string narrator_for(std::string_view platform);
+
+// "TikTok 1", "TikTok 2", "YouTube", or the key itself for any other platform.
+std::string spoken_platform_name(std::string_view platform);
+
+// The announcement that a connected live of platform was lost.
+std::string live_dropped_phrase(std::string_view platform, std::string_view language);
+
+}  // namespace vocarel

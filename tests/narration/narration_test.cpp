@@ -1,0 +1,229 @@
+// The activity log line, the phrase with its narrator and debug line, the last comment the
+// voice command reads, and the live-dropped announcement, in the languages the window uses.
+#include "core/narration.h"
+
+#include <gtest/gtest.h>
+
+#include "core/i18n.h"
+#include "core/log_format.h"
+
+namespace vocarel {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* DEBUG_LINE_END = "\r\n";
+#else
+constexpr const char* DEBUG_LINE_END = "\n";
+#endif
+
+constexpr const char* TS = "12:34:56";
+
+const ReadingToggles ALL_ON{};
+
+struct SpeechCase {
+  std::string name;
+  MessageEvent record;
+  ReadingToggles toggles;
+  std::string language;
+  std::string log_line;
+  std::optional<std::string> phrase;  // nothing when the record is not spoken
+  std::string narrator;
+};
+
+class NarrationTable : public ::testing::Test {
+ protected:
+  // The units take the language they are given; the process-wide one must not leak in.
+  void SetUp() override { set_language("de"); }
+  void TearDown() override { set_language("pt"); }
+};
+
+TEST_F(NarrationTable, LogLinePhraseNarratorAndDebugLine) {
+  ReadingToggles no_name;
+  no_name.announce_name = false;
+  ReadingToggles no_comments;
+  no_comments.comments = false;
+  ReadingToggles no_follows;
+  no_follows.follows = false;
+  ReadingToggles no_gifts;
+  no_gifts.gifts = false;
+
+  const std::vector<SpeechCase> cases = {
+      {"comment pt",
+       {"tiktok", RecordKind::comment, "Ana", "vc e demais kkkk"},
+       ALL_ON,
+       "pt",
+       "[12:34:56] (tiktok/comentario) Ana: vc e demais kkkk\n",
+       "Ana disse: voce e demais hahaha",
+       "tiktok"},
+      {"comment without the author",
+       {"tiktok", RecordKind::comment, "Ana", "vc e demais kkkk"},
+       no_name,
+       "pt",
+       "[12:34:56] (tiktok/comentario) Ana: vc e demais kkkk\n",
+       "voce e demais hahaha",
+       "tiktok"},
+      {"comments off: only the log line",
+       {"tiktok", RecordKind::comment, "Ana", "de novo"},
+       no_comments,
+       "pt",
+       "[12:34:56] (tiktok/comentario) Ana: de novo\n",
+       std::nullopt,
+       ""},
+      {"share follows the follows box",
+       {"tiktok", RecordKind::share, "Bia", "compartilhou a live"},
+       no_follows,
+       "pt",
+       "[12:34:56] (tiktok/compartilhamento) Bia: compartilhou a live\n",
+       std::nullopt,
+       ""},
+      {"follow off",
+       {"tiktok", RecordKind::follow, "Bia", "comecou a seguir"},
+       no_follows,
+       "pt",
+       "[12:34:56] (tiktok/seguidor) Bia: comecou a seguir\n",
+       std::nullopt,
+       ""},
+      {"gift off",
+       {"tiktok", RecordKind::gift, "Bia", "enviou Rose"},
+       no_gifts,
+       "pt",
+       "[12:34:56] (tiktok/presente) Bia: enviou Rose\n",
+       std::nullopt,
+       ""},
+      {"gifts stay on when only follows are off",
+       {"tiktok", RecordKind::gift, "Bia", "enviou Rose"},
+       no_follows,
+       "pt",
+       "[12:34:56] (tiktok/presente) Bia: enviou Rose\n",
+       "Bia enviou Rose",
+       "tiktok"},
+      {"gift en, in the source's wording",
+       {"tiktok", RecordKind::gift, "Ana", "enviou 5x Rose"},
+       ALL_ON,
+       "en",
+       "[12:34:56] (tiktok/gift) Ana: enviou 5x Rose\n",
+       "Ana enviou 5x Rose",
+       "tiktok"},
+      {"follow on the second account en",
+       {"tiktok2", RecordKind::follow, "Bia", "comecou a seguir"},
+       ALL_ON,
+       "en",
+       "[12:34:56] (tiktok2/follow) Bia: comecou a seguir\n",
+       "Bia just subscribed, thank you so much! Go ahead and drop a like too!",
+       "tiktok"},
+      {"youtube comment en",
+       {"youtube", RecordKind::comment, "Caio", "hi"},
+       ALL_ON,
+       "en",
+       "[12:34:56] (youtube/comment) Caio: hi\n",
+       "Caio said: hi",
+       "youtube"},
+      {"share on the second account en",
+       {"tiktok2", RecordKind::share, "Dani", "compartilhou a live"},
+       ALL_ON,
+       "en",
+       "[12:34:56] (tiktok2/share) Dani: compartilhou a live\n",
+       "Dani shared your live!",
+       "tiktok"},
+      {"template syntax in chat is not interpreted",
+       {"youtube", RecordKind::comment, "{text}", "{author} {platform}"},
+       ALL_ON,
+       "pt",
+       "[12:34:56] (youtube/comentario) {text}: {author} {platform}\n",
+       "{text} disse: {author} {platform}",
+       "youtube"},
+      {"the test row's comment",
+       {"youtube", RecordKind::comment, "Teste", "oi"},
+       ALL_ON,
+       "pt",
+       "[12:34:56] (youtube/comentario) Teste: oi\n",
+       "Teste disse: oi",
+       "youtube"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(activity_log_line(c.record, c.language, TS), c.log_line);
+    const auto speech = speech_for(c.record, c.toggles, c.language, TS);
+    ASSERT_EQ(speech.has_value(), c.phrase.has_value());
+    if (!speech) continue;
+    EXPECT_EQ(speech->phrase, *c.phrase);
+    EXPECT_EQ(speech->narrator, c.narrator);
+    EXPECT_EQ(speech->debug_line,
+              debug_line(TS, c.language, c.record.platform, kind_word(c.record.kind), *c.phrase));
+  }
+}
+
+TEST_F(NarrationTable, DebugLineWordsAreTheProgramsOwn) {
+  const auto comment =
+      speech_for({"tiktok", RecordKind::comment, "Ana", "vc e demais kkkk"}, ALL_ON, "pt", TS);
+  ASSERT_TRUE(comment);
+  EXPECT_EQ(comment->debug_line, std::string("[12:34:56] lang=pt platform=tiktok kind=comment "
+                                             "phrase='Ana disse: voce e demais hahaha'") +
+                                     DEBUG_LINE_END);
+  const auto share = speech_for({"tiktok2", RecordKind::share, "Dani", "x"}, ALL_ON, "en", TS);
+  ASSERT_TRUE(share);
+  EXPECT_EQ(share->debug_line,
+            std::string("[12:34:56] lang=en platform=tiktok2 kind=share phrase='Dani shared your live!'") +
+                DEBUG_LINE_END);
+}
+
+TEST_F(NarrationTable, OnlyCommentsAreRemembered) {
+  std::optional<LastComment> last;
+  EXPECT_EQ(last_comment_reply(last, "pt"), "Ainda nao tem nenhum comentario.");
+
+  for (RecordKind kind : {RecordKind::gift, RecordKind::share, RecordKind::follow}) {
+    last = after_record(last, {"tiktok", kind, "Bia", "x"});
+  }
+  EXPECT_FALSE(last.has_value());
+
+  last = after_record(last, {"youtube", RecordKind::comment, "Ana", "vc e demais kkkk"});
+  last = after_record(last, {"tiktok2", RecordKind::follow, "Caio", "comecou a seguir"});
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->platform, "youtube");
+  EXPECT_EQ(last->author, "Ana");
+  EXPECT_EQ(last->text, "vc e demais kkkk");  // as received, not normalised
+  // The reply names the author, in the language asked for.
+  EXPECT_EQ(last_comment_reply(last, "pt"), "Ana disse: voce e demais hahaha");
+  EXPECT_EQ(last_comment_reply(last, "en"), "Ana said: voce e demais hahaha");
+}
+
+TEST_F(NarrationTable, LiveDroppedNamesAndNarrators) {
+  struct Case {
+    std::string platform, language, phrase, narrator;
+  };
+  const std::vector<Case> cases = {
+      {"tiktok", "pt", "Atencao! A live do TikTok 1 caiu ou terminou!", "tiktok"},
+      {"tiktok2", "en", "Warning! The TikTok 2 live just dropped or ended!", "tiktok"},
+      {"youtube", "en", "Warning! The YouTube live just dropped or ended!", "youtube"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(live_dropped_phrase(c.platform, c.language), c.phrase) << c.platform;
+    EXPECT_EQ(narrator_for(c.platform), c.narrator) << c.platform;
+  }
+}
+
+TEST(DebugQuoting, Table) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Ana disse: oi", "'Ana disse: oi'"},
+      {"l'amour", "\"l'amour\""},
+      {"a'b\"c", "'a\\'b\"c'"},
+      {"a\"b", "'a\"b'"},
+      {"C:\\temp", "'C:\\\\temp'"},
+      {"a\nb", "'a\\nb'"},
+      {"a\tb\rc", "'a\\tb\\rc'"},
+      {"a\xc2\xa0"
+       "b",
+       "'a\\xa0b'"},
+      {"a\xe2\x80\x8d"
+       "b",
+       "'a\\u200db'"},
+      {"a\x7f", "'a\\x7f'"},
+      {"x\xf3\xa0\x80\x81", "'x\\U000e0001'"},  // a tag character (Cf) beyond the BMP
+      {"caf\xc3\xa9 \xf0\x9f\x98\x80", "'caf\xc3\xa9 \xf0\x9f\x98\x80'"},
+      {"", "''"},
+  };
+  for (const auto& [phrase, quoted] : cases) EXPECT_EQ(quoted_phrase(phrase), quoted) << phrase;
+}
+
+}  // namespace
+}  // namespace vocarel
