@@ -35,15 +35,16 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<VocarelApp> app = h.build();
 
-  app->ui_queue.put(StatusEvent{"tiktok", "conectado", "fulano"});
-  app->ui_queue.put(StatusEvent{"youtube", "aguardando", "canal_do_fulano"});
-  app->ui_queue.put(VoiceStatusEvent{"erro", "Nao foi possivel abrir o microfone"});
-  app->ui_queue.put(MessageEvent{"tiktok", "comment", "Ana", "vc e demais kkkk"});
-  app->ui_queue.put(MessageEvent{"tiktok", "gift", "Bia", "enviou 5x Rose"});
-  app->ui_queue.put(MessageEvent{"youtube", "comment", "Caio", "boa noite, chat!"});
-  app->ui_queue.put(MessageEvent{"tiktok2", "follow", "Duda", "comecou a seguir"});
+  // Reported as the workers would, through the callbacks the app gave the fakes.
+  h.report(StatusEvent{"tiktok", "conectado", "fulano"});
+  h.report(StatusEvent{"youtube", "aguardando", "canal_do_fulano"});
+  h.report(VoiceStatusEvent{"erro", "Nao foi possivel abrir o microfone"});
+  h.report(MessageEvent{"tiktok", "comment", "Ana", "vc e demais kkkk"});
+  h.report(MessageEvent{"tiktok", "gift", "Bia", "enviou 5x Rose"});
+  h.report(MessageEvent{"youtube", "comment", "Caio", "boa noite, chat!"});
+  h.report(MessageEvent{"tiktok2", "follow", "Duda", "comecou a seguir"});
 
-  app->root->show();
-  if (dialog) QTimer::singleShot(800, app.get(), [&] { app->voice_list_btn->click(); });
+  app->main_window()->show();
+  if (dialog) QTimer::singleShot(800, app.get(), [&] { find<QPushButton>(*app, "voice_list_btn")->click(); });
   return QApplication::exec();
 }
