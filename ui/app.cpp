@@ -80,6 +80,10 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, std::filesystem::path da
   overlay = std::make_unique<ChatOverlay>(
       root, [this](const std::string& geometry) { _on_overlay_geometry_change(geometry); },
       [this](bool editable) { _on_overlay_editable_change(editable); });
+  // A child object as well, so the overlay is found the way the window's widgets are. The
+  // unique_ptr still deletes it first, which takes it off the children before ~QObject runs.
+  overlay->setObjectName("chat_overlay");
+  overlay->setParent(this);
 
   _load_settings_into_ui();
   _apply_tts_settings();
@@ -155,6 +159,10 @@ int VocarelApp::run() {
   root->show();
   return QApplication::exec();
 }
+
+QWidget* VocarelApp::main_window() const { return root; }
+
+bool VocarelApp::has_pending_reports() const { return !ui_queue.empty(); }
 
 void VocarelApp::_poll_queue() {
   if (_closing) return;

@@ -86,11 +86,19 @@ class VocarelApp : public QObject {
   // Enters the event loop; returns when the main window has been destroyed.
   int run();
 
+  // The main window (null once it is closed). Everything a user reaches in it carries a
+  // stable object name, so tests and tools find it with findChild; the overlay is a child
+  // object of the app itself (findChild<ChatOverlay*>() on the app).
+  QWidget* main_window() const;
+
+  // Whether worker reports wait in ui_queue for the next poll. Nothing in the window shows
+  // this; tests wait on it instead of sleeping, and the soak bench to know it has drained.
+  bool has_pending_reports() const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
- public:
-
+ private:
   // --- start-up and dispatch -------------------------------------------------------
   void _poll_queue();
   void _handle_event(const Event& event);
@@ -221,7 +229,6 @@ class VocarelApp : public QObject {
   // Problems with the settings file, shown once each in a line at the top of the window.
   QLabel* _problem_label = nullptr;
 
- private:
   void _build_window();
   // Stores a setting; a failed save is reported once and the handler goes on.
   void _store(std::initializer_list<std::string> keys, const nlohmann::ordered_json& value);

@@ -102,6 +102,7 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const 
   QWidget* status_line = make_row(card, &status_row, 14, 4, 14, 14);
   card_box->addWidget(status_line);
   auto* dot = make_label(status_line, "muted", 16, false, QString::fromUtf8("\u25CF"));
+  dot->setObjectName(qs("status_dot_" + key));
   dot->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   status_row->addWidget(dot, 0, Qt::AlignTop);
   _status_dots[key] = dot;

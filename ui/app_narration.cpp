@@ -72,6 +72,7 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   column->setSpacing(0);
 
   activity_label = new QLabel(panel);
+  activity_label->setObjectName("activity_label");
   activity_label->setStyleSheet(label_style(C("muted"), 12, true));
   activity_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   column->addWidget(activity_label);
@@ -95,6 +96,7 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   row_layout->setSpacing(0);
 
   test_platform_menu = new QComboBox(row);
+  test_platform_menu->setObjectName("test_platform_menu");
   test_platform_menu->addItems({"TikTok", "YouTube"});
   test_platform_menu->setCurrentIndex(0);
   test_platform_menu->setFixedWidth(100);
@@ -102,10 +104,12 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   row_layout->addSpacing(8);
 
   test_entry = new QLineEdit(row);
+  test_entry->setObjectName("test_entry");
   row_layout->addWidget(test_entry, 1);
   QObject::connect(test_entry, &QLineEdit::returnPressed, this, [this] { _on_test_message(); });
 
   test_button = new QPushButton(row);
+  test_button->setObjectName("test_button");
   test_button->setFixedWidth(90);
   test_button->setStyleSheet(button_style(C("primary"), C("primary_h")));
   row_layout->addSpacing(8);

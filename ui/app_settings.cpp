@@ -189,6 +189,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   QWidget* voices_row_widget = make_row(panel, &voices_row, 14, 6, 14, 6);
   rows->addWidget(voices_row_widget);
   voice_tiktok_label = make_label(voices_row_widget, "muted");
+  voice_tiktok_label->setObjectName("voice_tiktok_label");
   voices_row->addWidget(voice_tiktok_label);
   voices_row->addSpacing(6);
   voice_tiktok_menu = make_voice_menu(voices_row_widget, voices);
@@ -198,6 +199,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
                    [this](int index) { _on_voice_change("tiktok", voice_tiktok_menu->itemText(index).toStdString()); });
   voices_row->addSpacing(20);
   voice_youtube_label = make_label(voices_row_widget, "muted");
+  voice_youtube_label->setObjectName("voice_youtube_label");
   voices_row->addWidget(voice_youtube_label);
   voices_row->addSpacing(6);
   voice_youtube_menu = make_voice_menu(voices_row_widget, voices);
@@ -212,6 +214,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   QWidget* speech_row_widget = make_row(panel, &speech_row, 14, 6, 14, 14);
   rows->addWidget(speech_row_widget);
   volume_label = make_label(speech_row_widget, "muted");
+  volume_label->setObjectName("volume_label");
   speech_row->addWidget(volume_label);
   speech_row->addSpacing(6);
   volume_slider = new ValueSlider(0.0, 1.0, speech_row_widget);
@@ -220,6 +223,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   speech_row->addWidget(volume_slider);
   speech_row->addSpacing(20);
   rate_label = make_label(speech_row_widget, "muted");
+  rate_label->setObjectName("rate_label");
   speech_row->addWidget(rate_label);
   speech_row->addSpacing(6);
   rate_slider = new ValueSlider(100.0, 260.0, speech_row_widget);
@@ -235,6 +239,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   QWidget* overlay_row_widget = make_row(panel, &overlay_row, 14, 0, 14, 14);
   rows->addWidget(overlay_row_widget);
   overlay_label = make_label(overlay_row_widget, "muted");
+  overlay_label->setObjectName("overlay_label");
   overlay_row->addWidget(overlay_label);
   overlay_row->addSpacing(6);
   overlay_switch = new OnOffSwitch(overlay_row_widget);
@@ -245,6 +250,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   overlay_row->addWidget(overlay_switch);
   overlay_row->addSpacing(20);
   overlay_alpha_label = make_label(overlay_row_widget, "muted");
+  overlay_alpha_label->setObjectName("overlay_alpha_label");
   overlay_row->addWidget(overlay_alpha_label);
   overlay_row->addSpacing(6);
   overlay_alpha_slider = new ValueSlider(0.2, 1.0, overlay_row_widget);
@@ -265,6 +271,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   QWidget* voice_row_widget = make_row(panel, &voice_row, 14, 0, 14, 14);
   rows->addWidget(voice_row_widget);
   voice_cmd_label = make_label(voice_row_widget, "muted");
+  voice_cmd_label->setObjectName("voice_cmd_label");
   voice_row->addWidget(voice_cmd_label);
   voice_row->addSpacing(6);
   voice_cmd_switch = new OnOffSwitch(voice_row_widget);

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -225,8 +226,19 @@ int main(int argc, char** argv) {
   AppComponents components = default_components(read_runtime_settings(ConfigManager(data_dir).data));
   components.make_tts = [count, tmp_dir] { return counted_engine(count, tmp_dir); };
   components.temp_dir = tmp_dir;
+  // The callbacks the app hands each source, kept so the feeder reports through them as
+  // the sources' workers do. Written during construction, read by the feeder afterwards.
+  auto reports = std::make_shared<std::map<std::string, SourceCallbacks>>();
+  components.make_tiktok = [make = components.make_tiktok, reports](SourceCallbacks callbacks) {
+    (*reports)[reports->count("tiktok") ? "tiktok2" : "tiktok"] = callbacks;
+    return make(std::move(callbacks));
+  };
+  components.make_youtube = [make = components.make_youtube, reports](SourceCallbacks callbacks) {
+    (*reports)["youtube"] = callbacks;
+    return make(std::move(callbacks));
+  };
   auto app = std::make_unique<VocarelApp>(fs::path(VOCAREL_SOURCE_DIR), data_dir, components);
-  app->root->show();
+  app->main_window()->show();
   QApplication::processEvents();
 
   StallProbe probe;
@@ -251,18 +263,17 @@ int main(int argc, char** argv) {
   double feed_seconds = 0;
   const auto started = Clock::now();
   std::thread feeder([&] {
-    for (const char* platform : PLATFORMS)
-      app->ui_queue.put(StatusEvent{platform, SourceStatus::connected, "simulado"});
+    for (const char* platform : PLATFORMS) reports->at(platform).on_status(SourceStatus::connected, "simulado");
     const long per_ten_seconds = static_cast<long>(options.per_second * 10);
     for (long i = 0; i < options.comments; ++i) {
       std::this_thread::sleep_until(started + interval * i);
       const std::string platform = PLATFORMS[i % 3];
-      app->ui_queue.put(MessageEvent{platform, RecordKind::comment, AUTHORS[(i / 3) % std::size(AUTHORS)],
-                                     corpus[static_cast<std::size_t>(i) % corpus.size()]});
+      reports->at(platform).on_message(RecordKind::comment, AUTHORS[(i / 3) % std::size(AUTHORS)],
+                                       corpus[static_cast<std::size_t>(i) % corpus.size()]);
       if (per_ten_seconds > 0 && i % per_ten_seconds == 0) {
-        for (const char* p : PLATFORMS) app->ui_queue.put(ViewerCountEvent{p, 1000 + i / per_ten_seconds});
-        app->ui_queue.put(TopViewersEvent{"tiktok", {"Ana", "Bia", "Caio"}});
-        app->ui_queue.put(TopViewersEvent{"tiktok2", {"Duda", "Eva"}});
+        for (const char* p : PLATFORMS) reports->at(p).on_viewer_count(1000 + i / per_ten_seconds);
+        reports->at("tiktok").on_top_viewers({"Ana", "Bia", "Caio"});
+        reports->at("tiktok2").on_top_viewers({"Duda", "Eva"});
       }
     }
     feed_seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -296,9 +307,9 @@ int main(int argc, char** argv) {
       progressed_at = Clock::now();
     }
     const bool stuck = depth > 0 && Clock::now() - progressed_at > std::chrono::seconds(60);
-    if (stuck || (fed && app->ui_queue.empty() && count->requested >= options.comments && depth == 0)) {
+    if (stuck || (fed && !app->has_pending_reports() && count->requested >= options.comments && depth == 0)) {
       drained_seconds = std::chrono::duration<double>(Clock::now() - started).count();
-      log_lines = app->log_box->document()->blockCount();
+      log_lines = app->main_window()->findChild<QPlainTextEdit*>("log_box")->document()->blockCount();
       QCoreApplication::exit(0);  // not quit(): that would close the window
     }
   });

@@ -2,6 +2,7 @@
 // alert; the rules themselves are tabled in tests/narration.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include "core/i18n.h"
 #include "fakes.h"
 #include "ui/overlay.h"
+#include "window_support.h"
 
 namespace vocarel::testing {
 namespace {
@@ -26,23 +28,35 @@ class Narration : public ::testing::Test {
   void SetUp() override {
     set_language("pt");
     app = h.build();
-    ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
+    ASSERT_TRUE(drained(*app));
     h.speech->spoken.clear();
   }
   void TearDown() override { set_language("pt"); }
 
   void message(const std::string& platform, RecordKind kind, const std::string& author,
                const std::string& text) {
-    app->ui_queue.put(MessageEvent{platform, kind, author, text});
-    ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
+    h.report(MessageEvent{platform, kind, author, text});
+    ASSERT_TRUE(drained(*app));
+  }
+  QPlainTextEdit* log_box() const { return find<QPlainTextEdit>(*app, "log_box"); }
+  QLineEdit* test_entry() const { return find<QLineEdit>(*app, "test_entry"); }
+  QComboBox* test_platform_menu() const { return find<QComboBox>(*app, "test_platform_menu"); }
+  QPushButton* test_button() const { return find<QPushButton>(*app, "test_button"); }
+  // The user unticking or ticking one of the four reading boxes.
+  void click_box(const std::string& name) { find<QAbstractButton>(*app, name)->click(); }
+  // What the "read the last comment" voice command answers: the remembered comment, if any.
+  std::string last_comment_read_aloud() {
+    h.report(VoiceCommandEvent{"read_last_comment", "leia o ultimo comentario"});
+    EXPECT_TRUE(drained(*app));
+    return h.speech->spoken.empty() ? std::string() : h.speech->spoken.back().second;
   }
   std::string last_log_line() const {
-    QStringList lines = app->log_box->toPlainText().split('\n', Qt::SkipEmptyParts);
+    QStringList lines = log_box()->toPlainText().split('\n', Qt::SkipEmptyParts);
     return lines.isEmpty() ? std::string() : lines.last().toStdString();
   }
-  void status(const std::string& platform, SourceStatus status) {
-    app->ui_queue.put(StatusEvent{platform, status, ""});
-    ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
+  void status(const std::string& platform, SourceStatus word) {
+    h.report(StatusEvent{platform, word, ""});
+    ASSERT_TRUE(drained(*app));
   }
 };
 
@@ -61,21 +75,21 @@ TEST_F(Narration, CommentLogLineSpeechAndDebugLine) {
 }
 
 TEST_F(Narration, TogglesDecideWhatIsSpoken) {
-  app->var_announce_name.set(false);
+  click_box("chk_announce_name");
   message("tiktok", RecordKind::comment, "Ana", "vc e demais kkkk");
   EXPECT_EQ(h.speech->spoken.back(), Spoken("tiktok", "voce e demais hahaha"));
 
-  app->var_comments.set(false);
+  click_box("chk_comments");
   const auto before = h.read_debug_log();
   message("tiktok", RecordKind::comment, "Ana", "de novo");
   EXPECT_EQ(h.speech->spoken.size(), 1u);
   EXPECT_EQ(h.read_debug_log(), before);
   EXPECT_NE(last_log_line().find("Ana: de novo"), std::string::npos);
 
-  app->var_follows.set(false);
+  click_box("chk_follows");
   message("tiktok", RecordKind::share, "Bia", "compartilhou a live");
   message("tiktok", RecordKind::follow, "Bia", "comecou a seguir");
-  app->var_gifts.set(false);
+  click_box("chk_gifts");
   message("tiktok", RecordKind::gift, "Bia", "enviou Rose");
   EXPECT_EQ(h.speech->spoken.size(), 1u);
 }
@@ -101,32 +115,34 @@ TEST_F(Narration, TemplateSyntaxInChatIsNotInterpreted) {
 }
 
 TEST_F(Narration, TestRowTakesTheSameRoadButIsNotRemembered) {
-  app->var_overlay_enabled.set(true);
-  app->test_platform_menu->setCurrentIndex(1);  // YouTube
-  app->test_entry->setText("  oi  ");
-  QTest::keyClick(app->test_entry, Qt::Key_Return);
+  find<QAbstractButton>(*app, "overlay_switch")->click();
+  choose(test_platform_menu(), 1);  // YouTube
+  QTest::keyClicks(test_entry(), "  oi  ");
+  QTest::keyClick(test_entry(), Qt::Key_Return);
   EXPECT_NE(last_log_line().find("(youtube/comentario) Teste: oi"), std::string::npos);
   EXPECT_EQ(h.speech->spoken.back(), Spoken("youtube", "Teste disse: oi"));
-  EXPECT_TRUE(app->test_entry->text().isEmpty());
-  EXPECT_FALSE(app->_last_comment.has_value());
-  EXPECT_NE(app->overlay->text->toPlainText().indexOf("Teste"), -1);
+  EXPECT_TRUE(test_entry()->text().isEmpty());
+  EXPECT_NE(overlay_of(*app).text->toPlainText().indexOf("Teste"), -1);
 
-  app->test_platform_menu->setCurrentIndex(0);
-  app->test_entry->setText("   ");
-  QTest::mouseClick(app->test_button, Qt::LeftButton);
+  choose(test_platform_menu(), 0);
+  QTest::keyClicks(test_entry(), "   ");
+  QTest::mouseClick(test_button(), Qt::LeftButton);
   EXPECT_EQ(h.speech->spoken.size(), 1u);
-  EXPECT_EQ(app->test_entry->text().toStdString(), "   ");
-  app->test_entry->setText("ola");
-  QTest::mouseClick(app->test_button, Qt::LeftButton);
+  EXPECT_EQ(test_entry()->text().toStdString(), "   ");
+  test_entry()->clear();
+  QTest::keyClicks(test_entry(), "ola");
+  QTest::mouseClick(test_button(), Qt::LeftButton);
   EXPECT_EQ(h.speech->spoken.back(), Spoken("tiktok", "Teste disse: ola"));
+  // Neither was remembered as the last comment.
+  EXPECT_EQ(last_comment_read_aloud(), t("voice_no_comment_yet"));
 }
 
 TEST_F(Narration, ActivityLogIsReadOnlyForTheUser) {
   message("tiktok", RecordKind::comment, "Ana", "oi");
-  const QString before = app->log_box->toPlainText();
-  app->log_box->setFocus();
-  QTest::keyClicks(app->log_box, "typed");
-  EXPECT_EQ(app->log_box->toPlainText(), before);
+  const QString before = log_box()->toPlainText();
+  log_box()->setFocus();
+  QTest::keyClicks(log_box(), "typed");
+  EXPECT_EQ(log_box()->toPlainText(), before);
 }
 
 TEST_F(Narration, UnwritableTempFolderIsSilentAndSpeechGoesOn) {

@@ -1,10 +1,12 @@
 // The main window at start-up, the queue poll with its dispatcher, and the close.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include "core/i18n.h"
 #include "fakes.h"
 #include "ui/overlay.h"
 
@@ -14,12 +16,13 @@ namespace {
 TEST(Startup, WindowTitleSizeAndCentring) {
   Harness h;
   auto app = h.build();
-  EXPECT_EQ(app->root->windowTitle().toStdString(), "Zephra42 Vocarel v1.02");
-  EXPECT_EQ(app->root->size(), QSize(980, 820));
-  EXPECT_EQ(app->root->minimumSize(), QSize(860, 720));
-  const auto screen = app->root->screen()->size();
+  QWidget* window = app->main_window();
+  EXPECT_EQ(window->windowTitle().toStdString(), "Zephra42 Vocarel v1.02");
+  EXPECT_EQ(window->size(), QSize(980, 820));
+  EXPECT_EQ(window->minimumSize(), QSize(860, 720));
+  const auto screen = window->screen()->size();
   const auto [left, top] = centred_origin(screen.width(), screen.height(), 980, 820);
-  EXPECT_EQ(app->root->pos(), QPoint(left, top));
+  EXPECT_EQ(window->pos(), QPoint(left, top));
 }
 
 TEST(Startup, CentringTakesTheFloor) {
@@ -32,11 +35,16 @@ TEST(Startup, NothingIsDispatchedBeforeTheFirstPoll) {
   Harness h;
   h.write_config(R"({"tiktok": {"enabled": true, "handle": "fulano"}})");
   auto app = h.build();
-  // The autostart's reports wait in the queue until the event loop runs.
+  // The autostart's reports (the empty YouTube card's stop) wait in the queue until the
+  // event loop runs, and so does a worker's report that arrives meanwhile.
   EXPECT_EQ(h.tiktok_sources[0]->calls, std::vector<std::string>{"start:fulano"});
-  EXPECT_FALSE(app->ui_queue.empty());
-  EXPECT_EQ(app->_live_drops.epoch("youtube"), 0);
-  ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
+  EXPECT_EQ(h.youtube_source->calls, std::vector<std::string>{"stop"});
+  EXPECT_TRUE(app->has_pending_reports());
+  h.report(StatusEvent{"tiktok", SourceStatus::connected, "fulano"});
+  QLabel* tiktok_status = find<QLabel>(*app, "status_tiktok");
+  EXPECT_EQ(tiktok_status->text().toStdString(), "Parado");
+  ASSERT_TRUE(drained(*app));
+  EXPECT_EQ(tiktok_status->text().toStdString(), "Conectado \u2014 fulano");
 }
 
 class Dispatch : public ::testing::Test {
@@ -46,39 +54,52 @@ class Dispatch : public ::testing::Test {
 
   void SetUp() override {
     app = h.build();
-    ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
+    ASSERT_TRUE(drained(*app));
     h.speech->spoken.clear();
   }
-  void post_and_drain(Event e) {
-    app->ui_queue.put(std::move(e));
-    ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
+  void post_and_drain(const Event& e) {
+    h.report(e);
+    ASSERT_TRUE(drained(*app));
+  }
+  ChatOverlay& overlay() const { return overlay_of(*app); }
+  std::string viewer_line() const { return overlay().viewer_label->text().toStdString(); }
+  std::string top_line() const { return overlay().top_viewers_label->text().toStdString(); }
+  void switch_overlay() const { find<QAbstractButton>(*app, "overlay_switch")->click(); }
+  // What the "read the last comment" voice command answers: the remembered comment, if any.
+  std::string last_comment_read_aloud() {
+    post_and_drain(VoiceCommandEvent{"read_last_comment", "leia o ultimo comentario"});
+    return h.speech->spoken.empty() ? std::string() : h.speech->spoken.back().second;
   }
 };
 
-TEST_F(Dispatch, EveryRecordKindAndAnUnknownOneInOnePoll) {
-  app->var_overlay_enabled.set(true);
-  const long long epoch_before = app->_live_drops.epoch("tiktok");
-  app->ui_queue.put(StatusEvent{"tiktok", SourceStatus::connected, "fulano"});
-  app->ui_queue.put(ViewerCountEvent{"tiktok", 1234});
-  app->ui_queue.put(UnknownEvent{"mystery"});
-  app->ui_queue.put(TopViewersEvent{"tiktok", {"ana", "bia"}});
-  app->ui_queue.put(MessageEvent{"tiktok", RecordKind::comment, "Ana", "oi"});
-  app->ui_queue.put(VoiceStatusEvent{VoiceStatus::listening, ""});
-  app->ui_queue.put(VoiceCommandEvent{"greet", "oi francisca"});
-  ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); }));
+TEST_F(Dispatch, EveryRecordKindInOnePoll) {
+  switch_overlay();
+  // A dropped live armed before the batch: the batch's status record must lapse it.
+  post_and_drain(StatusEvent{"tiktok", SourceStatus::connected, "antes"});
+  post_and_drain(StatusEvent{"tiktok", SourceStatus::waiting, ""});
+  h.report(StatusEvent{"tiktok", SourceStatus::connected, "fulano"});
+  h.report(ViewerCountEvent{"tiktok", 1234});
+  h.report(TopViewersEvent{"tiktok", {"ana", "bia"}});
+  h.report(MessageEvent{"tiktok", RecordKind::comment, "Ana", "oi"});
+  h.report(VoiceStatusEvent{VoiceStatus::listening, ""});
+  h.report(VoiceCommandEvent{"greet", "oi francisca"});
+  ASSERT_TRUE(drained(*app));
 
-  EXPECT_EQ(app->_last_status["tiktok"], std::make_pair(SourceStatus::connected, std::string("fulano")));
-  EXPECT_EQ(app->_live_drops.epoch("tiktok"), epoch_before + 1);
-  EXPECT_EQ(app->_viewer_counts["tiktok"], 1234);
-  EXPECT_EQ(app->_top_viewers["tiktok"], (std::vector<std::string>{"ana", "bia"}));
-  EXPECT_NE(app->log_box->toPlainText().indexOf("(tiktok/comentario) Ana: oi"), -1);
-  ASSERT_TRUE(app->_last_comment.has_value());
-  EXPECT_EQ(app->_last_comment->author, "Ana");
-  EXPECT_FALSE(app->voice_cmd_status->text().isEmpty());
+  EXPECT_EQ(find<QLabel>(*app, "status_tiktok")->text().toStdString(), "Conectado \u2014 fulano");
+  EXPECT_EQ(viewer_line(), "[TikTok] 1.234");
+  EXPECT_EQ(top_line(), "Top: TikTok 1: ana, TikTok 1: bia");
+  EXPECT_NE(find<QPlainTextEdit>(*app, "log_box")->toPlainText().indexOf("(tiktok/comentario) Ana: oi"), -1);
+  EXPECT_FALSE(find<QLabel>(*app, "voice_cmd_status")->text().isEmpty());
   // The comment is spoken, and the greeting answered, both with the "tiktok" narrator.
   ASSERT_EQ(h.speech->spoken.size(), 2u);
   EXPECT_EQ(h.speech->spoken[0], std::make_pair(std::string("tiktok"), std::string("Ana disse: oi")));
   EXPECT_EQ(h.speech->spoken[1], std::make_pair(std::string("tiktok"), std::string("Oi, estou na escuta.")));
+  // The status record moved the epoch: the armed check finds the live back and stays quiet.
+  pump(h.timings.live_dropped_ms * 2);
+  EXPECT_EQ(h.speech->spoken.size(), 2u);
+  EXPECT_TRUE(h.tones->played.empty());
+  // The comment is the one remembered.
+  EXPECT_EQ(last_comment_read_aloud(), "Ana disse: oi");
 }
 
 TEST_F(Dispatch, StatusClearsCountsAndTopViewersExceptWhenConnected) {
@@ -88,39 +109,40 @@ TEST_F(Dispatch, StatusClearsCountsAndTopViewersExceptWhenConnected) {
   post_and_drain(TopViewersEvent{"tiktok", {"ana"}});
 
   post_and_drain(StatusEvent{"tiktok", SourceStatus::connected, "x"});
-  EXPECT_EQ(app->_viewer_counts["tiktok"], 10);
-  EXPECT_EQ(app->_top_viewers["tiktok"].size(), 1u);
+  EXPECT_EQ(viewer_line(), "[TikTok] 10  [YouTube] 20");
+  EXPECT_EQ(top_line(), "Top: TikTok 1: ana");
 
   post_and_drain(StatusEvent{"tiktok", SourceStatus::waiting, "x"});
-  EXPECT_FALSE(app->_viewer_counts["tiktok"].has_value());
-  EXPECT_TRUE(app->_top_viewers["tiktok"].empty());
+  EXPECT_EQ(viewer_line(), "[YouTube] 20");
+  EXPECT_EQ(top_line(), "");
 
   post_and_drain(StatusEvent{"youtube", SourceStatus::stopped, ""});
-  EXPECT_FALSE(app->_viewer_counts["youtube"].has_value());
+  EXPECT_EQ(viewer_line(), "");
 }
 
 TEST_F(Dispatch, GiftsAndSharesNeverReachTheOverlay) {
-  app->var_overlay_enabled.set(true);
+  switch_overlay();
   post_and_drain(MessageEvent{"tiktok", RecordKind::gift, "Ana", "enviou Rose"});
   post_and_drain(MessageEvent{"tiktok", RecordKind::share, "Ana", "compartilhou a live"});
-  EXPECT_EQ(app->overlay->text->toPlainText().indexOf("Ana"), -1);
+  EXPECT_EQ(overlay().text->toPlainText().indexOf("Ana"), -1);
   post_and_drain(MessageEvent{"tiktok2", RecordKind::follow, "Bia", "comecou a seguir"});
-  EXPECT_NE(app->overlay->text->toPlainText().indexOf("Bia"), -1);
+  EXPECT_NE(overlay().text->toPlainText().indexOf("Bia"), -1);
   // Only comments are remembered for the voice command.
-  EXPECT_FALSE(app->_last_comment.has_value());
+  EXPECT_EQ(last_comment_read_aloud(), t("voice_no_comment_yet"));
 }
 
 TEST_F(Dispatch, OverlaySwitchOffKeepsMessagesOut) {
-  app->var_overlay_enabled.set(false);
+  ASSERT_FALSE(find<QAbstractButton>(*app, "overlay_switch")->isChecked());
   post_and_drain(MessageEvent{"youtube", RecordKind::comment, "Caio", "ola"});
-  EXPECT_EQ(app->overlay->text->toPlainText().indexOf("Caio"), -1);
-  EXPECT_NE(app->log_box->toPlainText().indexOf("(youtube/comentario) Caio: ola"), -1);
+  EXPECT_EQ(overlay().text->toPlainText().indexOf("Caio"), -1);
+  EXPECT_NE(find<QPlainTextEdit>(*app, "log_box")->toPlainText().indexOf("(youtube/comentario) Caio: ola"),
+            -1);
 }
 
 TEST(Close, StopsEverythingAndEndsTheLoop) {
   Harness h;
   auto app = h.build();
-  QWidget* window = app->root;
+  QWidget* window = app->main_window();
   QPointer<QWidget> guard = window;
   window->show();
   window->close();
@@ -130,7 +152,8 @@ TEST(Close, StopsEverythingAndEndsTheLoop) {
   EXPECT_EQ(h.listener->calls.back(), "stop");
   ASSERT_TRUE(wait_until([&] { return guard.isNull(); }));
   // The stops' "parado" records are never dispatched.
-  EXPECT_FALSE(app->ui_queue.empty());
+  EXPECT_TRUE(app->has_pending_reports());
+  EXPECT_EQ(app->main_window(), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace vocarel::testing {
 
@@ -69,6 +70,51 @@ std::string slurp(const std::filesystem::path& file) {
 
 std::string Harness::read_config() const { return slurp(data_dir() / "config.json"); }
 std::string Harness::read_debug_log() const { return slurp(tmp_dir() / "vocarel_tts_debug.log"); }
+
+SourceRecord& Harness::source(const std::string& key) const {
+  if (key == "tiktok") return *tiktok_sources.at(0);
+  if (key == "tiktok2") return *tiktok_sources.at(1);
+  if (key == "youtube") return *youtube_source;
+  throw std::logic_error("no source has the platform key " + key);
+}
+
+namespace {
+
+template <typename Callback, typename... Args>
+void call(const Callback& callback, const char* what, Args&&... args) {
+  if (!callback) throw std::logic_error(std::string("the app gave no ") + what + " callback");
+  callback(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+void Harness::report(const Event& event) const {
+  if (const auto* e = std::get_if<StatusEvent>(&event)) {
+    call(source(e->platform).callbacks.on_status, "on_status", e->status, e->detail);
+  } else if (const auto* e = std::get_if<MessageEvent>(&event)) {
+    call(source(e->platform).callbacks.on_message, "on_message", e->kind, e->author, e->text);
+  } else if (const auto* e = std::get_if<ViewerCountEvent>(&event)) {
+    call(source(e->platform).callbacks.on_viewer_count, "on_viewer_count", e->count);
+  } else if (const auto* e = std::get_if<TopViewersEvent>(&event)) {
+    call(source(e->platform).callbacks.on_top_viewers, "on_top_viewers", e->names);
+  } else if (const auto* e = std::get_if<VoiceStatusEvent>(&event)) {
+    call(listener->on_status, "listener on_status", e->status, e->detail);
+  } else if (const auto* e = std::get_if<VoiceCommandEvent>(&event)) {
+    call(listener->on_command, "listener on_command", e->command_id, e->heard_text);
+  } else {
+    throw std::logic_error("no component reports a record of kind " + event_kind(event));
+  }
+}
+
+ChatOverlay& overlay_of(const VocarelApp& app) {
+  auto* overlay = app.findChild<ChatOverlay*>("chat_overlay");
+  if (overlay == nullptr) throw std::logic_error("the app has no chat overlay");
+  return *overlay;
+}
+
+bool drained(const VocarelApp& app) {
+  return wait_until([&] { return !app.has_pending_reports(); });
+}
 
 bool wait_until(const std::function<bool()>& pred, int timeout_ms) {
   QElapsedTimer timer;

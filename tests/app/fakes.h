@@ -1,15 +1,19 @@
-// Recording fakes of the application's components, and a helper that builds a
-// VocarelApp over them in a fresh settings folder.
+// Recording fakes of the application's components, a helper that builds a VocarelApp
+// over them in a fresh settings folder, and the ways tests reach a built app: worker
+// reports through the callbacks the app handed to the fakes, widgets by object name.
 #pragma once
 
 #include <QApplication>
+#include <QString>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ui/app.h"
+#include "ui/overlay.h"
 
 namespace vocarel::testing {
 
@@ -129,7 +133,30 @@ struct Harness {
   std::unique_ptr<VocarelApp> build();
   std::string read_config() const;
   std::string read_debug_log() const;
+
+  // The record of the fake bound to a platform key: "tiktok", "tiktok2" or "youtube";
+  // another key throws.
+  SourceRecord& source(const std::string& key) const;
+  // Posts a record the way its worker does, through the callback the app gave that source
+  // (chosen by the record's platform key) or the voice listener; nothing is dispatched
+  // until the app's next poll. No worker sends an UnknownEvent: reporting one throws.
+  void report(const Event& event) const;
 };
+
+// The main window's widget of that object name and type; throws (failing the test) when
+// there is none.
+template <typename T>
+T* find(const VocarelApp& app, const std::string& name) {
+  QWidget* window = app.main_window();
+  T* widget = window ? window->findChild<T*>(QString::fromStdString(name)) : nullptr;
+  if (widget == nullptr) throw std::logic_error("the main window has no widget named " + name);
+  return widget;
+}
+
+// The app's chat overlay (a child object of the app).
+ChatOverlay& overlay_of(const VocarelApp& app);
+// Runs the event loop until the app has dispatched every waiting report.
+bool drained(const VocarelApp& app);
 
 // Runs the event loop until pred() holds or timeout_ms passes; returns pred().
 bool wait_until(const std::function<bool()>& pred, int timeout_ms = 2000);

@@ -16,12 +16,14 @@ const std::string DUPLICATE_PT = "Erro \u2014 Este @ j\u00e1 est\u00e1 na outra 
 
 class Cards : public WindowTest {
  protected:
+  // The user replacing what the card's entry holds and pressing its apply button.
   void type_and_apply(const std::string& key, const std::string& text) {
-    app->_handle_entries.at(key)->setText(QString::fromStdString(text));
-    app->_apply_buttons.at(key)->click();
+    QLineEdit* entry = handle_entry(key);
+    entry->clear();
+    QTest::keyClicks(entry, QString::fromStdString(text));
+    QTest::mouseClick(apply_button(key), Qt::LeftButton);
     drain();
   }
-  QAbstractButton* card_switch(const std::string& key) { return app->_enable_switches.at(key).widget(); }
 };
 
 TEST_F(Cards, SameAccountInBothEntriesAtLaunchRefusesTheSecond) {
@@ -31,7 +33,7 @@ TEST_F(Cards, SameAccountInBothEntriesAtLaunchRefusesTheSecond) {
   EXPECT_EQ(calls("tiktok2"), Calls{"stop"});
   // The refusal is drawn after the stop's "parado" and stays until the next report.
   EXPECT_EQ(status_text("tiktok2"), DUPLICATE_PT);
-  EXPECT_TRUE(has_color(app->_status_dots.at("tiktok2"), "#ef4444"));
+  EXPECT_TRUE(has_color(status_dot("tiktok2"), "#ef4444"));
   pump(30);
   EXPECT_EQ(status_text("tiktok2"), DUPLICATE_PT);
   post(StatusEvent{"tiktok2", SourceStatus::stopped, ""});
@@ -64,9 +66,14 @@ TEST_F(Cards, DuplicateNeedsTheOtherSwitchOnAndTheOtherSourceForTheFirst) {
   Harness other;
   other.write_config(R"({"tiktok": {"enabled": true, "handle": ""}, "tiktok2": {"enabled": false, "handle": "y"}})");
   auto second_app = other.build();
-  second_app->_enable_switches.at("tiktok2").set(true);  // on, but never started
-  second_app->_handle_entries.at("tiktok")->setText("Y");
-  second_app->_apply_buttons.at("tiktok")->click();
+  // The second switched on over an emptied entry, then its name typed without applying:
+  // on, but never started.
+  auto* second_entry = find<QLineEdit>(*second_app, "handle_tiktok2");
+  second_entry->clear();
+  find<QAbstractButton>(*second_app, "switch_tiktok2")->click();
+  QTest::keyClicks(second_entry, "y");
+  QTest::keyClicks(find<QLineEdit>(*second_app, "handle_tiktok"), "Y");
+  QTest::mouseClick(find<QPushButton>(*second_app, "apply_tiktok"), Qt::LeftButton);
   EXPECT_EQ(other.tiktok_sources[0]->calls.back(), "start:y");
   EXPECT_TRUE(other.tiktok_sources[1]->calls.empty());
 }
@@ -96,7 +103,7 @@ TEST_F(Cards, SwitchAndApplyWithEmptyEntriesOrSwitchOff) {
   card_switch("tiktok")->click();
   EXPECT_EQ(stored()["tiktok"]["enabled"], true);
   EXPECT_TRUE(calls("tiktok").empty());
-  EXPECT_TRUE(app->ui_queue.empty());
+  EXPECT_FALSE(app->has_pending_reports());
 
   // Apply an empty entry with the switch on: stores "" and stops.
   type_and_apply("tiktok", "   ");
@@ -118,8 +125,8 @@ TEST_F(Cards, SwitchAndApplyWithEmptyEntriesOrSwitchOff) {
 
 TEST_F(Cards, ReturnInTheEntryApplies) {
   start(R"({"youtube": {"enabled": true, "handle": ""}})");
-  QLineEdit* entry = app->_handle_entries.at("youtube");
-  entry->setText("canal");
+  QLineEdit* entry = handle_entry("youtube");
+  QTest::keyClicks(entry, "canal");
   QTest::keyClick(entry, Qt::Key_Return);
   EXPECT_EQ(calls("youtube").back(), "start:canal");
   EXPECT_EQ(stored()["youtube"]["handle"], "canal");
@@ -141,10 +148,10 @@ TEST_F(Cards, StatusLineWordsColoursAndDash) {
   };
   for (const auto& c : cases) {
     post(StatusEvent{"youtube", c.status, c.detail});
-    EXPECT_EQ(status_text("youtube"), c.text) << c.text;
-    EXPECT_TRUE(has_color(app->_status_dots.at("youtube"), c.dot)) << c.text;
+    EXPECT_EQ(status_text("youtube"), c.text) << status_word(c.status);
+    EXPECT_TRUE(has_color(status_dot("youtube"), c.dot)) << status_word(c.status);
     // Only the dot changes colour.
-    EXPECT_TRUE(has_color(app->_status_labels.at("youtube"), "#a3a3a3")) << c.text;
+    EXPECT_TRUE(has_color(status_label("youtube"), "#a3a3a3")) << status_word(c.status);
   }
 }
 
@@ -152,9 +159,10 @@ TEST_F(Cards, TopViewersOfBothAccountsInOrder) {
   start();
   post(TopViewersEvent{"tiktok", {"ana", "bia"}});
   post(TopViewersEvent{"tiktok2", {"caio"}});
-  EXPECT_EQ(app->overlay->top_viewers_label->text().toStdString(), "Top: TikTok 1: ana, TikTok 1: bia, TikTok 2: caio");
+  EXPECT_EQ(overlay().top_viewers_label->text().toStdString(),
+            "Top: TikTok 1: ana, TikTok 1: bia, TikTok 2: caio");
   post(StatusEvent{"tiktok", SourceStatus::waiting, ""});
-  EXPECT_EQ(app->overlay->top_viewers_label->text().toStdString(), "Top: TikTok 2: caio");
+  EXPECT_EQ(overlay().top_viewers_label->text().toStdString(), "Top: TikTok 2: caio");
 }
 
 TEST_F(Cards, LaunchStartsEnabledCardsAndStopsEnabledEmptyOnes) {
@@ -164,8 +172,7 @@ TEST_F(Cards, LaunchStartsEnabledCardsAndStopsEnabledEmptyOnes) {
   EXPECT_EQ(calls("tiktok"), Calls{"stop"});
   EXPECT_TRUE(calls("tiktok2").empty());
   EXPECT_EQ(calls("youtube"), Calls{"start:canal"});
-  EXPECT_EQ(app->_handle_entries.at("youtube")->text().toStdString(), " canal ");
-  EXPECT_FALSE(app->_enable_switches.at("tiktok2").get());
+  EXPECT_EQ(handle_entry("youtube")->text().toStdString(), " canal ");
   EXPECT_FALSE(card_switch("tiktok2")->isChecked());
   EXPECT_TRUE(h.read_config().find("\"handle\": \" canal \"") != std::string::npos);  // nothing rewritten
 }

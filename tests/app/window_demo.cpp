@@ -35,15 +35,16 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<VocarelApp> app = h.build();
 
-  app->ui_queue.put(StatusEvent{"tiktok", SourceStatus::connected, "fulano"});
-  app->ui_queue.put(StatusEvent{"youtube", SourceStatus::waiting, "canal_do_fulano"});
-  app->ui_queue.put(VoiceStatusEvent{VoiceStatus::error, "Nao foi possivel abrir o microfone"});
-  app->ui_queue.put(MessageEvent{"tiktok", RecordKind::comment, "Ana", "vc e demais kkkk"});
-  app->ui_queue.put(MessageEvent{"tiktok", RecordKind::gift, "Bia", "enviou 5x Rose"});
-  app->ui_queue.put(MessageEvent{"youtube", RecordKind::comment, "Caio", "boa noite, chat!"});
-  app->ui_queue.put(MessageEvent{"tiktok2", RecordKind::follow, "Duda", "comecou a seguir"});
+  // Reported as the workers would, through the callbacks the app gave the fakes.
+  h.report(StatusEvent{"tiktok", SourceStatus::connected, "fulano"});
+  h.report(StatusEvent{"youtube", SourceStatus::waiting, "canal_do_fulano"});
+  h.report(VoiceStatusEvent{VoiceStatus::error, "Nao foi possivel abrir o microfone"});
+  h.report(MessageEvent{"tiktok", RecordKind::comment, "Ana", "vc e demais kkkk"});
+  h.report(MessageEvent{"tiktok", RecordKind::gift, "Bia", "enviou 5x Rose"});
+  h.report(MessageEvent{"youtube", RecordKind::comment, "Caio", "boa noite, chat!"});
+  h.report(MessageEvent{"tiktok2", RecordKind::follow, "Duda", "comecou a seguir"});
 
-  app->root->show();
-  if (dialog) QTimer::singleShot(800, app.get(), [&] { app->voice_list_btn->click(); });
+  app->main_window()->show();
+  if (dialog) QTimer::singleShot(800, app.get(), [&] { find<QPushButton>(*app, "voice_list_btn")->click(); });
   return QApplication::exec();
 }

@@ -63,18 +63,18 @@ TEST_P(Layout, TextsFitAtDefaultAndMinimumSize) {
   post(StatusEvent{"tiktok2", SourceStatus::stopped, ""});
   post(StatusEvent{"tiktok2", SourceStatus::error, t("duplicate_tiktok")});
   post(StatusEvent{"youtube", SourceStatus::waiting, "canal_com_um_nome_longo"});
-  post(VoiceStatusEvent{VoiceStatus::error,
-                        "Nao foi possivel abrir o microfone: dispositivo ocupado por outro programa"});
-  app->overlay->set_editable(true);
-  app->_update_overlay_edit_button_text();  // the longer of the edit button's two texts in most languages
+  post(VoiceStatusEvent{VoiceStatus::error, "Nao foi possivel abrir o microfone: dispositivo ocupado por outro programa"});
+  // Edit mode turned on from the overlay: the edit button shows the longer of its two
+  // texts in most languages.
+  overlay()._on_right_click();
 
-  app->root->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(app->root));
+  window()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
   for (const QSize size : {QSize(980, 820), QSize(860, 720)}) {
-    app->root->resize(size);
+    window()->resize(size);
     pump(20);
-    ASSERT_EQ(app->root->size(), size);
-    const auto problems = cut_texts(app->root);
+    ASSERT_EQ(window()->size(), size);
+    const auto problems = cut_texts(window());
     EXPECT_TRUE(problems.empty()) << code << " at " << size.width() << "x" << size.height() << ":\n"
                                   << [&] {
                                        std::string all;
@@ -82,7 +82,7 @@ TEST_P(Layout, TextsFitAtDefaultAndMinimumSize) {
                                        return all;
                                      }();
   }
-  app->overlay->set_editable(false);
+  overlay().set_editable(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, Layout, ::testing::Values("pt", "en", "es", "fr", "de", "it"));

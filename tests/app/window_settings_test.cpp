@@ -30,11 +30,10 @@ std::vector<Voice> three_voices() {
 
 class Settings : public WindowTest {
  protected:
-  // The user choosing a menu entry.
-  void choose(QComboBox* menu, int index) {
-    menu->setCurrentIndex(index);
-    emit menu->activated(index);
-  }
+  QComboBox* menu(const std::string& name) const { return widget<QComboBox>(name); }
+  ValueSlider* slider(const std::string& name) const { return widget<ValueSlider>(name); }
+  QAbstractButton* button(const std::string& name) const { return widget<QAbstractButton>(name); }
+  void choose_language(const QString& name) { choose(menu("language_menu"), name); }
   // The user moving a slider to a value.
   void move(ValueSlider* slider, double value) {
     slider->setValue(value);
@@ -68,7 +67,7 @@ TEST(Placement, CentredOverTakesTheFloorAndClampsAtZero) {
 TEST_F(Settings, LanguageMenuRelabelsEverythingAndStoresTheCode) {
   start();
   post(StatusEvent{"tiktok", SourceStatus::connected, "fulano"});
-  app->voice_cmd_status->setText("Ouvindo...");
+  post(VoiceStatusEvent{VoiceStatus::listening, ""});
   const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
       {"en", "Stopped", "Connected \u2014 fulano"}, {"es", "Detenido", "Conectado \u2014 fulano"},
       {"fr", "Arrete", "Connecte \u2014 fulano"},    {"de", "Gestoppt", "Verbunden \u2014 fulano"},
@@ -80,18 +79,18 @@ TEST_F(Settings, LanguageMenuRelabelsEverythingAndStoresTheCode) {
     for (size_t i = 0; i < LANGUAGES.size(); ++i) {
       if (LANGUAGES[i].code == code) index = static_cast<int>(i);
     }
-    choose(app->language_menu, index);
+    choose(menu("language_menu"), index);
     EXPECT_EQ(get_language(), code);
     EXPECT_EQ(stored()["language"], code);
     EXPECT_EQ(status_text("youtube"), stopped);
     EXPECT_EQ(status_text("tiktok"), connected);
-    EXPECT_EQ(app->chk_comments->text().toStdString(), t("chk_comments"));
-    EXPECT_EQ(app->footer_copy_btn->text().toStdString(), t("footer_copy_button"));
-    EXPECT_EQ(app->test_entry->placeholderText().toStdString(), t("test_placeholder"));
-    EXPECT_EQ(app->_handle_entries.at("tiktok2")->placeholderText().toStdString(), t("handle_placeholder"));
-    apply_texts << app->_apply_buttons.at("youtube")->text();
+    EXPECT_EQ(button("chk_comments")->text().toStdString(), t("chk_comments"));
+    EXPECT_EQ(button("footer_copy_btn")->text().toStdString(), t("footer_copy_button"));
+    EXPECT_EQ(widget<QLineEdit>("test_entry")->placeholderText().toStdString(), t("test_placeholder"));
+    EXPECT_EQ(handle_entry("tiktok2")->placeholderText().toStdString(), t("handle_placeholder"));
+    apply_texts << apply_button("youtube")->text();
     // The voice status keeps the language it was written in.
-    EXPECT_EQ(app->voice_cmd_status->text(), "Ouvindo...");
+    EXPECT_EQ(widget<QLabel>("voice_cmd_status")->text(), "Ouvindo...");
   }
   apply_texts.removeDuplicates();
   EXPECT_GE(apply_texts.size(), 5);
@@ -103,16 +102,18 @@ TEST_F(Settings, LanguageMenuRelabelsEverythingAndStoresTheCode) {
 
 TEST_F(Settings, UnknownLanguageNameFallsBackToPortuguese) {
   start(R"({"language": "de"})");
-  EXPECT_EQ(app->language_menu->currentText(), "Deutsch");
-  app->_on_language_change("Klingon");
+  EXPECT_EQ(menu("language_menu")->currentText(), "Deutsch");
+  // A name the program does not know, as a menu entry to pick.
+  menu("language_menu")->addItem("Klingon");
+  choose_language("Klingon");
   EXPECT_EQ(get_language(), "pt");
   EXPECT_EQ(stored()["language"], "pt");
-  EXPECT_EQ(app->language_menu->currentText(), "Portugues");
+  EXPECT_EQ(menu("language_menu")->currentText(), "Portugues");
 }
 
 TEST_F(Settings, ReadingTogglesStoreAllFourAndReachTheSources) {
   start();
-  app->chk_gifts->click();
+  button("chk_gifts")->click();
   auto file = stored();
   EXPECT_EQ(file["read_comments"], true);
   EXPECT_EQ(file["read_follows"], true);
@@ -121,31 +122,31 @@ TEST_F(Settings, ReadingTogglesStoreAllFourAndReachTheSources) {
   EXPECT_FALSE(h.tiktok_sources[0]->source->read_gifts);
   EXPECT_FALSE(h.tiktok_sources[1]->source->read_gifts);
 
-  app->chk_comments->click();
-  app->chk_follows->click();
+  button("chk_comments")->click();
+  button("chk_follows")->click();
   EXPECT_FALSE(h.tiktok_sources[1]->source->read_comments);
   EXPECT_FALSE(h.tiktok_sources[0]->source->read_follows);
   EXPECT_FALSE(h.youtube_source->source->read_comments);
   EXPECT_TRUE(h.youtube_source->source->read_follows);  // YouTube has comments only
   EXPECT_TRUE(h.youtube_source->source->read_gifts);
 
-  app->chk_announce_name->click();
+  button("chk_announce_name")->click();
   EXPECT_EQ(stored()["announce_name"], false);
-  EXPECT_FALSE(app->var_announce_name.get());
+  EXPECT_FALSE(button("chk_announce_name")->isChecked());
 }
 
 TEST_F(Settings, VoiceMenusStoreTheFirstVoiceOfALabel) {
   h.voices = three_voices();
   start(R"({"voice_tiktok": "v3"})");
   // The stored third voice shows its label, which names the first voice: the first speaks.
-  EXPECT_EQ(app->voice_tiktok_menu->currentText(), "Ana (Feminina)");
+  EXPECT_EQ(menu("voice_tiktok_menu")->currentText(), "Ana (Feminina)");
   EXPECT_EQ(std::get<1>(last_configured("tiktok")), "v1");
 
-  choose(app->voice_youtube_menu, 1);
+  choose(menu("voice_youtube_menu"), 1);
   EXPECT_EQ(stored()["voice_youtube"], "edge:pt-BR-AntonioNeural");
   EXPECT_EQ(std::get<1>(last_configured("youtube")), "edge:pt-BR-AntonioNeural");
 
-  choose(app->voice_youtube_menu, 2);
+  choose(menu("voice_youtube_menu"), 2);
   EXPECT_EQ(stored()["voice_youtube"], "v1");
   EXPECT_EQ(std::get<1>(last_configured("youtube")), "v1");
   EXPECT_EQ(stored()["voice_tiktok"], "v3");  // the other menu is not written
@@ -153,26 +154,26 @@ TEST_F(Settings, VoiceMenusStoreTheFirstVoiceOfALabel) {
 
 TEST_F(Settings, NoVoicesShowsADashAndUsesTheStoredId) {
   start(R"({"voice_tiktok": "gone", "voice_youtube": 5})");
-  EXPECT_EQ(app->voice_tiktok_menu->count(), 1);
-  EXPECT_EQ(app->voice_tiktok_menu->currentText(), "-");
+  EXPECT_EQ(menu("voice_tiktok_menu")->count(), 1);
+  EXPECT_EQ(menu("voice_tiktok_menu")->currentText(), "-");
   EXPECT_EQ(std::get<1>(last_configured("tiktok")), "gone");
   EXPECT_EQ(std::get<1>(last_configured("youtube")), std::nullopt);
-  choose(app->voice_tiktok_menu, 0);
+  choose(menu("voice_tiktok_menu"), 0);
   EXPECT_EQ(stored()["voice_tiktok"], "");
 }
 
 TEST_F(Settings, SpeechSlidersRoundVolumeTruncateRateAndStoreBoth) {
   start();
-  move(app->volume_slider, 0.125);
+  move(slider("volume_slider"), 0.125);
   EXPECT_EQ(stored()["volume"], 0.12);
   // No voices and the default empty voice ids: both narrators get "" (the default voice).
   EXPECT_EQ(last_configured("tiktok"), (Configured{"tiktok", "", 175, 0.125}));
   EXPECT_EQ(last_configured("youtube"), (Configured{"youtube", "", 175, 0.125}));
 
-  move(app->volume_slider, 0.375);
+  move(slider("volume_slider"), 0.375);
   EXPECT_EQ(stored()["volume"], 0.38);
 
-  move(app->rate_slider, 259.99);
+  move(slider("rate_slider"), 259.99);
   EXPECT_EQ(stored()["rate"], 259);
   EXPECT_TRUE(stored()["rate"].is_number_integer());
   EXPECT_EQ(stored()["volume"], 0.38);
@@ -182,14 +183,14 @@ TEST_F(Settings, SpeechSlidersRoundVolumeTruncateRateAndStoreBoth) {
 
 TEST_F(Settings, ARealDragOnTheRateSliderStoresBothValues) {
   start(R"({"volume": 1.5, "rate": 180})");
-  EXPECT_DOUBLE_EQ(app->volume_slider->value(), 1.0);
+  EXPECT_DOUBLE_EQ(slider("volume_slider")->value(), 1.0);
   EXPECT_EQ(std::get<3>(last_configured("tiktok")), 1.0);
   EXPECT_EQ(stored()["volume"], 1.5);
-  ValueSlider* slider = app->rate_slider;
-  app->root->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(app->root));
-  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
-  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
+  ValueSlider* rate = slider("rate_slider");
+  window()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+  QTest::mousePress(rate, Qt::LeftButton, {}, QPoint(2, rate->height() / 2));
+  QTest::mouseRelease(rate, Qt::LeftButton, {}, QPoint(2, rate->height() / 2));
   const auto file = stored();
   EXPECT_EQ(file["volume"], 1.0);  // held at the slider's end, now written
   EXPECT_LT(file["rate"].get<int>(), 180);
@@ -197,68 +198,68 @@ TEST_F(Settings, ARealDragOnTheRateSliderStoresBothValues) {
 
 TEST_F(Settings, OverlaySwitchAlphaAndGeometry) {
   start();
-  ASSERT_FALSE(app->overlay->window->isVisible());
-  app->overlay_switch->click();
+  ASSERT_FALSE(overlay().window->isVisible());
+  button("overlay_switch")->click();
   EXPECT_EQ(stored()["overlay_enabled"], true);
-  EXPECT_TRUE(app->overlay->window->isVisible());
+  EXPECT_TRUE(overlay().window->isVisible());
 
-  move(app->overlay_alpha_slider, 0.625);
-  EXPECT_DOUBLE_EQ(app->overlay->alpha(), 0.625);
+  move(slider("overlay_alpha_slider"), 0.625);
+  EXPECT_DOUBLE_EQ(overlay().alpha(), 0.625);
   EXPECT_EQ(stored()["overlay_alpha"], 0.62);
 
   // A move on the overlay in edit mode stores its geometry string at each step.
-  app->overlay->set_editable(true);
-  app->overlay->_start_move(100, 100);
-  app->overlay->_do_move(40, 120);
-  EXPECT_EQ(stored()["overlay_geometry"], app->overlay->get_geometry());
-  EXPECT_EQ(app->overlay->get_geometry(), "420x260+20+100");
-  app->overlay->set_editable(false);
+  overlay().set_editable(true);
+  overlay()._start_move(100, 100);
+  overlay()._do_move(40, 120);
+  EXPECT_EQ(stored()["overlay_geometry"], overlay().get_geometry());
+  EXPECT_EQ(overlay().get_geometry(), "420x260+20+100");
+  overlay().set_editable(false);
 
-  app->overlay_switch->click();
+  button("overlay_switch")->click();
   EXPECT_EQ(stored()["overlay_enabled"], false);
-  EXPECT_FALSE(app->overlay->window->isVisible());
+  EXPECT_FALSE(overlay().window->isVisible());
 }
 
 TEST_F(Settings, EditButtonShowsTheOverlayAndTheSwitchFollows) {
   start();
   const std::string edit = t("overlay_edit_button"), lock = t("overlay_lock_button");
-  EXPECT_EQ(app->overlay_edit_btn->text().toStdString(), edit);
+  EXPECT_EQ(button("overlay_edit_btn")->text().toStdString(), edit);
 
-  app->overlay_edit_btn->click();
-  EXPECT_TRUE(app->overlay->is_editable());
-  EXPECT_TRUE(app->overlay->window->isVisible());
-  EXPECT_TRUE(app->var_overlay_enabled.get());
+  button("overlay_edit_btn")->click();
+  EXPECT_TRUE(overlay().is_editable());
+  EXPECT_TRUE(overlay().window->isVisible());
+  EXPECT_TRUE(button("overlay_switch")->isChecked());
   EXPECT_EQ(stored()["overlay_enabled"], true);
-  EXPECT_EQ(app->overlay_edit_btn->text().toStdString(), lock);
+  EXPECT_EQ(button("overlay_edit_btn")->text().toStdString(), lock);
 
   // Leaving edit mode keeps the overlay up and stores nothing.
   const std::string before = h.read_config();
-  app->overlay_edit_btn->click();
-  EXPECT_FALSE(app->overlay->is_editable());
-  EXPECT_TRUE(app->overlay->window->isVisible());
-  EXPECT_TRUE(app->var_overlay_enabled.get());
+  button("overlay_edit_btn")->click();
+  EXPECT_FALSE(overlay().is_editable());
+  EXPECT_TRUE(overlay().window->isVisible());
+  EXPECT_TRUE(button("overlay_switch")->isChecked());
   EXPECT_EQ(h.read_config(), before);
-  EXPECT_EQ(app->overlay_edit_btn->text().toStdString(), edit);
+  EXPECT_EQ(button("overlay_edit_btn")->text().toStdString(), edit);
 
   // The switch off in edit mode hides it but leaves edit mode on.
-  app->overlay_edit_btn->click();
-  app->overlay_switch->click();
-  EXPECT_FALSE(app->overlay->window->isVisible());
-  EXPECT_EQ(app->overlay_edit_btn->text().toStdString(), lock);
-  app->overlay_switch->click();
-  EXPECT_TRUE(app->overlay->window->isVisible());
-  EXPECT_TRUE(app->overlay->is_editable());
+  button("overlay_edit_btn")->click();
+  button("overlay_switch")->click();
+  EXPECT_FALSE(overlay().window->isVisible());
+  EXPECT_EQ(button("overlay_edit_btn")->text().toStdString(), lock);
+  button("overlay_switch")->click();
+  EXPECT_TRUE(overlay().window->isVisible());
+  EXPECT_TRUE(overlay().is_editable());
 }
 
 TEST_F(Settings, EditModeFromTheOverlayOnlyRelabelsTheButton) {
   start(R"({"language": "fr"})");
   const std::string before = h.read_config();
-  app->overlay->_on_right_click();
-  EXPECT_EQ(app->overlay_edit_btn->text().toStdString(), t("overlay_lock_button"));
-  EXPECT_FALSE(app->var_overlay_enabled.get());
+  overlay()._on_right_click();
+  EXPECT_EQ(button("overlay_edit_btn")->text().toStdString(), t("overlay_lock_button"));
+  EXPECT_FALSE(button("overlay_switch")->isChecked());
   EXPECT_EQ(h.read_config(), before);
-  app->_on_language_change("English");
-  EXPECT_EQ(app->overlay_edit_btn->text().toStdString(), "Lock overlay");
+  choose_language("English");
+  EXPECT_EQ(button("overlay_edit_btn")->text().toStdString(), "Lock overlay");
 }
 
 TEST_F(Settings, CopyButtonRestoresAfterEachClickInTheLanguageOfThatMoment) {
@@ -267,37 +268,37 @@ TEST_F(Settings, CopyButtonRestoresAfterEachClickInTheLanguageOfThatMoment) {
   QGuiApplication::clipboard()->setText("something else");
   QElapsedTimer clock;
   clock.start();
-  app->footer_copy_btn->click();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), app->pix_entry->text());
-  EXPECT_EQ(app->footer_copy_btn->text(), "Copiado!");
+  button("footer_copy_btn")->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), widget<QLineEdit>("pix_entry")->text());
+  EXPECT_EQ(button("footer_copy_btn")->text(), "Copiado!");
 
   pump(200);
-  app->footer_copy_btn->click();  // a second click half-way
-  ASSERT_TRUE(wait_until([&] { return app->footer_copy_btn->text() == "Copiar"; }, 2000));
+  button("footer_copy_btn")->click();  // a second click half-way
+  ASSERT_TRUE(wait_until([&] { return button("footer_copy_btn")->text() == "Copiar"; }, 2000));
   // Restored by the first click's timer, not held back by the second.
   EXPECT_LT(clock.elapsed(), 200 + 400);
-  app->footer_copy_btn->setText("marker");
-  ASSERT_TRUE(wait_until([&] { return app->footer_copy_btn->text() == "Copiar"; }, 2000));
+  button("footer_copy_btn")->setText("marker");
+  ASSERT_TRUE(wait_until([&] { return button("footer_copy_btn")->text() == "Copiar"; }, 2000));
 
   // A language change while the feedback shows puts the copy text back at once.
-  app->footer_copy_btn->click();
-  app->_on_language_change("Deutsch");
-  EXPECT_EQ(app->footer_copy_btn->text().toStdString(), t("footer_copy_button"));
-  app->_on_language_change("English");
+  button("footer_copy_btn")->click();
+  choose_language("Deutsch");
+  EXPECT_EQ(button("footer_copy_btn")->text().toStdString(), t("footer_copy_button"));
+  choose_language("English");
   pump(500);
-  EXPECT_EQ(app->footer_copy_btn->text(), "Copy");
+  EXPECT_EQ(button("footer_copy_btn")->text(), "Copy");
 }
 
 TEST_F(Settings, FooterLinksAndDonationKey) {
   start();
-  app->root->findChild<QPushButton*>("footer_tiktok_btn")->click();
-  app->root->findChild<QPushButton*>("footer_youtube_btn")->click();
+  window()->findChild<QPushButton*>("footer_tiktok_btn")->click();
+  window()->findChild<QPushButton*>("footer_youtube_btn")->click();
   ASSERT_EQ(h.opened_urls.size(), 2u);
   EXPECT_NE(h.opened_urls[0].find("tiktok.com"), std::string::npos);
   EXPECT_NE(h.opened_urls[1].find("youtube.com"), std::string::npos);
-  EXPECT_TRUE(app->pix_entry->isReadOnly());
+  EXPECT_TRUE(widget<QLineEdit>("pix_entry")->isReadOnly());
   EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
-                  .match(app->pix_entry->text())
+                  .match(widget<QLineEdit>("pix_entry")->text())
                   .hasMatch());
   EXPECT_TRUE(h.read_config().empty());  // nothing of this is stored
 }
@@ -309,23 +310,23 @@ TEST_F(Settings, StoredSettingsReachTheWidgetsWithoutWritingAnything) {
       "volume": 0.4, "rate": 200, "voice_tiktok": "edge:pt-BR-AntonioNeural", "voice_youtube": "nobody",
       "overlay_enabled": false, "overlay_alpha": 0.5, "overlay_geometry": "300x200+-50+10"})";
   start(file);
-  EXPECT_EQ(app->_handle_entries.at("tiktok")->text(), "@Ana");
-  EXPECT_FALSE(app->_enable_switches.at("tiktok").get());
-  EXPECT_TRUE(app->_enable_switches.at("tiktok2").get());
-  EXPECT_FALSE(app->chk_comments->isChecked());
-  EXPECT_TRUE(app->chk_follows->isChecked());
-  EXPECT_FALSE(app->var_gifts.get());
-  EXPECT_FALSE(app->var_announce_name.get());
+  EXPECT_EQ(handle_entry("tiktok")->text(), "@Ana");
+  EXPECT_FALSE(card_switch("tiktok")->isChecked());
+  EXPECT_TRUE(card_switch("tiktok2")->isChecked());
+  EXPECT_FALSE(button("chk_comments")->isChecked());
+  EXPECT_TRUE(button("chk_follows")->isChecked());
+  EXPECT_FALSE(button("chk_gifts")->isChecked());
+  EXPECT_FALSE(button("chk_announce_name")->isChecked());
   EXPECT_FALSE(h.tiktok_sources[0]->source->read_comments);
   EXPECT_FALSE(h.tiktok_sources[1]->source->read_gifts);
-  EXPECT_DOUBLE_EQ(app->volume_slider->value(), 0.4);
-  EXPECT_DOUBLE_EQ(app->rate_slider->value(), 200);
-  EXPECT_EQ(app->voice_tiktok_menu->currentText(), "Antonio (Masculina)");
-  EXPECT_EQ(app->voice_youtube_menu->currentText(), "Ana (Feminina)");  // unknown id: the first voice
+  EXPECT_DOUBLE_EQ(slider("volume_slider")->value(), 0.4);
+  EXPECT_DOUBLE_EQ(slider("rate_slider")->value(), 200);
+  EXPECT_EQ(menu("voice_tiktok_menu")->currentText(), "Antonio (Masculina)");
+  EXPECT_EQ(menu("voice_youtube_menu")->currentText(), "Ana (Feminina)");  // unknown id: the first voice
   EXPECT_EQ(last_configured("youtube"), (Configured{"youtube", "v1", 200, 0.4}));
-  EXPECT_EQ(app->overlay->get_geometry(), "300x200+-50+10");
-  EXPECT_DOUBLE_EQ(app->overlay->alpha(), 0.5);
-  EXPECT_FALSE(app->overlay->window->isVisible());
+  EXPECT_EQ(overlay().get_geometry(), "300x200+-50+10");
+  EXPECT_DOUBLE_EQ(overlay().alpha(), 0.5);
+  EXPECT_FALSE(overlay().window->isVisible());
   EXPECT_EQ(h.read_config(), file);  // the unknown voice id is not rewritten; nothing is
 }
 
@@ -339,22 +340,23 @@ TEST_F(Settings, OddStoredValuesGiveDefaultsOrTheSlidersEnds) {
       "voice_commands_enabled": "on", "voice_commands_consent": true, "language": 3})";
   start(odd);
   EXPECT_EQ(get_language(), "pt");
-  EXPECT_TRUE(app->_enable_switches.at("tiktok").get());
-  EXPECT_FALSE(app->_enable_switches.at("tiktok2").get());
-  EXPECT_TRUE(app->_enable_switches.at("youtube").get());
-  EXPECT_TRUE(app->_handle_entries.at("tiktok2")->text().isEmpty());
-  EXPECT_TRUE(app->_handle_entries.at("youtube")->text().isEmpty());
-  for (auto* box : {app->chk_comments, app->chk_follows, app->chk_gifts, app->chk_announce_name}) {
+  EXPECT_TRUE(card_switch("tiktok")->isChecked());
+  EXPECT_FALSE(card_switch("tiktok2")->isChecked());
+  EXPECT_TRUE(card_switch("youtube")->isChecked());
+  EXPECT_TRUE(handle_entry("tiktok2")->text().isEmpty());
+  EXPECT_TRUE(handle_entry("youtube")->text().isEmpty());
+  for (auto* box :
+       {button("chk_comments"), button("chk_follows"), button("chk_gifts"), button("chk_announce_name")}) {
     EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
   }
-  EXPECT_DOUBLE_EQ(app->volume_slider->value(), 1.0);
-  EXPECT_DOUBLE_EQ(app->rate_slider->value(), 175);
+  EXPECT_DOUBLE_EQ(slider("volume_slider")->value(), 1.0);
+  EXPECT_DOUBLE_EQ(slider("rate_slider")->value(), 175);
   EXPECT_EQ(last_configured("tiktok"), (Configured{"tiktok", std::nullopt, 175, 1.0}));
-  EXPECT_FALSE(app->var_overlay_enabled.get());
-  EXPECT_DOUBLE_EQ(app->overlay_alpha_slider->value(), 0.2);
-  EXPECT_DOUBLE_EQ(app->overlay->alpha(), 0.2);
-  EXPECT_EQ(app->overlay->get_geometry(), OVERLAY_DEFAULT_GEOMETRY);
-  EXPECT_FALSE(app->var_voice_cmd_enabled.get());
+  EXPECT_FALSE(button("overlay_switch")->isChecked());
+  EXPECT_DOUBLE_EQ(slider("overlay_alpha_slider")->value(), 0.2);
+  EXPECT_DOUBLE_EQ(overlay().alpha(), 0.2);
+  EXPECT_EQ(overlay().get_geometry(), OVERLAY_DEFAULT_GEOMETRY);
+  EXPECT_FALSE(button("voice_cmd_switch")->isChecked());
   EXPECT_TRUE(h.listener->calls.empty());
   EXPECT_EQ(h.read_config(), std::string(odd.begin(), odd.end()));  // the load writes nothing
 
@@ -369,10 +371,10 @@ TEST_F(Settings, OddStoredValuesGiveDefaultsOrTheSlidersEnds) {
 TEST_F(Settings, StoredOverlayShowsAtItsPlaceDuringConstruction) {
   h.write_config(R"({"overlay_enabled": true, "overlay_alpha": 0.5, "overlay_geometry": "300x200+40+30"})");
   app = h.build();  // no event loop yet
-  EXPECT_TRUE(app->overlay->window->isVisible());
-  EXPECT_TRUE(app->overlay_switch->isChecked());
-  EXPECT_EQ(app->overlay->get_geometry(), "300x200+40+30");
-  EXPECT_DOUBLE_EQ(app->overlay->alpha(), 0.5);
+  EXPECT_TRUE(overlay().window->isVisible());
+  EXPECT_TRUE(button("overlay_switch")->isChecked());
+  EXPECT_EQ(overlay().get_geometry(), "300x200+40+30");
+  EXPECT_DOUBLE_EQ(overlay().alpha(), 0.5);
 }
 
 }  // namespace

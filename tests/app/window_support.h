@@ -1,10 +1,17 @@
 // Shared fixture of the main-window tests: an app over the fakes, with helpers to read
-// the settings file and to drain the event queue.
+// the settings file, to report as the workers do and wait for the dispatch, and to find
+// the window's widgets by object name.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <nlohmann/json.hpp>
 
 #include "fakes.h"
@@ -23,10 +30,11 @@ class WindowTest : public ::testing::Test {
     drain();
   }
 
-  void drain() { ASSERT_TRUE(wait_until([&] { return app->ui_queue.empty(); })); }
+  void drain() { ASSERT_TRUE(drained(*app)); }
 
-  void post(Event event) {
-    app->ui_queue.put(std::move(event));
+  // One worker report, dispatched before this returns.
+  void post(const Event& event) {
+    h.report(event);
     drain();
   }
 
@@ -37,15 +45,43 @@ class WindowTest : public ::testing::Test {
     return nlohmann::json::parse(text);
   }
 
-  std::vector<std::string>& calls(const std::string& key) {
-    if (key == "tiktok") return h.tiktok_sources[0]->calls;
-    if (key == "tiktok2") return h.tiktok_sources[1]->calls;
-    return h.youtube_source->calls;
+  std::vector<std::string>& calls(const std::string& key) { return h.source(key).calls; }
+
+  template <typename T>
+  T* widget(const std::string& name) const {
+    return find<T>(*app, name);
+  }
+  QWidget* window() const { return app->main_window(); }
+  ChatOverlay& overlay() const { return overlay_of(*app); }
+
+  // The parts of a platform card.
+  QLabel* status_label(const std::string& key) const { return widget<QLabel>("status_" + key); }
+  QLabel* status_dot(const std::string& key) const { return widget<QLabel>("status_dot_" + key); }
+  QLineEdit* handle_entry(const std::string& key) const { return widget<QLineEdit>("handle_" + key); }
+  QPushButton* apply_button(const std::string& key) const { return widget<QPushButton>("apply_" + key); }
+  QAbstractButton* card_switch(const std::string& key) const {
+    return widget<QAbstractButton>("switch_" + key);
   }
 
-  std::string status_text(const std::string& key) { return app->_status_labels.at(key)->text().toStdString(); }
-  std::string dot_style(const std::string& key) { return app->_status_dots.at(key)->styleSheet().toStdString(); }
+  std::string status_text(const std::string& key) const { return status_label(key)->text().toStdString(); }
+  std::string dot_style(const std::string& key) const { return status_dot(key)->styleSheet().toStdString(); }
 };
+
+// The user picking an entry in a menu's drop-down list (with the keyboard, so a pick of
+// the entry already shown is a pick as well).
+inline void choose(QComboBox* menu, int index) {
+  menu->showPopup();
+  QAbstractItemView* list = menu->view();
+  list->setCurrentIndex(menu->model()->index(index, menu->modelColumn()));
+  QTest::keyClick(list, Qt::Key_Return);
+}
+
+// The same, by the entry's text.
+inline void choose(QComboBox* menu, const QString& text) {
+  const int index = menu->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  choose(menu, index);
+}
 
 inline bool has_color(const QWidget* widget, const std::string& hex) {
   return widget->styleSheet().contains(QString::fromStdString(hex), Qt::CaseInsensitive);

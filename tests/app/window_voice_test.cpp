@@ -38,7 +38,8 @@ const std::vector<std::pair<std::string, std::string>> NOTICES = {
 
 class Voice : public WindowTest {
  protected:
-  void flip() { app->voice_cmd_switch->click(); }
+  QAbstractButton* voice_switch() const { return widget<QAbstractButton>("voice_cmd_switch"); }
+  void flip() { voice_switch()->click(); }
   std::vector<QWidget*> dialogs() {
     std::vector<QWidget*> found;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -57,12 +58,12 @@ TEST_F(Voice, ConsentNoticeInEachLanguageAndTheAnswer) {
     std::error_code ec;
     std::filesystem::remove(h.data_dir() / "config.json", ec);
     start(R"({"language": ")" + code + R"("})");
-    ASSERT_FALSE(app->var_voice_cmd_enabled.get());
+    ASSERT_FALSE(voice_switch()->isChecked());
 
     // No: the switch goes back off, nothing consented, and the next switch-on asks again.
     flip();
     ASSERT_EQ(h.questions, std::vector<std::string>{notice});
-    EXPECT_FALSE(app->voice_cmd_switch->isChecked());
+    EXPECT_FALSE(voice_switch()->isChecked());
     EXPECT_EQ(stored()["voice_commands_enabled"], false);
     EXPECT_EQ(stored()["voice_commands_consent"], false);
     EXPECT_EQ(h.listener->calls, Calls{"stop"});
@@ -71,7 +72,7 @@ TEST_F(Voice, ConsentNoticeInEachLanguageAndTheAnswer) {
     h.answer_yes = true;
     flip();
     EXPECT_EQ(h.questions.size(), 2u);
-    EXPECT_TRUE(app->voice_cmd_switch->isChecked());
+    EXPECT_TRUE(voice_switch()->isChecked());
     EXPECT_EQ(stored()["voice_commands_enabled"], true);
     EXPECT_EQ(stored()["voice_commands_consent"], true);
     EXPECT_EQ(h.listener->calls.back(), "start");
@@ -81,7 +82,7 @@ TEST_F(Voice, ConsentNoticeInEachLanguageAndTheAnswer) {
 
 TEST_F(Voice, ConsentGivenOnceIsNeverAskedAgain) {
   start(R"({"voice_commands_enabled": true, "voice_commands_consent": true})");
-  EXPECT_TRUE(app->voice_cmd_switch->isChecked());
+  EXPECT_TRUE(voice_switch()->isChecked());
   EXPECT_EQ(h.listener->calls, Calls{"start"});  // the last step of the launch
   flip();                                         // off: consent stays
   EXPECT_EQ(stored()["voice_commands_enabled"], false);
@@ -93,7 +94,7 @@ TEST_F(Voice, ConsentGivenOnceIsNeverAskedAgain) {
 
 TEST_F(Voice, StatusTextColoursAndTheSwitchClearingItAtOnce) {
   start(R"({"voice_commands_enabled": true, "voice_commands_consent": true})");
-  QLabel* status = app->voice_cmd_status;
+  QLabel* status = widget<QLabel>("voice_cmd_status");
   struct Case {
     VoiceStatus status;
     std::string detail, text, color;
@@ -112,7 +113,7 @@ TEST_F(Voice, StatusTextColoursAndTheSwitchClearingItAtOnce) {
   }
   flip();
   EXPECT_TRUE(status->text().isEmpty());  // before the listener's "parado" is dispatched
-  EXPECT_FALSE(app->ui_queue.empty());
+  EXPECT_TRUE(app->has_pending_reports());
 }
 
 TEST_F(Voice, RepliesGoToTheTiktokNarratorInTheCurrentLanguage) {
@@ -122,7 +123,7 @@ TEST_F(Voice, RepliesGoToTheTiktokNarratorInTheCurrentLanguage) {
   post(VoiceCommandEvent{"unknown", "bla"});
   post(MessageEvent{"youtube", RecordKind::comment, "Ana", "vc e demais kkkk"});
   post(VoiceCommandEvent{"read_last_comment", "leia o comentario"});
-  app->_on_language_change("English");
+  choose(widget<QComboBox>("language_menu"), "English");
   post(VoiceCommandEvent{"greet", "oi francisca"});
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"tiktok", "Ainda nao tem nenhum comentario."},
@@ -136,15 +137,15 @@ TEST_F(Voice, RepliesGoToTheTiktokNarratorInTheCurrentLanguage) {
 
 TEST_F(Voice, CommandListShowsEveryCommandCentredOverTheWindow) {
   start();
-  app->root->move(100, 50);
-  app->voice_list_btn->click();
-  app->voice_list_btn->click();
+  window()->move(100, 50);
+  widget<QPushButton>("voice_list_btn")->click();
+  widget<QPushButton>("voice_list_btn")->click();
   const auto open = dialogs();
   ASSERT_EQ(open.size(), 2u);  // each press opens a new one
   QWidget* dialog = open.front();
 
   EXPECT_EQ(dialog->windowTitle(), "Comandos de voz");
-  EXPECT_EQ(dialog->parentWidget(), app->root);
+  EXPECT_EQ(dialog->parentWidget(), window());
   EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
   EXPECT_EQ(dialog->findChild<QLabel*>("voice_cmd_heading_greet")->text(),
             QString::fromUtf8("\u201COi francisca\u201D"));
@@ -157,7 +158,7 @@ TEST_F(Voice, CommandListShowsEveryCommandCentredOverTheWindow) {
                               "\u201Cleia o comentario\u201D"));
   EXPECT_LE(dialog->findChild<QLabel*>("voice_cmd_others_read_last_comment")->width(), 380 + 24 + 1);
 
-  const QRect main = app->root->geometry();
+  const QRect main = window()->geometry();
   EXPECT_EQ(dialog->pos(), QPoint(main.x() + (main.width() - dialog->width()) / 2,
                                   main.y() + (main.height() - dialog->height()) / 2));
 
@@ -170,8 +171,8 @@ TEST_F(Voice, CommandListShowsEveryCommandCentredOverTheWindow) {
 
 TEST_F(Voice, CommandListNeverGoesOffTheTopLeft) {
   start();
-  app->root->move(-900, -700);
-  app->voice_list_btn->click();
+  window()->move(-900, -700);
+  widget<QPushButton>("voice_list_btn")->click();
   const auto open = dialogs();
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open.front()->pos(), QPoint(0, 0));
