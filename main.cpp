@@ -23,7 +23,8 @@ namespace {
 std::filesystem::path find_base_dir() {
   const std::filesystem::path exe_dir = vocarel::executable_dir();
   std::error_code ec;
-  if (std::filesystem::is_directory(exe_dir / vocarel::PACKAGED_RESOURCE_SUBDIR / "assets", ec)) return exe_dir;
+  if (std::filesystem::is_directory(exe_dir / vocarel::PACKAGED_RESOURCE_SUBDIR / "assets", ec))
+    return exe_dir;
   const std::filesystem::path source_dir(VOCAREL_SOURCE_DIR);
   if (std::filesystem::is_directory(source_dir, ec)) return source_dir;
   return exe_dir;
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     data_folder = temp_dir() / APP_DATA_DIRNAME;
     std::error_code ec;
     std::filesystem::create_directories(data_folder, ec);
-    data_error = std::string("Pasta de dados indisponivel (") + e.what() + "); configuracoes em " + data_folder.string();
+    data_error = std::string("Pasta de dados indisponivel (") + e.what() + "); configuracoes em " +
+                 data_folder.string();
     std::cerr << "[Vocarel] " << data_error << std::endl;
   }
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/common/json_depth.h"
 #include "platform/files/config_file.h"
 #include "platform/files/paths.h"
-#include "platform/common/json_depth.h"
 
 namespace vocarel {
 

@@ -5,8 +5,12 @@
 namespace vocarel {
 
 bool is_edge_voice(const std::string& voice_id) { return voice_id.starts_with(PREFIX); }
-bool is_edge_voice(const std::optional<std::string>& voice_id) { return voice_id && is_edge_voice(*voice_id); }
-bool is_edge_voice(const char* voice_id) { return voice_id != nullptr && std::string_view(voice_id).starts_with(PREFIX); }
+bool is_edge_voice(const std::optional<std::string>& voice_id) {
+  return voice_id && is_edge_voice(*voice_id);
+}
+bool is_edge_voice(const char* voice_id) {
+  return voice_id != nullptr && std::string_view(voice_id).starts_with(PREFIX);
+}
 
 std::vector<Voice> list_edge_voices() {
   std::vector<Voice> out;

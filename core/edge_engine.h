@@ -20,7 +20,7 @@ bool is_edge_voice(const std::string& voice_id);
 bool is_edge_voice(const char* voice_id);
 
 struct EdgeVoiceRow {
-  std::string_view name;          // the service's voice name
+  std::string_view name;  // the service's voice name
   std::string_view display_name;
   std::string_view gender;
 };

@@ -49,8 +49,8 @@ struct UnknownEvent {
   std::string kind;
 };
 
-using Event = std::variant<MessageEvent, StatusEvent, ViewerCountEvent, TopViewersEvent,
-                           VoiceStatusEvent, VoiceCommandEvent, UnknownEvent>;
+using Event = std::variant<MessageEvent, StatusEvent, ViewerCountEvent, TopViewersEvent, VoiceStatusEvent,
+                           VoiceCommandEvent, UnknownEvent>;
 
 // The kind word of a record ("message", "status", ...).
 std::string event_kind(const Event& event);

@@ -85,12 +85,23 @@ std::string quoted_phrase(std::string_view phrase) {
       continue;
     }
     switch (cp) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       case '\'':
-        if (delimiter == '\'') out += "\\'"; else out += '\'';
+        if (delimiter == '\'')
+          out += "\\'";
+        else
+          out += '\'';
         break;
       default:
         if (printable(cp)) {

@@ -46,12 +46,12 @@ class TTSEngine : public SpeechQueue {
  public:
   // What the engine speaks with; the composition root gives the real ones, tests fakes.
   struct Parts {
-    SynthesizerFactory make_synthesizer;                     // one new instance per local phrase
+    SynthesizerFactory make_synthesizer;                         // one new instance per local phrase
     std::function<void(const std::filesystem::path&)> play_wav;  // synchronous
     // The online voice client: renders text in the online voice voice_id (with PREFIX) at rate
     // (words per minute) to an MP3 file, returning once the file is complete.
-    std::function<void(const std::string& text, const std::string& voice_id, const std::filesystem::path& mp3_path,
-                       int rate)>
+    std::function<void(const std::string& text, const std::string& voice_id,
+                       const std::filesystem::path& mp3_path, int rate)>
         synth_to_mp3;
     std::function<void(const std::filesystem::path& mp3_path, double volume)> play_mp3;  // synchronous
     std::filesystem::path tmp_dir;
@@ -59,8 +59,8 @@ class TTSEngine : public SpeechQueue {
 
   explicit TTSEngine(Parts parts);
 
-  void configure(const std::string& narrator_key, std::optional<std::string> voice_id = std::nullopt, int rate = 175,
-                 double volume = 1.0) override;
+  void configure(const std::string& narrator_key, std::optional<std::string> voice_id = std::nullopt,
+                 int rate = 175, double volume = 1.0) override;
   void speak(const std::string& narrator_key, const std::string& text) override;
 
  private:

@@ -10,8 +10,8 @@ namespace vocarel {
 struct Voice {
   std::string id;
   std::string name;
-  std::string gender;                                   // "Feminina", "Masculina" or ""
-  std::optional<std::vector<std::string>> languages;    // local voices only
+  std::string gender;                                 // "Feminina", "Masculina" or ""
+  std::optional<std::vector<std::string>> languages;  // local voices only
 };
 
 // name, followed by " (" gender ")" when the gender is not empty.

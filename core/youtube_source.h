@@ -12,9 +12,9 @@
 #include <string>
 
 #include "core/chat_reader.h"
+#include "core/http_client.h"
 #include "core/live_source.h"
 #include "core/source_callbacks.h"
-#include "core/http_client.h"
 
 namespace vocarel {
 

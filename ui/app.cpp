@@ -31,15 +31,17 @@ long long floor_div(long long a, long long b) {
 }  // namespace
 
 std::pair<int, int> centred_origin(int screen_width, int screen_height, int width, int height) {
-  return {static_cast<int>(floor_div(screen_width - width, 2)), static_cast<int>(floor_div(screen_height - height, 2))};
+  return {static_cast<int>(floor_div(screen_width - width, 2)),
+          static_cast<int>(floor_div(screen_height - height, 2))};
 }
 
-VocarelApp::VocarelApp(std::filesystem::path base_dir_, std::filesystem::path data_dir, AppComponents components,
-                       std::string data_error)
+VocarelApp::VocarelApp(std::filesystem::path base_dir_, std::filesystem::path data_dir,
+                       AppComponents components, std::string data_error)
     : base_dir(std::move(base_dir_)), _components(std::move(components)) {
   // Settings first: the language decides every text built below.
   config = std::make_unique<ConfigManager>(data_dir);
-  if (const auto language = config->get({"language"}, "pt"); language.is_string()) set_language(language.get<std::string>());
+  if (const auto language = config->get({"language"}, "pt"); language.is_string())
+    set_language(language.get<std::string>());
 
   // ui_queue exists from here on (a member); the callbacks below post into it.
   tts = _components.make_tts();
@@ -130,7 +132,8 @@ void VocarelApp::_build_window() {
   root->resize(980, 820);
   root->setMinimumSize(860, 720);
   root->setAutoFillBackground(true);
-  root->setStyleSheet(QString("QWidget#main_window { background-color: %1; }").arg(QString::fromStdString(C("bg"))));
+  root->setStyleSheet(
+      QString("QWidget#main_window { background-color: %1; }").arg(QString::fromStdString(C("bg"))));
 
   // The blocks of _build_ui stack in this column; a hidden line above them reports
   // settings that could not be saved.
@@ -171,7 +174,8 @@ void VocarelApp::_poll_queue() {
     try {
       _handle_event(*event);
     } catch (const std::exception& e) {
-      std::cerr << "[Vocarel] falha ao tratar o evento " << event_kind(*event) << ": " << e.what() << std::endl;
+      std::cerr << "[Vocarel] falha ao tratar o evento " << event_kind(*event) << ": " << e.what()
+                << std::endl;
     } catch (...) {
       std::cerr << "[Vocarel] falha ao tratar o evento " << event_kind(*event) << std::endl;
     }

@@ -47,9 +47,9 @@ inline constexpr const char* APP_NAME = "Zephra42 Vocarel";
 
 // Delays of the interface thread's timers; tests shorten them.
 struct AppTimings {
-  int poll_ms = 100;              // from the end of one queue poll to the next
-  int live_dropped_ms = 25000;    // a dropped live is announced when nothing follows within this
-  int copy_restore_ms = 1500;     // the copy button's feedback lasts this long
+  int poll_ms = 100;            // from the end of one queue poll to the next
+  int live_dropped_ms = 25000;  // a dropped live is announced when nothing follows within this
+  int copy_restore_ms = 1500;   // the copy button's feedback lasts this long
 };
 
 // The components VocarelApp creates, as factories so tests can hand in fakes.
@@ -116,8 +116,8 @@ class VocarelApp : public QObject {
   void _alert_live_dropped(const std::string& platform);
 
   // --- platform cards and source control -------------------------------------------
-  void _build_platform_card(QWidget* parent, QGridLayout* grid, const std::string& key, const std::string& title,
-                            int column);
+  void _build_platform_card(QWidget* parent, QGridLayout* grid, const std::string& key,
+                            const std::string& title, int column);
   void _set_status_text(const std::string& platform, SourceStatus status, const std::string& detail);
   void _on_toggle_platform(const std::string& key, bool enabled);
   void _on_apply_handle(const std::string& key);

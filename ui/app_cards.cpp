@@ -125,7 +125,8 @@ void VocarelApp::_set_status_text(const std::string& platform, SourceStatus stat
     style_label(dot->second, status_color(status));
   std::string text = t(status_key(status));
   if (!detail.empty()) text += " \u2014 " + detail;
-  if (auto label = _status_labels.find(platform); label != _status_labels.end()) label->second->setText(qs(text));
+  if (auto label = _status_labels.find(platform); label != _status_labels.end())
+    label->second->setText(qs(text));
 }
 
 void VocarelApp::_on_toggle_platform(const std::string& key, bool enabled) {
@@ -186,7 +187,8 @@ void VocarelApp::_autostart() {
 
 void VocarelApp::_update_top_viewers() {
   std::vector<std::string> entries;
-  for (const auto& [key, label] : {std::pair<std::string, std::string>{"tiktok", "TikTok 1"}, {"tiktok2", "TikTok 2"}}) {
+  for (const auto& [key, label] :
+       {std::pair<std::string, std::string>{"tiktok", "TikTok 1"}, {"tiktok2", "TikTok 2"}}) {
     for (const auto& name : _top_viewers[key]) entries.push_back(label + ": " + name);
   }
   overlay->set_top_viewers(entries);

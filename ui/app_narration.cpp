@@ -82,10 +82,11 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   log_box->setObjectName("log_box");
   log_box->setReadOnly(true);
   log_box->setUndoRedoEnabled(false);  // the log only grows: no undo history to keep
-  log_box->setStyleSheet(QString("QPlainTextEdit#log_box { background-color: %1; color: %2; border: 1px solid %3; "
-                                 "border-radius: 10px; padding: 6px; }")
-                             .arg(QString::fromStdString(C("panel")), QString::fromStdString(C("text")),
-                                  QString::fromStdString(C("border"))));
+  log_box->setStyleSheet(
+      QString("QPlainTextEdit#log_box { background-color: %1; color: %2; border: 1px solid %3; "
+              "border-radius: 10px; padding: 6px; }")
+          .arg(QString::fromStdString(C("panel")), QString::fromStdString(C("text")),
+               QString::fromStdString(C("border"))));
   column->addWidget(log_box, 1);
   column->addSpacing(8);
 

@@ -104,7 +104,8 @@ void VocarelApp::_build_ui() {
   auto* grid = new QGridLayout(cards_row);
   grid->setContentsMargins(20, 4, 20, 4);
   grid->setSpacing(0);
-  const std::pair<const char*, const char*> cards[] = {{"tiktok", "TikTok"}, {"tiktok2", "TikTok 2"}, {"youtube", "YouTube"}};
+  const std::pair<const char*, const char*> cards[] = {
+      {"tiktok", "TikTok"}, {"tiktok2", "TikTok 2"}, {"youtube", "YouTube"}};
   for (int i = 0; i < 3; ++i) {
     _build_platform_card(cards_row, grid, cards[i].first, cards[i].second, i);
     grid->setColumnStretch(i, 1);
@@ -141,7 +142,8 @@ void VocarelApp::_build_header(QWidget* parent) {
 
   language_menu = new QComboBox(header);
   language_menu->setObjectName("language_menu");
-  for (const auto& language : LANGUAGES) language_menu->addItem(QString::fromUtf8(language.name.data(), language.name.size()));
+  for (const auto& language : LANGUAGES)
+    language_menu->addItem(QString::fromUtf8(language.name.data(), language.name.size()));
   language_menu->setFixedWidth(130);
   row->addWidget(language_menu);
   QObject::connect(language_menu, &QComboBox::activated, this,
@@ -195,8 +197,9 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   voice_tiktok_menu = make_voice_menu(voices_row_widget, voices);
   voice_tiktok_menu->setObjectName("voice_tiktok_menu");
   voices_row->addWidget(voice_tiktok_menu, 1);
-  QObject::connect(voice_tiktok_menu, &QComboBox::activated, this,
-                   [this](int index) { _on_voice_change("tiktok", voice_tiktok_menu->itemText(index).toStdString()); });
+  QObject::connect(voice_tiktok_menu, &QComboBox::activated, this, [this](int index) {
+    _on_voice_change("tiktok", voice_tiktok_menu->itemText(index).toStdString());
+  });
   voices_row->addSpacing(20);
   voice_youtube_label = make_label(voices_row_widget, "muted");
   voice_youtube_label->setObjectName("voice_youtube_label");
@@ -231,8 +234,10 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   rate_slider->setFixedWidth(140);
   speech_row->addWidget(rate_slider);
   speech_row->addStretch(1);
-  QObject::connect(volume_slider, &ValueSlider::userMoved, this, [this](double value) { _on_slider_change(value); });
-  QObject::connect(rate_slider, &ValueSlider::userMoved, this, [this](double value) { _on_slider_change(value); });
+  QObject::connect(volume_slider, &ValueSlider::userMoved, this,
+                   [this](double value) { _on_slider_change(value); });
+  QObject::connect(rate_slider, &ValueSlider::userMoved, this,
+                   [this](double value) { _on_slider_change(value); });
 
   // 4. The overlay.
   QHBoxLayout* overlay_row = nullptr;
@@ -339,8 +344,8 @@ void VocarelApp::_build_footer(QWidget* parent) {
   // The whole key stays in view, whatever the font: a donor must see all of it. One pixel
   // smaller than the labels, the key keeps the footer on one line in the wider languages.
   pix_entry->setFont(theme_font(12));
-  const int key_width = pix_entry->fontMetrics().horizontalAdvance(pix_entry->text()) +
-                        2 * 8 + 2 + 2 * 2;  // style padding, border, the entry's own margins
+  const int key_width = pix_entry->fontMetrics().horizontalAdvance(pix_entry->text()) + 2 * 8 + 2 +
+                        2 * 2;  // style padding, border, the entry's own margins
   pix_entry->setFixedWidth(std::max(260, key_width));
   pix_entry->setCursorPosition(0);
   right->addWidget(pix_entry);
@@ -401,7 +406,8 @@ void VocarelApp::_refresh_texts() {
 }
 
 void VocarelApp::_update_overlay_edit_button_text() {
-  set_text(overlay_edit_btn, overlay && overlay->is_editable() ? "overlay_lock_button" : "overlay_edit_button");
+  set_text(overlay_edit_btn,
+           overlay && overlay->is_editable() ? "overlay_lock_button" : "overlay_edit_button");
 }
 
 void VocarelApp::_on_language_change(const std::string& display_name) {
@@ -447,7 +453,7 @@ void VocarelApp::_load_settings_into_ui() {
 void VocarelApp::_select_voice_in_menu(const std::string& narrator_key, const std::string& voice_id) {
   QComboBox* menu = narrator_key == "tiktok" ? voice_tiktok_menu : voice_youtube_menu;
   if (voices.empty()) return;  // the menu keeps showing "-"
-  int index = 0;  // an empty or unknown id shows the first voice
+  int index = 0;               // an empty or unknown id shows the first voice
   for (size_t i = 0; i < voices.size(); ++i) {
     if (voices[i].id == voice_id) {
       index = static_cast<int>(i);
@@ -539,7 +545,9 @@ void VocarelApp::_on_toggle_overlay_edit() {
 
 void VocarelApp::_on_overlay_editable_change(bool /*editable*/) { _update_overlay_edit_button_text(); }
 
-void VocarelApp::_on_overlay_geometry_change(const std::string& geometry) { _store({"overlay_geometry"}, geometry); }
+void VocarelApp::_on_overlay_geometry_change(const std::string& geometry) {
+  _store({"overlay_geometry"}, geometry);
+}
 
 void VocarelApp::_on_copy_pix() {
   QClipboard* clipboard = QGuiApplication::clipboard();

@@ -34,7 +34,8 @@ const std::map<std::string, std::string> CONSENT_NOTICE = {
      "Al activar, el micrófono escucha comandos y envía fragmentos de audio a Google para reconocer la voz. "
      "Puedes desactivarlo cuando quieras. ¿Activar?"},
     {"fr",
-     "Le microphone écoute les commandes et envoie des extraits audio à Google pour la reconnaissance vocale. "
+     "Le microphone écoute les commandes et envoie des extraits audio à Google pour la reconnaissance "
+     "vocale. "
      "Vous pouvez le désactiver à tout moment. Activer ?"},
     {"de",
      "Das Mikrofon hört auf Befehle und sendet Audioausschnitte zur Spracherkennung an Google. "
@@ -44,8 +45,8 @@ const std::map<std::string, std::string> CONSENT_NOTICE = {
      "Puoi disattivarlo in qualsiasi momento. Attivare?"},
 };
 
-const std::map<std::string, std::string> COMMAND_DESCRIPTION_KEY = {{"greet", "voice_cmd_greet_desc"},
-                                                                    {"read_last_comment", "voice_cmd_read_desc"}};
+const std::map<std::string, std::string> COMMAND_DESCRIPTION_KEY = {
+    {"greet", "voice_cmd_greet_desc"}, {"read_last_comment", "voice_cmd_read_desc"}};
 
 std::string consent_notice(const std::string& language) {
   const auto notice = CONSENT_NOTICE.find(language);
@@ -69,7 +70,8 @@ void VocarelApp::_on_toggle_voice_commands() {
   bool enabled = var_voice_cmd_enabled.get();
   const bool consented = config->get({"voice_commands_consent"}, false) == true;
   if (enabled && !consented) {
-    enabled = _components.ask_yes_no && _components.ask_yes_no(root, APP_NAME, consent_notice(get_language()));
+    enabled =
+        _components.ask_yes_no && _components.ask_yes_no(root, APP_NAME, consent_notice(get_language()));
     var_voice_cmd_enabled.set(enabled);  // back off on No
     if (enabled) _store({"voice_commands_consent"}, true);
   }
@@ -152,9 +154,10 @@ void VocarelApp::_show_voice_command_list() {
     heading->setObjectName(qs("voice_cmd_heading_" + command_id));
     add_padded(lines, heading, 12, 8, 0);
     const auto description_key = COMMAND_DESCRIPTION_KEY.find(command_id);
-    auto* description = make_label(
-        block, "text", 12, false,
-        qs(t(description_key != COMMAND_DESCRIPTION_KEY.end() ? description_key->second : "voice_cmd_greet_desc")));
+    auto* description =
+        make_label(block, "text", 12, false,
+                   qs(t(description_key != COMMAND_DESCRIPTION_KEY.end() ? description_key->second
+                                                                         : "voice_cmd_greet_desc")));
     add_padded(lines, description, 12, 0, several ? 0 : 8);
     if (several) {
       QStringList others;
@@ -188,7 +191,8 @@ void VocarelApp::_show_voice_command_list() {
   dialog->setFixedSize(dialog->size());
 
   const QRect main = root->geometry();
-  const auto [x, y] = centred_over(main.x(), main.y(), main.width(), main.height(), dialog->width(), dialog->height());
+  const auto [x, y] =
+      centred_over(main.x(), main.y(), main.width(), main.height(), dialog->width(), dialog->height());
   dialog->move(x, y);
   dialog->show();
   dialog->raise();

@@ -82,7 +82,8 @@ double round_two_decimals(double value) {
   return result == 0.0 ? 0.0 : result;  // no "-0.0" in the settings file
 }
 
-std::pair<int, int> centred_over(int left, int top, int parent_width, int parent_height, int width, int height) {
+std::pair<int, int> centred_over(int left, int top, int parent_width, int parent_height, int width,
+                                 int height) {
   const int x = left + floor_half(parent_width - width);
   const int y = top + floor_half(parent_height - height);
   return {x < 0 ? 0 : x, y < 0 ? 0 : y};

@@ -49,6 +49,7 @@ double round_two_decimals(double value);
 // Where a window of width x height goes to sit centred over a window at left/top with
 // parent_width x parent_height: each halving rounds toward minus infinity, and a
 // coordinate below 0 becomes 0.
-std::pair<int, int> centred_over(int left, int top, int parent_width, int parent_height, int width, int height);
+std::pair<int, int> centred_over(int left, int top, int parent_width, int parent_height, int width,
+                                 int height);
 
 }  // namespace vocarel

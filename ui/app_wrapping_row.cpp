@@ -14,7 +14,9 @@ WrappingRow::~WrappingRow() {
 
 void WrappingRow::addItem(QLayoutItem* item) { _items.append(item); }
 int WrappingRow::count() const { return static_cast<int>(_items.size()); }
-QLayoutItem* WrappingRow::itemAt(int index) const { return (index >= 0 && index < _items.size()) ? _items[index] : nullptr; }
+QLayoutItem* WrappingRow::itemAt(int index) const {
+  return (index >= 0 && index < _items.size()) ? _items[index] : nullptr;
+}
 QLayoutItem* WrappingRow::takeAt(int index) {
   return (index >= 0 && index < _items.size()) ? _items.takeAt(index) : nullptr;
 }
@@ -35,13 +37,15 @@ QList<int> WrappingRow::_candidates() const {
 
 QList<int> WrappingRow::_column_widths(int columns) const {
   QList<int> widths(columns, 0);
-  for (int i = 0; i < count(); ++i) widths[i % columns] = std::max(widths[i % columns], _items[i]->sizeHint().width());
+  for (int i = 0; i < count(); ++i)
+    widths[i % columns] = std::max(widths[i % columns], _items[i]->sizeHint().width());
   return widths;
 }
 
 QList<int> WrappingRow::_row_heights(int columns) const {
   QList<int> heights((count() + columns - 1) / columns, 0);
-  for (int i = 0; i < count(); ++i) heights[i / columns] = std::max(heights[i / columns], _items[i]->sizeHint().height());
+  for (int i = 0; i < count(); ++i)
+    heights[i / columns] = std::max(heights[i / columns], _items[i]->sizeHint().height());
   return heights;
 }
 

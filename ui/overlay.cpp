@@ -63,11 +63,10 @@ void OverlayPanel::paintEvent(QPaintEvent*) {
 
 ChatOverlay::ChatOverlay(QWidget* master, GeometryCallback on_geometry_change,
                          EditableCallback on_editable_change)
-    : _on_geometry_change(std::move(on_geometry_change)),
-      _on_editable_change(std::move(on_editable_change)) {
+    : _on_geometry_change(std::move(on_geometry_change)), _on_editable_change(std::move(on_editable_change)) {
   // Clicking the overlay must not take the keyboard away from the game under it.
-  window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                    Qt::WindowDoesNotAcceptFocus);
+  window = new QWidget(
+      nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
   window->setObjectName("vocarel_overlay");
   window->setWindowTitle(OVERLAY_TITLE);
   window->setAttribute(Qt::WA_TranslucentBackground);
@@ -139,8 +138,7 @@ void ChatOverlay::_build_contents() {
   text->viewport()->setCursor(Qt::ArrowCursor);
   text->viewport()->setAutoFillBackground(false);
   // Keep the newest message in view whenever the content or the window's height changes.
-  connect(text->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-          [this](int, int) { _scroll_to_end(); });
+  connect(text->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int) { _scroll_to_end(); });
 
   _plain_style.setFont(overlay_font(13, false));
   _plain_style.setForeground(QColor("#f1f5f9"));
@@ -159,11 +157,10 @@ void ChatOverlay::_build_contents() {
   _grip = new OverlayPanel(window, QColor(GRIP_COLOR));
   _grip->setCursor(Qt::SizeFDiagCursor);
 
-  for (QWidget* part : {window.data(), static_cast<QWidget*>(backdrop.data()),
-                        static_cast<QWidget*>(viewer_label.data()),
-                        static_cast<QWidget*>(top_viewers_label.data()),
-                        static_cast<QWidget*>(text.data()), text->viewport(),
-                        static_cast<QWidget*>(_grip.data())}) {
+  for (QWidget* part :
+       {window.data(), static_cast<QWidget*>(backdrop.data()), static_cast<QWidget*>(viewer_label.data()),
+        static_cast<QWidget*>(top_viewers_label.data()), static_cast<QWidget*>(text.data()), text->viewport(),
+        static_cast<QWidget*>(_grip.data())}) {
     part->setContextMenuPolicy(Qt::PreventContextMenu);
     part->installEventFilter(this);
   }

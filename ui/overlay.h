@@ -39,7 +39,7 @@ inline constexpr const char* EDIT_COLOR = "#ef4444";
 inline constexpr double OVERLAY_DEFAULT_ALPHA = 0.85;
 inline constexpr double OVERLAY_MIN_ALPHA = 0.1;
 inline constexpr double OVERLAY_MAX_ALPHA = 1.0;
-inline constexpr int OVERLAY_MIN_WIDTH = 220;   // smallest size the grip can reach
+inline constexpr int OVERLAY_MIN_WIDTH = 220;  // smallest size the grip can reach
 inline constexpr int OVERLAY_MIN_HEIGHT = 120;
 inline constexpr int GRIP_SIZE = 14;
 inline constexpr int KEEP_ON_TOP_PERIOD_MS = 400;
@@ -125,12 +125,12 @@ class ChatOverlay : public QObject {
   const QTimer& keep_on_top_timer() const { return _keep_on_top_timer; }
 
   // The overlay's widgets; all of them become null once the window is destroyed.
-  QPointer<QWidget> window;          // the top-level window
-  QPointer<OverlayPanel> backdrop;   // fills the window behind everything else
+  QPointer<QWidget> window;         // the top-level window
+  QPointer<OverlayPanel> backdrop;  // fills the window behind everything else
   QPointer<QLabel> viewer_label;
   QPointer<QLabel> top_viewers_label;
-  QPointer<QTextEdit> text;          // the messages
-  QPointer<OverlayPanel> _grip;      // the resize grip in the bottom-right corner
+  QPointer<QTextEdit> text;      // the messages
+  QPointer<OverlayPanel> _grip;  // the resize grip in the bottom-right corner
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -156,7 +156,7 @@ class ChatOverlay : public QObject {
   QTimer _keep_on_top_timer;
   std::map<std::string, QTextCharFormat> _styles;  // one per platform key, named by the key
   QTextCharFormat _plain_style;
-  std::deque<int> _message_lines;  // text lines taken by each message shown, oldest first
+  std::deque<int> _message_lines;     // text lines taken by each message shown, oldest first
   QPointer<QWidget> _retired_window;  // destroyed, waiting for its deferred deletion
 };
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/widgets/dark_style.h"
 #include "platform/common/json_depth.h"
+#include "ui/widgets/dark_style.h"
 
 namespace vocarel {
 

@@ -38,7 +38,8 @@ void dispatch_all(const vocarel::VocarelApp& app) {
 double append_cost_us(const vocarel::testing::Harness& harness, const vocarel::VocarelApp& app, int count) {
   const auto& report = harness.source("tiktok").callbacks.on_message;
   const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) report(vocarel::RecordKind::comment, "Ana", "vc e demais kkkk " + std::to_string(i));
+  for (int i = 0; i < count; ++i)
+    report(vocarel::RecordKind::comment, "Ana", "vc e demais kkkk " + std::to_string(i));
   dispatch_all(app);
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
 }
@@ -46,7 +47,8 @@ double append_cost_us(const vocarel::testing::Harness& harness, const vocarel::V
 void fill_to(const vocarel::testing::Harness& harness, const vocarel::VocarelApp& app, int& lines,
              int target) {
   const auto& report = harness.source("youtube").callbacks.on_message;
-  for (; lines < target; ++lines) report(vocarel::RecordKind::comment, "Bia", "linha " + std::to_string(lines));
+  for (; lines < target; ++lines)
+    report(vocarel::RecordKind::comment, "Bia", "linha " + std::to_string(lines));
   dispatch_all(app);
 }
 
@@ -95,10 +97,11 @@ int main(int argc, char** argv) {
   lines += 1000;
   const double rss = rss_mb();
 
-  std::printf("dispatch: %d records in %.1f ms = %.1f us per record (%zu phrases queued)\n", RECORDS, drain_ms,
-              drain_ms * 1000.0 / RECORDS, spoken);
-  std::printf("log append: %.1f us per line at 1,000 lines, %.1f us at 100,000 lines (ratio %.2f, target <= 2)\n",
-              at_1k, at_100k, at_100k / at_1k);
+  std::printf("dispatch: %d records in %.1f ms = %.1f us per record (%zu phrases queued)\n", RECORDS,
+              drain_ms, drain_ms * 1000.0 / RECORDS, spoken);
+  std::printf(
+      "log append: %.1f us per line at 1,000 lines, %.1f us at 100,000 lines (ratio %.2f, target <= 2)\n",
+      at_1k, at_100k, at_100k / at_1k);
   std::printf("RSS with %d log lines: %.1f MB (target < 150 MB)\n", lines, rss);
   const bool ok = at_100k / at_1k <= 2.0 && rss < 150.0;
   return ok ? 0 : 1;

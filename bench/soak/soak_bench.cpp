@@ -263,7 +263,8 @@ int main(int argc, char** argv) {
   double feed_seconds = 0;
   const auto started = Clock::now();
   std::thread feeder([&] {
-    for (const char* platform : PLATFORMS) reports->at(platform).on_status(SourceStatus::connected, "simulado");
+    for (const char* platform : PLATFORMS)
+      reports->at(platform).on_status(SourceStatus::connected, "simulado");
     const long per_ten_seconds = static_cast<long>(options.per_second * 10);
     for (long i = 0; i < options.comments; ++i) {
       std::this_thread::sleep_until(started + interval * i);

@@ -40,8 +40,10 @@ int main() {
     best_file = std::min(best_file, std::chrono::duration<double>(Clock::now() - start).count());
     write_wav_file(file, minute);
   }
-  std::printf("scale one minute in memory: %.2f ms = %.0fx real time\n", best_memory * 1000, SECONDS / best_memory);
-  std::printf("read + scale + write one minute: %.2f ms = %.0fx real time\n", best_file * 1000, SECONDS / best_file);
+  std::printf("scale one minute in memory: %.2f ms = %.0fx real time\n", best_memory * 1000,
+              SECONDS / best_memory);
+  std::printf("read + scale + write one minute: %.2f ms = %.0fx real time\n", best_file * 1000,
+              SECONDS / best_file);
   const bool ok = SECONDS / best_file >= 100;
   std::printf("%s (target >= 100x)\n", ok ? "PASS" : "FAIL");
   std::filesystem::remove(file);

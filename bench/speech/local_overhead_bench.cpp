@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const std::string PHRASE =
-    "Maria disse: obrigado pelo presente, pessoal! Hoje a live vai até tarde, fiquem por aqui e chamem os amigos.";
+    "Maria disse: obrigado pelo presente, pessoal! Hoje a live vai até tarde, fiquem por aqui e chamem os "
+    "amigos.";
 constexpr int RUNS = 25;
 
 std::atomic<bool> armed{false};
@@ -51,7 +52,8 @@ double median(std::vector<double> v) {
 }
 
 double ms_since(Clock::time_point start, std::int64_t end_ns) {
-  return std::chrono::duration<double, std::milli>(Clock::time_point(Clock::duration(end_ns)) - start).count();
+  return std::chrono::duration<double, std::milli>(Clock::time_point(Clock::duration(end_ns)) - start)
+      .count();
 }
 
 struct Done {
@@ -105,7 +107,8 @@ int main() {
   std::printf("espeak-ng rendering alone (median of %d): %.2f ms\n", RUNS, synth_ms);
   std::printf("speak -> amplified file handed to the player (median): %.2f ms\n", median(handed));
   std::printf("speak -> first sample at the device (median): %.2f ms\n", engine_ms);
-  std::printf("our overhead: %.2f ms = %.1f%% of synthesis (target <= 20%%)\n", engine_ms - synth_ms, 100 * overhead);
+  std::printf("our overhead: %.2f ms = %.1f%% of synthesis (target <= 20%%)\n", engine_ms - synth_ms,
+              100 * overhead);
   const bool ok = overhead <= 0.20;
   std::printf("%s\n", ok ? "PASS" : "FAIL");
   std::fflush(stdout);

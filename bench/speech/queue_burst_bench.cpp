@@ -37,7 +37,8 @@ class QuickSynthesizer : public SpeechSynthesizer {
  public:
   explicit QuickSynthesizer(std::shared_ptr<Spoken> spoken) : _spoken(std::move(spoken)) {}
   std::vector<SynthVoice> voices() override { return {}; }
-  void render_to_wav(const std::string& text, const std::filesystem::path& path, int, const std::string&) override {
+  void render_to_wav(const std::string& text, const std::filesystem::path& path, int,
+                     const std::string&) override {
     write_wav_file(path, make_pcm_wav(1, 2, 22050, std::vector<std::uint8_t>(200, 3)));
     std::lock_guard lock(_spoken->mutex);
     _spoken->texts.push_back(text);
@@ -69,7 +70,8 @@ int main() {
   for (int round = 1; round <= 3; ++round) {
     const long before = rss_kib();
     const auto start = Clock::now();
-    for (int i = 0; i < PHRASES; ++i) engine.speak("n" + std::to_string(i % 2), "phrase " + std::to_string(i));
+    for (int i = 0; i < PHRASES; ++i)
+      engine.speak("n" + std::to_string(i % 2), "phrase " + std::to_string(i));
     const double queued_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::vector<std::string> texts;
     {
@@ -84,8 +86,10 @@ int main() {
       in_order &= i < static_cast<int>(texts.size()) && texts[i] == "phrase " + std::to_string(i);
     const long after = rss_kib();
     if (round == 1) rss_first = after;
-    std::printf("round %d: queued %d in %.2f ms, all spoken after %.1f ms, %zu spoken, order %s, RSS %ld -> %ld KiB\n",
-                round, PHRASES, queued_ms, drained_ms, texts.size(), in_order ? "kept" : "BROKEN", before, after);
+    std::printf(
+        "round %d: queued %d in %.2f ms, all spoken after %.1f ms, %zu spoken, order %s, RSS %ld -> %ld "
+        "KiB\n",
+        round, PHRASES, queued_ms, drained_ms, texts.size(), in_order ? "kept" : "BROKEN", before, after);
     ok &= in_order && texts.size() == static_cast<std::size_t>(PHRASES);
   }
   const long growth = rss_kib() - rss_first;

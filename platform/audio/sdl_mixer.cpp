@@ -1,9 +1,5 @@
 #include "platform/audio/sdl_mixer.h"
 
-#include "platform/audio/mixer_api.h"
-#include "platform/audio/sdl_api.h"
-#include "platform/audio/sdl_audio_lock.h"
-
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -12,6 +8,10 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+
+#include "platform/audio/mixer_api.h"
+#include "platform/audio/sdl_api.h"
+#include "platform/audio/sdl_audio_lock.h"
 
 namespace vocarel {
 namespace {

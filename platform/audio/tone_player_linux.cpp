@@ -34,7 +34,8 @@ class SdlTonePlayer : public TonePlayer {
     int rate = 0;
     Uint16 format = 0;
     int channels = 0;
-    if (!mixer_api().QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels <= 0) return false;
+    if (!mixer_api().QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels <= 0)
+      return false;
     if (frequency_hz * 2 > rate) return false;  // above what the output can reproduce
 
     const auto frames = static_cast<std::size_t>(static_cast<std::int64_t>(rate) * duration_ms / 1000);
@@ -53,7 +54,7 @@ class SdlTonePlayer : public TonePlayer {
     }
 
     Mix_Chunk* chunk = mixer_api().QuickLoad_RAW(reinterpret_cast<Uint8*>(samples.data()),
-                                         static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
+                                                 static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
     if (!chunk) return false;
     const int channel = mixer_api().PlayChannelTimed(-1, chunk, 0, -1);
     if (channel < 0) {

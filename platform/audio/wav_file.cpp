@@ -29,13 +29,20 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 std::string format_name(std::uint16_t tag) {
   switch (tag) {
-    case 2: return "MS ADPCM";
-    case 3: return "IEEE float";
-    case 6: return "A-law";
-    case 7: return "mu-law";
-    case 0x11: return "IMA ADPCM";
-    case 0x55: return "MPEG Layer III";
-    default: return "format tag " + std::to_string(tag);
+    case 2:
+      return "MS ADPCM";
+    case 3:
+      return "IEEE float";
+    case 6:
+      return "A-law";
+    case 7:
+      return "mu-law";
+    case 0x11:
+      return "IMA ADPCM";
+    case 0x55:
+      return "MPEG Layer III";
+    default:
+      return "format tag " + std::to_string(tag);
   }
 }
 
@@ -55,7 +62,8 @@ void scale_signed(std::uint8_t* p, std::size_t count, double gain) {
     // Sign-extend from the width's top bit.
     auto value = static_cast<std::int64_t>(raw);
     if (raw & (std::uint32_t{1} << (8 * W - 1))) value -= std::int64_t{1} << (8 * W);
-    const auto out = static_cast<std::uint32_t>(static_cast<std::int64_t>(clip_round(static_cast<double>(value) * gain, lo, hi)));
+    const auto out = static_cast<std::uint32_t>(
+        static_cast<std::int64_t>(clip_round(static_cast<double>(value) * gain, lo, hi)));
     for (int b = 0; b < W; ++b) p[b] = static_cast<std::uint8_t>(out >> (8 * b));
   }
 }
@@ -65,7 +73,8 @@ template <>
 void scale_signed<2>(std::uint8_t* p, std::size_t count, double gain) {
   for (std::size_t i = 0; i < count; ++i) {
     const auto value = static_cast<std::int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    const auto out = static_cast<std::uint16_t>(static_cast<std::int32_t>(clip_round(value * gain, -32768.0, 32767.0)));
+    const auto out =
+        static_cast<std::uint16_t>(static_cast<std::int32_t>(clip_round(value * gain, -32768.0, 32767.0)));
     p[2 * i] = static_cast<std::uint8_t>(out);
     p[2 * i + 1] = static_cast<std::uint8_t>(out >> 8);
   }
@@ -81,11 +90,13 @@ void scale_unsigned8(std::uint8_t* p, std::size_t count, double gain) {
 }  // namespace
 
 std::size_t WavAudio::frame_count() const {
-  const std::size_t frame_bytes = static_cast<std::size_t>(channels) * static_cast<std::size_t>(sample_width_bytes);
+  const std::size_t frame_bytes =
+      static_cast<std::size_t>(channels) * static_cast<std::size_t>(sample_width_bytes);
   return frame_bytes == 0 ? 0 : frames.size() / frame_bytes;
 }
 
-WavAudio make_pcm_wav(int channels, int sample_width_bytes, int frame_rate, std::vector<std::uint8_t> frames) {
+WavAudio make_pcm_wav(int channels, int sample_width_bytes, int frame_rate,
+                      std::vector<std::uint8_t> frames) {
   WavAudio audio;
   audio.channels = channels;
   audio.sample_width_bytes = sample_width_bytes;
@@ -115,7 +126,8 @@ std::optional<WavLayout> parse_layout(std::span<const std::uint8_t> bytes, std::
     if (error) *error = std::move(message);
     return std::nullopt;
   };
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
     return fail("not a WAV file (no RIFF/WAVE header)");
 
   std::optional<std::span<const std::uint8_t>> fmt;
@@ -179,7 +191,8 @@ std::vector<std::uint8_t> header_of(const WavAudio& audio) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
   };
   tag("RIFF");
-  put_u32(out, static_cast<std::uint32_t>(4 + 8 + fmt_size + (fmt_size & 1) + 8 + data_size + (data_size & 1)));
+  put_u32(out,
+          static_cast<std::uint32_t>(4 + 8 + fmt_size + (fmt_size & 1) + 8 + data_size + (data_size & 1)));
   tag("WAVE");
   tag("fmt ");
   put_u32(out, static_cast<std::uint32_t>(fmt_size));
@@ -215,12 +228,21 @@ void scale_samples(WavAudio& audio, double gain) {
   const std::size_t count = audio.frame_count() * static_cast<std::size_t>(audio.channels);
   std::uint8_t* p = audio.frames.data();
   switch (audio.sample_width_bytes) {
-    case 1: scale_unsigned8(p, count, gain); break;
-    case 2: scale_signed<2>(p, count, gain); break;
-    case 3: scale_signed<3>(p, count, gain); break;
-    case 4: scale_signed<4>(p, count, gain); break;
-    default: throw std::runtime_error("unsupported WAV sample width of " + std::to_string(audio.sample_width_bytes) +
-                                      " bytes");
+    case 1:
+      scale_unsigned8(p, count, gain);
+      break;
+    case 2:
+      scale_signed<2>(p, count, gain);
+      break;
+    case 3:
+      scale_signed<3>(p, count, gain);
+      break;
+    case 4:
+      scale_signed<4>(p, count, gain);
+      break;
+    default:
+      throw std::runtime_error("unsupported WAV sample width of " + std::to_string(audio.sample_width_bytes) +
+                               " bytes");
   }
 }
 
@@ -231,7 +253,8 @@ WavAudio read_wav_file(const std::filesystem::path& path) {
   if (size < 0) throw std::runtime_error("cannot read " + path.string());
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw std::runtime_error("cannot read " + path.string());
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    throw std::runtime_error("cannot read " + path.string());
   std::string error;
   auto layout = parse_layout(bytes, &error);
   if (!layout) throw std::runtime_error(path.string() + ": " + error);
@@ -249,10 +272,12 @@ void write_wav_file(const std::filesystem::path& path, const WavAudio& audio) {
   // rewritten file is flushed to disk on close, which costs more than the whole amplification.
   std::error_code ec;
   const bool exists = std::filesystem::is_regular_file(path, ec);  // false, with ec set, when absent
-  std::ofstream out(path, exists ? std::ios::binary | std::ios::in | std::ios::out : std::ios::binary | std::ios::trunc);
+  std::ofstream out(
+      path, exists ? std::ios::binary | std::ios::in | std::ios::out : std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path.string());
   out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-  out.write(reinterpret_cast<const char*>(audio.frames.data()), static_cast<std::streamsize>(audio.frames.size()));
+  out.write(reinterpret_cast<const char*>(audio.frames.data()),
+            static_cast<std::streamsize>(audio.frames.size()));
   if (audio.frames.size() & 1) out.put(0);
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path.string());

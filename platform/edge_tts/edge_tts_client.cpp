@@ -23,7 +23,8 @@ namespace net = boost::asio;
 using ms = std::chrono::milliseconds;
 
 std::int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string random_hex(std::size_t bytes, bool upper) {
@@ -41,9 +42,7 @@ std::string random_hex(std::size_t bytes, bool upper) {
   return out;
 }
 
-bool is_blank(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
-}
+bool is_blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 // What one connection brought back: the audio, or the service's refusal of the token.
 struct Attempt {
@@ -198,7 +197,8 @@ EdgeTtsClient::EdgeTtsClient(EdgeTtsOptions options) : _options(std::move(option
   if (!_options.skew) _options.skew = ClockSkew::process_wide();
 }
 
-std::string EdgeTtsClient::synthesize(const std::string& text, const std::string& voice, const std::string& rate) {
+std::string EdgeTtsClient::synthesize(const std::string& text, const std::string& voice,
+                                      const std::string& rate) {
   // The service answers an empty request with no audio; say so plainly instead of asking it.
   if (is_blank(text)) throw std::runtime_error("nothing to say: the phrase is empty");
   const auto url = parse_websocket_url(_options.service_url);
@@ -226,7 +226,8 @@ std::string EdgeTtsClient::synthesize(const std::string& text, const std::string
           "the browser version may be outdated");
     if (!result.server_date)
       throw std::runtime_error(
-          "the online voice service refused the request (HTTP 403) without a usable Date for the clock correction");
+          "the online voice service refused the request (HTTP 403) without a usable Date for the clock "
+          "correction");
     // Our token is computed from our clock; the service judges it by its own.
     _options.skew->adjust(*result.server_date - (unix_now() + _options.skew->seconds()));
   }

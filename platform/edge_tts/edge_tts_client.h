@@ -13,8 +13,8 @@
 namespace vocarel::edge_tts {
 
 struct EdgeTtsTimings {
-  int connect_timeout_ms = 10'000;     // resolve, TCP, TLS and the WebSocket upgrade together
-  int frame_gap_timeout_ms = 60'000;   // longest silence of the service between two frames
+  int connect_timeout_ms = 10'000;    // resolve, TCP, TLS and the WebSocket upgrade together
+  int frame_gap_timeout_ms = 60'000;  // longest silence of the service between two frames
 };
 
 // Correction of our clock against the service's, learnt from the Date of a refused upgrade and

@@ -1,7 +1,8 @@
 #include "platform/recognizer/speech_response.h"
-#include "platform/common/json_depth.h"
 
 #include <nlohmann/json.hpp>
+
+#include "platform/common/json_depth.h"
 
 namespace vocarel {
 namespace {

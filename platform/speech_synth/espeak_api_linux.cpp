@@ -1,6 +1,5 @@
-#include "platform/speech_synth/espeak_api.h"
-
 #include "platform/runtime_library/runtime_library.h"
+#include "platform/speech_synth/espeak_api.h"
 
 namespace vocarel {
 

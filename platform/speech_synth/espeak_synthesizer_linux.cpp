@@ -47,7 +47,8 @@ void open_espeak_locked() {
   if (espeak_sample_rate > 0) return;
   const EspeakApi& espeak = espeak_api();
   const int rate = espeak.Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-  if (rate <= 0) throw std::runtime_error("espeak-ng could not be initialised (is espeak-ng-data installed?)");
+  if (rate <= 0)
+    throw std::runtime_error("espeak-ng could not be initialised (is espeak-ng-data installed?)");
   espeak.SetSynthCallback(collect_samples);
   espeak_sample_rate = rate;
 }

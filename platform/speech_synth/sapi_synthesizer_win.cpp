@@ -20,7 +20,8 @@ using Microsoft::WRL::ComPtr;
 
 // SPDFID_WaveFormatEx, the stream format "described by a WAVEFORMATEX". The SDK's sapi.lib
 // defines it, MinGW-w64's libsapi does not; its value is fixed by the SAPI 5 interface.
-constexpr GUID WAVE_FORMAT_EX_STREAM = {0xC31ADBAE, 0x527F, 0x4FF5, {0xA2, 0x30, 0xF6, 0x2B, 0xB6, 0x1F, 0xF7, 0x0C}};
+constexpr GUID WAVE_FORMAT_EX_STREAM = {
+    0xC31ADBAE, 0x527F, 0x4FF5, {0xA2, 0x30, 0xF6, 0x2B, 0xB6, 0x1F, 0xF7, 0x0C}};
 
 // A string SAPI allocated for us.
 class CoString {
@@ -136,7 +137,8 @@ class SapiSynthesizer : public SpeechSynthesizer {
       ComPtr<ISpDataKey> attributes;
       if (SUCCEEDED(token->OpenKey(L"Attributes", &attributes))) {
         CoString language;
-        if (SUCCEEDED(attributes->GetStringValue(L"Language", language.out()))) v.languages = languages_from_lcids(language.get());
+        if (SUCCEEDED(attributes->GetStringValue(L"Language", language.out())))
+          v.languages = languages_from_lcids(language.get());
       }
       out.push_back(std::move(v));
     }
@@ -151,7 +153,8 @@ class SapiSynthesizer : public SpeechSynthesizer {
     check(voice->SetRate(sapi_rate(rate_wpm)), "setting the rate");
     if (!voice_id.empty()) {
       ComPtr<ISpObjectToken> token;
-      check(CoCreateInstance(CLSID_SpObjectToken, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&token)), "finding the voice");
+      check(CoCreateInstance(CLSID_SpObjectToken, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&token)),
+            "finding the voice");
       check(token->SetId(nullptr, widen(voice_id).c_str(), FALSE), "finding the voice");
       check(voice->SetVoice(token.Get()), "selecting the voice");
     }
@@ -163,7 +166,8 @@ class SapiSynthesizer : public SpeechSynthesizer {
     format.nBlockAlign = 2;
     format.nAvgBytesPerSec = 22050 * 2;
     ComPtr<ISpStream> stream;
-    check(CoCreateInstance(CLSID_SpStream, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&stream)), "creating the WAV stream");
+    check(CoCreateInstance(CLSID_SpStream, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&stream)),
+          "creating the WAV stream");
     check(stream->BindToFile(wav_path.wstring().c_str(), SPFM_CREATE_ALWAYS, &WAVE_FORMAT_EX_STREAM, &format,
                              SPFEI_ALL_EVENTS),
           "opening the WAV file");

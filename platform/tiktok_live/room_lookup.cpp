@@ -1,9 +1,10 @@
 #include "platform/tiktok_live/room_lookup.h"
-#include "platform/common/json_depth.h"
 
 #include <cctype>
 #include <charconv>
 #include <nlohmann/json.hpp>
+
+#include "platform/common/json_depth.h"
 
 namespace vocarel {
 

@@ -1,10 +1,10 @@
 #include "platform/tiktok_live/sign_fetch.h"
-#include "platform/common/json_depth.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "platform/common/json_depth.h"
 
 namespace vocarel {
 

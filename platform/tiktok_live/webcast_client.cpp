@@ -11,10 +11,10 @@
 
 #include "platform/http/cookie_store.h"
 #include "platform/http/curl_http_client.h"
+#include "platform/net/url.h"
 #include "platform/tiktok_live/awaitable_http.h"
 #include "platform/tiktok_live/room_lookup.h"
 #include "platform/tiktok_live/sign_fetch.h"
-#include "platform/net/url.h"
 #include "platform/tiktok_live/webcast_codec.h"
 #include "platform/tiktok_live/webcast_socket.h"
 

@@ -1,9 +1,9 @@
 #include "platform/youtube_chat/chat_answer.h"
-#include "platform/common/json_depth.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
+
+#include "platform/common/json_depth.h"
 
 namespace vocarel {
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/youtube_chat/json_extract.h"
+
 #include "platform/common/json_depth.h"
 
 namespace vocarel {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/http_client.h"
+#include "platform/common/json_depth.h"
 #include "platform/net/url.h"
 #include "platform/youtube_chat/youtube_page.h"
 #include "platform/youtube_chat/youtube_site.h"
-#include "platform/common/json_depth.h"
 
 namespace vocarel {
 namespace {

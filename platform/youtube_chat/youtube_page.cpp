@@ -4,9 +4,9 @@
 
 #include <limits>
 
+#include "platform/common/json_depth.h"
 #include "platform/youtube_chat/json_extract.h"
 #include "platform/youtube_chat/text_pattern.h"
-#include "platform/common/json_depth.h"
 
 namespace vocarel {
 namespace {

@@ -67,10 +67,11 @@ TEST_F(Narration, CommentLogLineSpeechAndDebugLine) {
                   .hasMatch())
       << last_log_line();
   ASSERT_EQ(h.speech->spoken, (std::vector<Spoken>{{"tiktok", "Ana disse: voce e demais hahaha"}}));
-  EXPECT_TRUE(QRegularExpression(
-                  R"(^\[\d\d:\d\d:\d\d\] lang=pt platform=tiktok kind=comment phrase='Ana disse: voce e demais hahaha'\n$)")
-                  .match(QString::fromStdString(h.read_debug_log()))
-                  .hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(
+          R"(^\[\d\d:\d\d:\d\d\] lang=pt platform=tiktok kind=comment phrase='Ana disse: voce e demais hahaha'\n$)")
+          .match(QString::fromStdString(h.read_debug_log()))
+          .hasMatch())
       << h.read_debug_log();
 }
 
@@ -103,10 +104,11 @@ TEST_F(Narration, PhrasesPerKindLanguageAndNarrator) {
   message("youtube", RecordKind::comment, "Caio", "hi");
   message("tiktok2", RecordKind::share, "Dani", "compartilhou a live");
   EXPECT_EQ(h.speech->spoken,
-            (std::vector<Spoken>{{"tiktok", "Ana enviou 5x Rose"},
-                                 {"tiktok", "Bia just subscribed, thank you so much! Go ahead and drop a like too!"},
-                                 {"youtube", "Caio said: hi"},
-                                 {"tiktok", "Dani shared your live!"}}));
+            (std::vector<Spoken>{
+                {"tiktok", "Ana enviou 5x Rose"},
+                {"tiktok", "Bia just subscribed, thank you so much! Go ahead and drop a like too!"},
+                {"youtube", "Caio said: hi"},
+                {"tiktok", "Dani shared your live!"}}));
 }
 
 TEST_F(Narration, TemplateSyntaxInChatIsNotInterpreted) {
@@ -157,7 +159,8 @@ TEST_F(Narration, LiveDroppedAlertOnlyWhenNothingFollows) {
   status("tiktok", SourceStatus::waiting);
   ASSERT_TRUE(wait_until([&] { return !h.speech->spoken.empty(); }, 3000));
   EXPECT_EQ(h.tones->played, (std::vector<std::pair<int, int>>{{880, 180}, {660, 180}, {440, 260}}));
-  EXPECT_EQ(h.speech->spoken, (std::vector<Spoken>{{"tiktok", "Atencao! A live do TikTok 1 caiu ou terminou!"}}));
+  EXPECT_EQ(h.speech->spoken,
+            (std::vector<Spoken>{{"tiktok", "Atencao! A live do TikTok 1 caiu ou terminou!"}}));
 }
 
 TEST_F(Narration, LiveDroppedLapsesOnAnyLaterStatus) {

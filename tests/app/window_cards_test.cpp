@@ -64,7 +64,8 @@ TEST_F(Cards, DuplicateNeedsTheOtherSwitchOnAndTheOtherSourceForTheFirst) {
   // The first may take a name that the second's entry holds while the second source runs
   // another one: only the second's last start counts for the first.
   Harness other;
-  other.write_config(R"({"tiktok": {"enabled": true, "handle": ""}, "tiktok2": {"enabled": false, "handle": "y"}})");
+  other.write_config(
+      R"({"tiktok": {"enabled": true, "handle": ""}, "tiktok2": {"enabled": false, "handle": "y"}})");
   auto second_app = other.build();
   // The second switched on over an emptied entry, then its name typed without applying:
   // on, but never started.

@@ -18,10 +18,10 @@ int main(int argc, char** argv) {
 
   Harness h;
   h.timings = AppTimings{};  // production delays: this is for looking at
-  h.voices = {{"edge:pt-BR-FranciscaNeural", "Microsoft Francisca Online (Natural) - Portuguese (Brazil)", "Feminina",
-               std::nullopt},
-              {"edge:pt-BR-AntonioNeural", "Microsoft Antonio Online (Natural) - Portuguese (Brazil)", "Masculina",
-               std::nullopt}};
+  h.voices = {{"edge:pt-BR-FranciscaNeural", "Microsoft Francisca Online (Natural) - Portuguese (Brazil)",
+               "Feminina", std::nullopt},
+              {"edge:pt-BR-AntonioNeural", "Microsoft Antonio Online (Natural) - Portuguese (Brazil)",
+               "Masculina", std::nullopt}};
   h.write_config(R"({"language": ")" + language + R"(",
       "tiktok": {"enabled": true, "handle": "@fulano"}, "tiktok2": {"enabled": true, "handle": "fulano"},
       "youtube": {"enabled": true, "handle": "canal_do_fulano"},

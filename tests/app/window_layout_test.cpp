@@ -16,10 +16,12 @@ namespace vocarel::testing {
 namespace {
 
 std::string describe(const QWidget* widget) {
-  const QString text = qobject_cast<const QLabel*>(widget)            ? qobject_cast<const QLabel*>(widget)->text()
-                       : qobject_cast<const QAbstractButton*>(widget) ? qobject_cast<const QAbstractButton*>(widget)->text()
-                                                                      : QString();
-  return (widget->metaObject()->className() + QString(" '") + widget->objectName() + "' \"" + text + "\"").toStdString();
+  const QString text = qobject_cast<const QLabel*>(widget) ? qobject_cast<const QLabel*>(widget)->text()
+                       : qobject_cast<const QAbstractButton*>(widget)
+                           ? qobject_cast<const QAbstractButton*>(widget)->text()
+                           : QString();
+  return (widget->metaObject()->className() + QString(" '") + widget->objectName() + "' \"" + text + "\"")
+      .toStdString();
 }
 
 // Widgets whose text is cut: narrower or lower than their text needs, or reaching past the window.
@@ -30,7 +32,8 @@ std::vector<std::string> cut_texts(QWidget* window) {
     // A read-only entry (the donation key) has to show its whole text: nobody can scroll it by typing.
     if (const auto* entry = qobject_cast<QLineEdit*>(widget); entry && entry->isReadOnly()) {
       const int need = entry->fontMetrics().horizontalAdvance(entry->text()) + 2 * 8 + 2;
-      if (entry->width() < need) problems.push_back("entry too narrow: '" + entry->text().toStdString() + "'");
+      if (entry->width() < need)
+        problems.push_back("entry too narrow: '" + entry->text().toStdString() + "'");
     }
     const auto* label = qobject_cast<QLabel*>(widget);
     const auto* button = qobject_cast<QAbstractButton*>(widget);
@@ -39,7 +42,8 @@ std::vector<std::string> cut_texts(QWidget* window) {
     const QSize need = widget->minimumSizeHint();
     const bool wraps = label && label->wordWrap();
     if (wraps) {
-      if (widget->height() < label->heightForWidth(widget->width())) problems.push_back("wrapped too low: " + describe(widget));
+      if (widget->height() < label->heightForWidth(widget->width()))
+        problems.push_back("wrapped too low: " + describe(widget));
     } else if (widget->width() < need.width() || widget->height() < need.height()) {
       problems.push_back("cut: " + describe(widget) + " " + std::to_string(widget->width()) + "x" +
                          std::to_string(widget->height()) + " < " + std::to_string(need.width()) + "x" +
@@ -55,15 +59,16 @@ class Layout : public WindowTest, public ::testing::WithParamInterface<std::stri
 
 TEST_P(Layout, TextsFitAtDefaultAndMinimumSize) {
   const std::string code = GetParam();
-  h.voices = {{"edge:pt-BR-FranciscaNeural", "Microsoft Francisca Online (Natural) - Portuguese (Brazil)", "Feminina",
-               std::nullopt}};
+  h.voices = {{"edge:pt-BR-FranciscaNeural", "Microsoft Francisca Online (Natural) - Portuguese (Brazil)",
+               "Feminina", std::nullopt}};
   start(R"({"language": ")" + code + R"("})");
   // The longest texts the cards and the voice row show.
   post(StatusEvent{"tiktok", SourceStatus::error, "Usuario um_nome_de_usuario_bem_comprido nao encontrado"});
   post(StatusEvent{"tiktok2", SourceStatus::stopped, ""});
   post(StatusEvent{"tiktok2", SourceStatus::error, t("duplicate_tiktok")});
   post(StatusEvent{"youtube", SourceStatus::waiting, "canal_com_um_nome_longo"});
-  post(VoiceStatusEvent{VoiceStatus::error, "Nao foi possivel abrir o microfone: dispositivo ocupado por outro programa"});
+  post(VoiceStatusEvent{VoiceStatus::error,
+                        "Nao foi possivel abrir o microfone: dispositivo ocupado por outro programa"});
   // Edit mode turned on from the overlay: the edit button shows the longer of its two
   // texts in most languages.
   overlay()._on_right_click();

@@ -70,8 +70,8 @@ TEST_F(Settings, LanguageMenuRelabelsEverythingAndStoresTheCode) {
   post(VoiceStatusEvent{VoiceStatus::listening, ""});
   const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
       {"en", "Stopped", "Connected \u2014 fulano"}, {"es", "Detenido", "Conectado \u2014 fulano"},
-      {"fr", "Arrete", "Connecte \u2014 fulano"},    {"de", "Gestoppt", "Verbunden \u2014 fulano"},
-      {"it", "Fermato", "Connesso \u2014 fulano"},   {"pt", "Parado", "Conectado \u2014 fulano"},
+      {"fr", "Arrete", "Connecte \u2014 fulano"},   {"de", "Gestoppt", "Verbunden \u2014 fulano"},
+      {"it", "Fermato", "Connesso \u2014 fulano"},  {"pt", "Parado", "Conectado \u2014 fulano"},
   };
   QStringList apply_texts;
   for (const auto& [code, stopped, connected] : expected) {
@@ -305,7 +305,8 @@ TEST_F(Settings, FooterLinksAndDonationKey) {
 
 TEST_F(Settings, StoredSettingsReachTheWidgetsWithoutWritingAnything) {
   h.voices = three_voices();
-  const std::string file = R"({"tiktok": {"enabled": false, "handle": "@Ana"}, "tiktok2": {"enabled": true, "handle": "bia"},
+  const std::string file =
+      R"({"tiktok": {"enabled": false, "handle": "@Ana"}, "tiktok2": {"enabled": true, "handle": "bia"},
       "read_comments": false, "read_follows": true, "read_gifts": false, "announce_name": false,
       "volume": 0.4, "rate": 200, "voice_tiktok": "edge:pt-BR-AntonioNeural", "voice_youtube": "nobody",
       "overlay_enabled": false, "overlay_alpha": 0.5, "overlay_geometry": "300x200+-50+10"})";

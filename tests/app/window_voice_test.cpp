@@ -17,22 +17,28 @@ using Calls = std::vector<std::string>;
 
 const std::vector<std::pair<std::string, std::string>> NOTICES = {
     {"pt",
-     "Ao ativar, o microfone fica ouvindo comandos e envia trechos de \u00e1udio ao Google para reconhecimento. "
+     "Ao ativar, o microfone fica ouvindo comandos e envia trechos de \u00e1udio ao Google para "
+     "reconhecimento. "
      "Voc\u00ea pode desligar a qualquer momento. Deseja ativar?"},
     {"en",
-     "When enabled, the microphone listens for commands and sends audio clips to Google for speech recognition. "
+     "When enabled, the microphone listens for commands and sends audio clips to Google for speech "
+     "recognition. "
      "You can disable it at any time. Enable voice commands?"},
     {"es",
-     "Al activar, el micr\u00f3fono escucha comandos y env\u00eda fragmentos de audio a Google para reconocer la "
+     "Al activar, el micr\u00f3fono escucha comandos y env\u00eda fragmentos de audio a Google para "
+     "reconocer la "
      "voz. Puedes desactivarlo cuando quieras. \u00bfActivar?"},
     {"fr",
-     "Le microphone \u00e9coute les commandes et envoie des extraits audio \u00e0 Google pour la reconnaissance "
+     "Le microphone \u00e9coute les commandes et envoie des extraits audio \u00e0 Google pour la "
+     "reconnaissance "
      "vocale. Vous pouvez le d\u00e9sactiver \u00e0 tout moment. Activer ?"},
     {"de",
-     "Das Mikrofon h\u00f6rt auf Befehle und sendet Audioausschnitte zur Spracherkennung an Google. Sie k\u00f6nnen "
+     "Das Mikrofon h\u00f6rt auf Befehle und sendet Audioausschnitte zur Spracherkennung an Google. Sie "
+     "k\u00f6nnen "
      "es jederzeit deaktivieren. Aktivieren?"},
     {"it",
-     "Il microfono ascolta i comandi e invia clip audio a Google per il riconoscimento vocale. Puoi disattivarlo in "
+     "Il microfono ascolta i comandi e invia clip audio a Google per il riconoscimento vocale. Puoi "
+     "disattivarlo in "
      "qualsiasi momento. Attivare?"},
 };
 
@@ -84,7 +90,7 @@ TEST_F(Voice, ConsentGivenOnceIsNeverAskedAgain) {
   start(R"({"voice_commands_enabled": true, "voice_commands_consent": true})");
   EXPECT_TRUE(voice_switch()->isChecked());
   EXPECT_EQ(h.listener->calls, Calls{"start"});  // the last step of the launch
-  flip();                                         // off: consent stays
+  flip();                                        // off: consent stays
   EXPECT_EQ(stored()["voice_commands_enabled"], false);
   EXPECT_EQ(stored()["voice_commands_consent"], true);
   flip();

@@ -1,10 +1,11 @@
 // JSON from outside is refused when it nests deeper than the stack can copy or write.
+#include "platform/common/json_depth.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/config.h"
-#include "platform/common/json_depth.h"
 
 namespace vocarel {
 namespace {

@@ -2,7 +2,6 @@
 // rewrite keeps text valid, leaves text without an ASCII letter alone, and applied to its
 // own result changes nothing more (every replacement is a word no rule matches).
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "core/text_normalize.h"
@@ -20,7 +19,8 @@ bool valid_utf8(const std::string& text) {
 }
 
 bool has_ascii_letter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // is read must be usable as it is: an id of the right form, a count that is a count, and a
 // context and continuation that go into the chat request without throwing.
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/http/utf8_text.h"
@@ -39,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(config.context.is_null() || config.context.is_object());
   // What the chat reader builds from it: the request body, and the key for the address.
   nlohmann::json context = config.context.is_object() ? config.context : nlohmann::json::object();
-  if (!context.contains("client") || !context["client"].is_object()) context["client"] = nlohmann::json::object();
+  if (!context.contains("client") || !context["client"].is_object())
+    context["client"] = nlohmann::json::object();
   context["client"]["clientVersion"] = config.client_version;
   const std::string body = "{\"context\":" + context.dump() +
                            ",\"continuation\":" + nlohmann::json(config.continuation).dump() + "}";

@@ -46,10 +46,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--edit") edit = true;
-    else if (arg == "--alpha" && has_value) alpha = std::stod(argv[++i]);
-    else if (arg == "--geometry" && has_value) geometry = argv[++i];
-    else if (arg == "--quit-after-ms" && has_value) quit_after_ms = std::stoi(argv[++i]);
+    if (arg == "--edit")
+      edit = true;
+    else if (arg == "--alpha" && has_value)
+      alpha = std::stod(argv[++i]);
+    else if (arg == "--geometry" && has_value)
+      geometry = argv[++i];
+    else if (arg == "--quit-after-ms" && has_value)
+      quit_after_ms = std::stoi(argv[++i]);
   }
 
   Scene scene;
@@ -62,8 +66,8 @@ int main(int argc, char** argv) {
   overlay.set_alpha(alpha);
   overlay.set_editable(edit);
   overlay.set_viewer_counts({{"tiktok", 1234567}, {"tiktok2", 0}, {"youtube", 1500}});
-  overlay.set_top_viewers({"TikTok 1: ana", "TikTok 1: bia_gamer", "TikTok 1: duda.oficial",
-                           "TikTok 2: caio", "TikTok 2: eduardo_streams"});
+  overlay.set_top_viewers({"TikTok 1: ana", "TikTok 1: bia_gamer", "TikTok 1: duda.oficial", "TikTok 2: caio",
+                           "TikTok 2: eduardo_streams"});
   overlay.add_message("tiktok", vocarel::RecordKind::comment, "ana", "boa noite chat!");
   overlay.add_message("youtube", vocarel::RecordKind::comment, "Marcos Silva", "que jogada kkkkkkk");
   overlay.add_message("tiktok2", vocarel::RecordKind::follow, "caio", "");

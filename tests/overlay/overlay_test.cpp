@@ -58,8 +58,8 @@ TEST_F(OverlayTest, StartsHiddenAtDefaultsAndIgnoresBadGeometry) {
   EXPECT_TRUE(overlay->keep_on_top_timer().isActive());
   EXPECT_EQ(overlay->keep_on_top_timer().interval(), 400);
 
-  for (const char* bad : {"", "abc", "420x260", "420x260+80", "0x260+80+80", "420x260+80+80 ",
-                          "420x260-80+80", "x+1+1"}) {
+  for (const char* bad :
+       {"", "abc", "420x260", "420x260+80", "0x260+80+80", "420x260+80+80 ", "420x260-80+80", "x+1+1"}) {
     overlay->set_geometry(bad);
     EXPECT_EQ(overlay->get_geometry(), "420x260+80+80") << bad;
   }
@@ -80,8 +80,8 @@ TEST_F(OverlayTest, GeometryRoundTripsAndMayGoBelowGripMinimum) {
 }
 
 TEST_F(OverlayTest, AlphaIsHeldWithinBounds) {
-  const std::pair<double, double> cases[] = {
-      {0.05, 0.1}, {1.5, 1.0}, {0.2, 0.2}, {0.1, 0.1}, {1.0, 1.0}, {-3, 0.1}, {INFINITY, 1.0}};
+  const std::pair<double, double> cases[] = {{0.05, 0.1}, {1.5, 1.0}, {0.2, 0.2},     {0.1, 0.1},
+                                             {1.0, 1.0},  {-3, 0.1},  {INFINITY, 1.0}};
   for (const auto& [given, held] : cases) {
     overlay->set_alpha(given);
     EXPECT_DOUBLE_EQ(overlay->alpha(), held) << given;
@@ -219,7 +219,8 @@ TEST_F(OverlayTest, HandlersOutsideEditModeDoNothing) {
 TEST_F(OverlayTest, InformationLinesFollowTheirSetters) {
   overlay->set_viewer_counts({{"tiktok", 1500}, {"tiktok2", std::nullopt}, {"youtube", 20}});
   EXPECT_EQ(overlay->viewer_label->text(), "[TikTok] 1.500  [YouTube] 20");
-  overlay->set_viewer_counts({{"tiktok", std::nullopt}, {"tiktok2", std::nullopt}, {"youtube", std::nullopt}});
+  overlay->set_viewer_counts(
+      {{"tiktok", std::nullopt}, {"tiktok2", std::nullopt}, {"youtube", std::nullopt}});
   EXPECT_EQ(overlay->viewer_label->text(), "");
 
   overlay->set_top_viewers({"TikTok 1: <b>ana</b>", "TikTok 2: caio"});

@@ -18,13 +18,15 @@ TEST(EdgeVoiceId, OnlyALowerCasePrefixOfAPresentIdCounts) {
   EXPECT_FALSE(is_edge_voice("EDGE:pt-BR-AntonioNeural"));
   EXPECT_FALSE(is_edge_voice("edge"));
   EXPECT_FALSE(is_edge_voice(" edge:x"));
-  EXPECT_FALSE(is_edge_voice("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Speech\\Voices\\Tokens\\TTS_MS_PT-BR_MARIA_11.0"));
+  EXPECT_FALSE(is_edge_voice(
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Speech\\Voices\\Tokens\\TTS_MS_PT-BR_MARIA_11.0"));
 }
 
 TEST(EdgeRate, WordsPerMinuteBecomeATruncatedClampedSignedPercent) {
   const std::pair<int, const char*> cases[] = {
-      {100, "-42%"}, {150, "-14%"}, {175, "+0%"}, {176, "+0%"}, {174, "+0%"}, {200, "+14%"}, {260, "+48%"},
-      {85, "-50%"},  {0, "-50%"},   {-1000, "-50%"}, {265, "+50%"}, {1000, "+50%"}, {87, "-50%"}, {88, "-49%"},
+      {100, "-42%"}, {150, "-14%"},  {175, "+0%"}, {176, "+0%"}, {174, "+0%"},
+      {200, "+14%"}, {260, "+48%"},  {85, "-50%"}, {0, "-50%"},  {-1000, "-50%"},
+      {265, "+50%"}, {1000, "+50%"}, {87, "-50%"}, {88, "-49%"},
   };
   for (const auto& [rate, expected] : cases) EXPECT_EQ(_rate_to_percent(rate), expected) << rate;
 }
@@ -32,9 +34,10 @@ TEST(EdgeRate, WordsPerMinuteBecomeATruncatedClampedSignedPercent) {
 TEST(EdgeCatalogue, TwelveVoicesInTableOrderWithIdsNamesAndLabels) {
   const auto voices = list_edge_voices();
   ASSERT_EQ(voices.size(), 12u);
-  const char* ids[] = {"pt-BR-AntonioNeural", "pt-BR-FranciscaNeural", "en-US-GuyNeural",   "en-US-AriaNeural",
-                       "es-ES-AlvaroNeural",  "es-ES-ElviraNeural",    "fr-FR-HenriNeural", "fr-FR-DeniseNeural",
-                       "de-DE-ConradNeural",  "de-DE-KatjaNeural",     "it-IT-DiegoNeural", "it-IT-ElsaNeural"};
+  const char* ids[] = {"pt-BR-AntonioNeural", "pt-BR-FranciscaNeural", "en-US-GuyNeural",
+                       "en-US-AriaNeural",    "es-ES-AlvaroNeural",    "es-ES-ElviraNeural",
+                       "fr-FR-HenriNeural",   "fr-FR-DeniseNeural",    "de-DE-ConradNeural",
+                       "de-DE-KatjaNeural",   "it-IT-DiegoNeural",     "it-IT-ElsaNeural"};
   for (std::size_t i = 0; i < 12; ++i) {
     EXPECT_EQ(voices[i].id, std::string("edge:") + ids[i]);
     EXPECT_EQ(voices[i].gender, i % 2 == 0 ? "Masculina" : "Feminina");
@@ -48,7 +51,8 @@ TEST(EdgeCatalogue, TwelveVoicesInTableOrderWithIdsNamesAndLabels) {
 
 class ListedSynthesizer : public SpeechSynthesizer {
  public:
-  explicit ListedSynthesizer(std::vector<SynthVoice> voices, bool fail = false) : _voices(std::move(voices)), _fail(fail) {}
+  explicit ListedSynthesizer(std::vector<SynthVoice> voices, bool fail = false)
+      : _voices(std::move(voices)), _fail(fail) {}
   std::vector<SynthVoice> voices() override {
     if (_fail) throw std::runtime_error("voice registry unreadable");
     return _voices;
@@ -68,10 +72,10 @@ TEST(Catalogue, LocalVoicesKeepTheirOrderAndAreClassifiedByNameBeforeTheOnlineOn
   const std::pair<const char*, const char*> cases[] = {
       {"Microsoft Zira Desktop", "Feminina"},
       {"ZIRA", "Feminina"},
-      {"Some Female Voice", "Feminina"},          // contains "male" too
-      {"Daniel and Maria", "Feminina"},           // a female word wins
-      {"Microsoft Daniela", "Masculina"},         // contains "daniel"
-      {"Mariana", "Feminina"},                    // contains "maria"
+      {"Some Female Voice", "Feminina"},   // contains "male" too
+      {"Daniel and Maria", "Feminina"},    // a female word wins
+      {"Microsoft Daniela", "Masculina"},  // contains "daniel"
+      {"Mariana", "Feminina"},             // contains "maria"
       {"Microsoft Helena Desktop", "Feminina"},
       {"Guy Incognito", "Masculina"},
       {"Portuguese (Brazil)", ""},
@@ -101,7 +105,9 @@ TEST(Catalogue, AMissingOrFailingSynthesizerStillLeavesTheTwelveOnlineVoicesAndS
   const SynthesizerFactory cannot_open = []() -> std::unique_ptr<SpeechSynthesizer> {
     throw std::runtime_error("SAPI: creating the voice failed");
   };
-  const SynthesizerFactory cannot_list = [] { return std::make_unique<ListedSynthesizer>(std::vector<SynthVoice>{}, true); };
+  const SynthesizerFactory cannot_list = [] {
+    return std::make_unique<ListedSynthesizer>(std::vector<SynthVoice>{}, true);
+  };
   const std::pair<SynthesizerFactory, const char*> cases[] = {
       {cannot_open, "SAPI: creating the voice failed"},
       {cannot_list, "voice registry unreadable"},

@@ -98,7 +98,8 @@ TEST(EdgeClient, FaultsOfTheServiceFailThePhraseWithAClearReason) {
     const char* reason;
   } cases[] = {
       {FakeEdgeServer::Behaviour::forbid_always, "en-US-AriaNeural", "refused the request again"},
-      {FakeEdgeServer::Behaviour::close_before_turn_end, "en-US-AriaNeural", "closed the connection before the speech"},
+      {FakeEdgeServer::Behaviour::close_before_turn_end, "en-US-AriaNeural",
+       "closed the connection before the speech"},
       {FakeEdgeServer::Behaviour::no_audio, "en-US-AriaNeural", "no audio was received"},
       {FakeEdgeServer::Behaviour::speak, "xx-XX-NobodyNeural", "no audio was received"},  // unknown voice
       {FakeEdgeServer::Behaviour::reject_ssml, "en-US-AriaNeural", "SSML is invalid"},
@@ -129,10 +130,14 @@ TEST(EdgeClient, AStalledServiceTimesOutAndAnUnreachableOneFailsAtOnce) {
   EdgeTtsOptions options;
   options.service_url = unreachable_url;
   options.skew = rig.skew;
-  EXPECT_NE(error_of([&] { EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%"); }).find("cannot connect"),
+  EXPECT_NE(error_of([&] {
+              EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%");
+            }).find("cannot connect"),
             std::string::npos);
   options.service_url = "https://example.invalid/";
-  EXPECT_NE(error_of([&] { EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%"); }).find("invalid online voice service address"),
+  EXPECT_NE(error_of([&] {
+              EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%");
+            }).find("invalid online voice service address"),
             std::string::npos);
 }
 
@@ -148,7 +153,8 @@ class SelfSignedTlsServer {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
     SSL_CTX_use_certificate(_context.native_handle(), cert);
@@ -165,7 +171,9 @@ class SelfSignedTlsServer {
     });
   }
   ~SelfSignedTlsServer() { _thread.join(); }
-  std::string url() const { return "wss://127.0.0.1:" + std::to_string(_acceptor.local_endpoint().port()) + "/tts"; }
+  std::string url() const {
+    return "wss://127.0.0.1:" + std::to_string(_acceptor.local_endpoint().port()) + "/tts";
+  }
 
  private:
   boost::asio::io_context _io;
@@ -180,14 +188,16 @@ TEST(EdgeClient, AServerCertificateThatIsNotTrustedIsRefused) {
   options.service_url = server.url();
   options.timings = {2000, 2000};
   options.skew = std::make_shared<ClockSkew>();
-  const std::string error = error_of([&] { EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%"); });
+  const std::string error =
+      error_of([&] { EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%"); });
   EXPECT_NE(error.find("TLS handshake"), std::string::npos) << error;
   EXPECT_NE(error.find("certificate verify failed"), std::string::npos) << error;
 }
 
 TEST(EdgeClient, EmptyTextIsRefusedWithoutAskingTheService) {
   ClientRig rig;
-  EXPECT_NE(error_of([&] { rig.client().synthesize(" \n", "en-US-AriaNeural", "+0%"); }).find("empty"), std::string::npos);
+  EXPECT_NE(error_of([&] { rig.client().synthesize(" \n", "en-US-AriaNeural", "+0%"); }).find("empty"),
+            std::string::npos);
   EXPECT_TRUE(rig.server.received().empty());
 }
 
@@ -199,7 +209,8 @@ TEST(EdgeEngine, SynthToMp3StripsThePrefixAndWritesTheFileWhole) {
   synth_to_mp3("tudo bem?", "edge:pt-BR-FranciscaNeural", file, 100);
   EXPECT_EQ(test::read_file_bytes(file.string()), fixture_mp3());
   const auto ssml = rig.server.received().at(0).text_frames.at(1);
-  EXPECT_NE(ssml.find("(pt-BR, FranciscaNeural)'><prosody pitch='+0Hz' rate='-42%'"), std::string::npos) << ssml;
+  EXPECT_NE(ssml.find("(pt-BR, FranciscaNeural)'><prosody pitch='+0Hz' rate='-42%'"), std::string::npos)
+      << ssml;
 
   // A failed synthesis leaves the earlier file as it was and reports the failure.
   rig.server.set_behaviour(FakeEdgeServer::Behaviour::no_audio);

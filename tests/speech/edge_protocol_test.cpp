@@ -28,7 +28,12 @@ TEST(Ssml, ChatTextIsEscapedAndControlCharactersBecomeSpaces) {
       {"<&", "&lt;&amp;"},
       {"\"quoted\" 'single'", "&quot;quoted&quot; &apos;single&apos;"},
       {"&amp;", "&amp;amp;"},  // already-escaped text is still text
-      {std::string("a\x0b" "b\x01" "c\x1f" "d") + '\0' + "e", "a b c d e"},
+      {std::string("a\x0b"
+                   "b\x01"
+                   "c\x1f"
+                   "d") +
+           '\0' + "e",
+       "a b c d e"},
       {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
       {"olá, você 😀", "olá, você 😀"},
       {"</prosody><voice name='x'>", "&lt;/prosody&gt;&lt;voice name=&apos;x&apos;&gt;"},
@@ -37,7 +42,8 @@ TEST(Ssml, ChatTextIsEscapedAndControlCharactersBecomeSpaces) {
 }
 
 TEST(Ssml, VoiceNamesAreExpandedAsEdgeSendsThem) {
-  EXPECT_EQ(long_voice_name("pt-BR-AntonioNeural"), "Microsoft Server Speech Text to Speech Voice (pt-BR, AntonioNeural)");
+  EXPECT_EQ(long_voice_name("pt-BR-AntonioNeural"),
+            "Microsoft Server Speech Text to Speech Voice (pt-BR, AntonioNeural)");
   EXPECT_EQ(long_voice_name("zh-CN-liaoning-XiaobeiNeural"),
             "Microsoft Server Speech Text to Speech Voice (zh-CN-liaoning, XiaobeiNeural)");
   EXPECT_EQ(long_voice_name("not a voice"), "not a voice");
@@ -73,8 +79,9 @@ TEST(HttpDate, Rfc1123DatesAreReadAndAnythingElseIsAbsent) {
   EXPECT_EQ(parse_http_date("Thu, 01 Jan 1970 00:00:00 GMT"), 0);
   EXPECT_EQ(parse_http_date("Mon, 04 Nov 2024 15:20:12 GMT"), 1730733612);
   EXPECT_EQ(parse_http_date("Sat, 29 Feb 2028 23:59:59 GMT"), 1835481599);
-  for (const char* bad : {"", "garbage", "Thu, 11 Foo 2025 14:30:05 GMT", "Thu, 11 Dec 2025 14:30:05 CET",
-                          "Thu, 11 Dec 2025 25:30:05 GMT", "Thu, 11 Dec 2025 14:30:05 GMT trailing", "Thu, 11 Dec"})
+  for (const char* bad :
+       {"", "garbage", "Thu, 11 Foo 2025 14:30:05 GMT", "Thu, 11 Dec 2025 14:30:05 CET",
+        "Thu, 11 Dec 2025 25:30:05 GMT", "Thu, 11 Dec 2025 14:30:05 GMT trailing", "Thu, 11 Dec"})
     EXPECT_FALSE(parse_http_date(bad)) << bad;
 }
 

@@ -26,7 +26,8 @@ double expected_local_seconds(const std::string& text) {
   make_speech_synthesizer()->render_to_wav(text, file, 175, "");
   const auto audio = read_wav_file(file);
   std::size_t sound = 0;
-  for (std::size_t i = 0; i + 1 < audio.frames.size(); i += 2) sound += (audio.frames[i] | audio.frames[i + 1]) != 0;
+  for (std::size_t i = 0; i + 1 < audio.frames.size(); i += 2)
+    sound += (audio.frames[i] | audio.frames[i + 1]) != 0;
   return static_cast<double>(sound) / audio.frame_rate;
 }
 
@@ -104,11 +105,13 @@ TEST(SpeechEngine, LocalAndOnlinePhrasesOfTwoNarratorsComeOutInQueueOrder) {
   std::this_thread::sleep_for(150ms);  // the driver writes its last buffers
   const std::string out = testing::internal::GetCapturedStdout();
 
-  EXPECT_EQ(out, "[TTS erro] no audio was received from the online voice service (is the voice name right?)\n");
+  EXPECT_EQ(out,
+            "[TTS erro] no audio was received from the online voice service (is the voice name right?)\n");
   const auto samples = disk.since(mark);
   const auto [tone_start, tone_frames] = find_tone(samples);
   EXPECT_NEAR(test::seconds(tone_frames), 0.5, 0.08);
-  const std::vector<std::int16_t> before(samples.begin(), samples.begin() + tone_start * test::OUTPUT_CHANNELS);
+  const std::vector<std::int16_t> before(samples.begin(),
+                                         samples.begin() + tone_start * test::OUTPUT_CHANNELS);
   const std::vector<std::int16_t> after(samples.begin() + (tone_start + tone_frames) * test::OUTPUT_CHANNELS,
                                         samples.end());
   const double before_s = test::seconds(test::non_silent_frames(before));

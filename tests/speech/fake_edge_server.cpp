@@ -1,12 +1,12 @@
 #include "tests/speech/fake_edge_server.h"
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -27,7 +27,8 @@ namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
 std::int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string http_date(std::int64_t unix_seconds) {
@@ -52,8 +53,9 @@ std::string query_value(const std::string& target, const std::string& key) {
 }
 
 std::string text_message(const std::string& path, const std::string& body) {
-  return "X-RequestId:0123456789abcdef0123456789abcdef\r\nContent-Type:application/json; charset=utf-8\r\nPath:" + path +
-         "\r\n\r\n" + body;
+  return "X-RequestId:0123456789abcdef0123456789abcdef\r\nContent-Type:application/json; "
+         "charset=utf-8\r\nPath:" +
+         path + "\r\n\r\n" + body;
 }
 
 std::string audio_message(const std::string& payload) {
@@ -68,7 +70,8 @@ std::string audio_message(const std::string& payload) {
 
 bool known_voice(const std::string& ssml) {
   for (const auto& row : EDGE_VOICES)
-    if (ssml.find("<voice name='" + edge_tts::long_voice_name(row.name) + "'>") != std::string::npos) return true;
+    if (ssml.find("<voice name='" + edge_tts::long_voice_name(row.name) + "'>") != std::string::npos)
+      return true;
   return false;
 }
 
@@ -144,7 +147,8 @@ void FakeEdgeServer::handle(Connection& connection) {
   const std::int64_t server_now = unix_now() + _clock_offset_s;
   const std::string token = query_value(seen.target, "Sec-MS-GEC");
   // The token of the current 5-minute window, or of a neighbour when the call straddles a boundary.
-  seen.token_valid = token == edge_tts::sec_ms_gec(server_now) || token == edge_tts::sec_ms_gec(server_now - 300) ||
+  seen.token_valid = token == edge_tts::sec_ms_gec(server_now) ||
+                     token == edge_tts::sec_ms_gec(server_now - 300) ||
                      token == edge_tts::sec_ms_gec(server_now + 300);
   const auto record = [&] {
     std::lock_guard lock(_mutex);

@@ -27,7 +27,7 @@ class FakeEdgeServer {
     std::string target;
     std::map<std::string, std::string> headers;  // upgrade request headers, names lower-case
     bool token_valid = false;
-    std::vector<std::string> text_frames;        // speech.config and ssml, as sent
+    std::vector<std::string> text_frames;  // speech.config and ssml, as sent
   };
 
   explicit FakeEdgeServer(std::string mp3);

@@ -23,7 +23,9 @@ test::DiskAudio& disk() {
   return audio;
 }
 
-std::filesystem::path temp_file(const std::string& name) { return std::filesystem::temp_directory_path() / name; }
+std::filesystem::path temp_file(const std::string& name) {
+  return std::filesystem::temp_directory_path() / name;
+}
 
 double wav_seconds(const std::filesystem::path& file) {
   const auto audio = read_wav_file(file);
@@ -87,7 +89,8 @@ TEST(Espeak, InstancesOnSeveralThreadsDoNotDisturbEachOther) {
       // Each thread uses its own rate, which another thread's phrase must not change.
       const int rate = t % 2 ? 350 : 175;
       for (int i = 0; i < 5; ++i)
-        make_speech_synthesizer()->render_to_wav("the quick brown fox jumps over the lazy dog", file, rate, "");
+        make_speech_synthesizer()->render_to_wav("the quick brown fox jumps over the lazy dog", file, rate,
+                                                 "");
       lengths[t] = wav_seconds(file);
     });
   for (auto& t : threads) t.join();

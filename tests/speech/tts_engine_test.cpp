@@ -28,8 +28,8 @@ struct Journal {
     double volume = 0;
     std::vector<std::int16_t> samples;  // what play_wav found in the file
 
-    static Entry of(std::string step, std::string text = "", std::string voice = "", std::filesystem::path file = {},
-                    int rate = 0) {
+    static Entry of(std::string step, std::string text = "", std::string voice = "",
+                    std::filesystem::path file = {}, int rate = 0) {
       Entry e;
       e.step = std::move(step);
       e.text = std::move(text);
@@ -46,7 +46,7 @@ struct Journal {
   std::map<std::string, bool> gates;  // text -> held while true
   std::vector<std::int16_t> rendered = {1000, -12000, 12000};
   std::map<std::string, std::function<void()>> failures;  // "text@step" -> what goes wrong there
-  std::set<std::string> float_texts;  // texts rendered as floating-point WAV
+  std::set<std::string> float_texts;                      // texts rendered as floating-point WAV
 
   void add(Entry e) {
     std::unique_lock lock(mutex);
@@ -69,7 +69,8 @@ struct Journal {
       for (const auto& e : entries) n += e.step == step;
       return n;
     };
-    EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return seen() >= count; })) << "waiting for " << count << " " << step;
+    EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return seen() >= count; }))
+        << "waiting for " << count << " " << step;
     return entries;
   }
   void hold(const std::string& text) {
@@ -130,13 +131,16 @@ struct Rig {
       {
         std::lock_guard lock(j->mutex);
         for (auto it = j->entries.rbegin(); it != j->entries.rend(); ++it)
-          if (it->step == "render") { e.text = it->text; break; }
+          if (it->step == "render") {
+            e.text = it->text;
+            break;
+          }
       }
       j->fail_if_asked(e.text, "play_wav");
       j->add(std::move(e));
     };
-    parts.synth_to_mp3 = [j](const std::string& text, const std::string& voice, const std::filesystem::path& file,
-                             int rate) {
+    parts.synth_to_mp3 = [j](const std::string& text, const std::string& voice,
+                             const std::filesystem::path& file, int rate) {
       j->fail_if_asked(text, "synth_mp3");
       j->add(Journal::Entry::of("synth_mp3", text, voice, file, rate));
     };
@@ -147,7 +151,10 @@ struct Rig {
       {
         std::lock_guard lock(j->mutex);
         for (auto it = j->entries.rbegin(); it != j->entries.rend(); ++it)
-          if (it->step == "synth_mp3") { e.text = it->text; break; }
+          if (it->step == "synth_mp3") {
+            e.text = it->text;
+            break;
+          }
       }
       j->fail_if_asked(e.text, "play_mp3");
       j->add(std::move(e));
@@ -176,8 +183,8 @@ TEST(SpeechQueue, NarratorsShareOneQueueInArrivalOrderEachWithItsOwnRecordAndFil
 
   std::vector<std::string> order;
   for (const auto& e : entries) order.push_back(e.step + ":" + e.text);
-  EXPECT_EQ(order, (std::vector<std::string>{"render:t1", "play_wav:t1", "synth_mp3:y1", "play_mp3:y1", "render:t2",
-                                             "play_wav:t2", "synth_mp3:y2", "play_mp3:y2"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"render:t1", "play_wav:t1", "synth_mp3:y1", "play_mp3:y1",
+                                             "render:t2", "play_wav:t2", "synth_mp3:y2", "play_mp3:y2"}));
   for (const auto& e : only(entries, "render")) {
     EXPECT_EQ(e.rate, 175);
     EXPECT_EQ(e.voice, "");
@@ -288,16 +295,22 @@ TEST(SpeechQueue, ThePhrasesOfManyThreadsAreAllSpokenInEachThreadsOrder) {
   Rig rig("threads");
   rig.journal->rendered = {1};
   constexpr int PER_THREAD = 150;
-  std::thread a([&] { for (int i = 0; i < PER_THREAD; ++i) rig.engine->speak("tiktok", "a" + std::to_string(i)); });
-  std::thread b([&] { for (int i = 0; i < PER_THREAD; ++i) rig.engine->speak("youtube", "b" + std::to_string(i)); });
+  std::thread a([&] {
+    for (int i = 0; i < PER_THREAD; ++i) rig.engine->speak("tiktok", "a" + std::to_string(i));
+  });
+  std::thread b([&] {
+    for (int i = 0; i < PER_THREAD; ++i) rig.engine->speak("youtube", "b" + std::to_string(i));
+  });
   a.join();
   b.join();
   const auto played = only(rig.journal->wait_for(2 * PER_THREAD, "play_wav"), "play_wav");
   ASSERT_EQ(played.size(), 2u * PER_THREAD);
   int next_a = 0, next_b = 0;
   for (const auto& e : played) {
-    if (e.text[0] == 'a') EXPECT_EQ(e.text, "a" + std::to_string(next_a++));
-    else EXPECT_EQ(e.text, "b" + std::to_string(next_b++));
+    if (e.text[0] == 'a')
+      EXPECT_EQ(e.text, "a" + std::to_string(next_a++));
+    else
+      EXPECT_EQ(e.text, "b" + std::to_string(next_b++));
   }
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 std::vector<std::uint8_t> le_bytes(std::int64_t value, int width) {
   std::vector<std::uint8_t> out;
-  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
+  for (int i = 0; i < width; ++i)
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
   return out;
 }
 
@@ -20,7 +21,8 @@ std::int64_t sample_at(const WavAudio& audio, std::size_t index) {
   std::uint64_t raw = 0;
   for (int b = 0; b < w; ++b) raw |= static_cast<std::uint64_t>(audio.frames[index * w + b]) << (8 * b);
   if (w == 1) return static_cast<std::int64_t>(raw);  // unsigned
-  if (raw & (std::uint64_t{1} << (8 * w - 1))) return static_cast<std::int64_t>(raw) - (std::int64_t{1} << (8 * w));
+  if (raw & (std::uint64_t{1} << (8 * w - 1)))
+    return static_cast<std::int64_t>(raw) - (std::int64_t{1} << (8 * w));
   return static_cast<std::int64_t>(raw);
 }
 
@@ -34,14 +36,25 @@ struct ScaleCase {
 TEST(WavScale, SamplesAreMultipliedAndClippedToTheirWidth) {
   const ScaleCase cases[] = {
       // Local voice at volume 1.0 (gain 3).
-      {2, 3.0, 12000, 32767}, {2, 3.0, -12000, -32768}, {2, 3.0, 1000, 3000}, {2, 3.0, 0, 0},
+      {2, 3.0, 12000, 32767},
+      {2, 3.0, -12000, -32768},
+      {2, 3.0, 1000, 3000},
+      {2, 3.0, 0, 0},
       {2, 0.0, 32767, 0},  // volume 0: silence
       {2, 6.0, -32768, -32768},
       // 1-byte samples are unsigned around 128.
-      {1, 3.0, 128, 128}, {1, 3.0, 138, 158}, {1, 3.0, 200, 255}, {1, 3.0, 100, 44}, {1, 3.0, 0, 0},
+      {1, 3.0, 128, 128},
+      {1, 3.0, 138, 158},
+      {1, 3.0, 200, 255},
+      {1, 3.0, 100, 44},
+      {1, 3.0, 0, 0},
       {1, 0.0, 255, 128},
-      {3, 3.0, 3'000'000, 8'388'607}, {3, 3.0, -3'000'000, -8'388'608}, {3, 3.0, -1000, -3000},
-      {4, 3.0, 1'000'000'000, 2'147'483'647}, {4, 3.0, -1'000'000'000, -2'147'483'648LL}, {4, 3.0, -5, -15},
+      {3, 3.0, 3'000'000, 8'388'607},
+      {3, 3.0, -3'000'000, -8'388'608},
+      {3, 3.0, -1000, -3000},
+      {4, 3.0, 1'000'000'000, 2'147'483'647},
+      {4, 3.0, -1'000'000'000, -2'147'483'648LL},
+      {4, 3.0, -5, -15},
   };
   for (const auto& c : cases) {
     auto audio = make_pcm_wav(1, c.width, 22050, le_bytes(c.in, c.width));
@@ -64,15 +77,29 @@ TEST(WavScale, EveryChannelIsScaledAndTheFrameCountKept) {
 }
 
 // A WAV with an extensible format chunk, a LIST chunk of odd size before the data, and padding.
-std::vector<std::uint8_t> extensible_wav(std::uint16_t subformat, std::uint16_t bits, std::vector<std::uint8_t> data) {
-  auto put16 = [](std::vector<std::uint8_t>& v, std::uint16_t x) { v.push_back(x & 0xFF); v.push_back(x >> 8); };
-  auto put32 = [](std::vector<std::uint8_t>& v, std::uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 0xFF); };
+std::vector<std::uint8_t> extensible_wav(std::uint16_t subformat, std::uint16_t bits,
+                                         std::vector<std::uint8_t> data) {
+  auto put16 = [](std::vector<std::uint8_t>& v, std::uint16_t x) {
+    v.push_back(x & 0xFF);
+    v.push_back(x >> 8);
+  };
+  auto put32 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 0xFF);
+  };
   std::vector<std::uint8_t> fmt;
   const std::uint16_t width = bits / 8, channels = 1;
-  put16(fmt, 0xFFFE); put16(fmt, channels); put32(fmt, 16000); put32(fmt, 16000 * width); put16(fmt, width);
-  put16(fmt, bits); put16(fmt, 22); put16(fmt, bits); put32(fmt, 4);
+  put16(fmt, 0xFFFE);
+  put16(fmt, channels);
+  put32(fmt, 16000);
+  put32(fmt, 16000 * width);
+  put16(fmt, width);
+  put16(fmt, bits);
+  put16(fmt, 22);
+  put16(fmt, bits);
+  put32(fmt, 4);
   put16(fmt, subformat);
-  const std::uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  const std::uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
   fmt.insert(fmt.end(), tail, tail + 14);
   std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
   put32(out, static_cast<std::uint32_t>(fmt.size()));
@@ -127,7 +154,7 @@ TEST(WavParse, EncodingsThatAreNotIntegerPcmAreRefusedWithTheirName) {
   }
   // 40-bit samples have no integer type here.
   auto wide = pcm16;
-  wide[32] = 5;  // block align
+  wide[32] = 5;   // block align
   wide[34] = 40;  // bits per sample
   std::string error;
   EXPECT_FALSE(parse_wav(wide, &error));

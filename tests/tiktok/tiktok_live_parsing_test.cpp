@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
+#include "platform/net/url.h"
 #include "platform/tiktok_live/gzip.h"
 #include "platform/tiktok_live/room_lookup.h"
 #include "platform/tiktok_live/sign_fetch.h"
 #include "platform/tiktok_live/tiktok_live_settings.h"
-#include "platform/net/url.h"
 #include "platform/tiktok_live/webcast_codec.h"
 #include "tests/tiktok/fake_tiktok.h"
 #include "tests/tiktok/wire.h"

@@ -1,11 +1,10 @@
 // The libcurl client against the fake site on 127.0.0.1: what it sends, what it reads,
 // and how each fault ends a request.
-#include "platform/http/curl_http_client.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "platform/http/curl_http_client.h"
 #include "tests/youtube/fake_youtube.h"
 
 namespace vocarel::testing {
