@@ -21,8 +21,6 @@ CurlApi load() {
   library.bind(api.easy_reset, "curl_easy_reset");
   library.bind(api.easy_cleanup, "curl_easy_cleanup");
   library.bind(api.easy_strerror, "curl_easy_strerror");
-  library.bind(api.easy_escape, "curl_easy_escape");
-  library.bind(api.free, "curl_free");
   library.bind(api.slist_append, "curl_slist_append");
   library.bind(api.slist_free_all, "curl_slist_free_all");
   library.bind(api.multi_init, "curl_multi_init");

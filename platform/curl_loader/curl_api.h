@@ -18,8 +18,6 @@ struct CurlApi {
   void (*easy_reset)(CURL* handle);
   void (*easy_cleanup)(CURL* handle);
   const char* (*easy_strerror)(CURLcode code);
-  char* (*easy_escape)(CURL* handle, const char* text, int length);
-  void (*free)(void* pointer);
   curl_slist* (*slist_append)(curl_slist* list, const char* text);
   void (*slist_free_all)(curl_slist* list);
   // The multi interface, so that a request can wait in short slices and notice a cancel.

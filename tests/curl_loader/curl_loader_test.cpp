@@ -64,8 +64,6 @@ TEST(CurlLoader, SystemLibraryLoadsOnceAndWorks) {
   EXPECT_EQ(&curl_api(), &api);
   CURL* handle = api.easy_init();
   ASSERT_NE(handle, nullptr);
-  std::unique_ptr<char, void (*)(void*)> escaped(api.easy_escape(handle, "a b&c", 5), api.free);
-  EXPECT_STREQ(escaped.get(), "a%20b%26c");
   EXPECT_EQ(api.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 5L), CURLE_OK);
   long status = -1;
   EXPECT_EQ(api.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status), CURLE_OK);
