@@ -65,7 +65,7 @@ struct HttpRequest {
   // For the whole request, redirects included; zero: none beyond the client's time-outs.
   std::chrono::milliseconds timeout{0};
   // A larger (decoded) body ends the request with HttpFailure::body_too_large.
-  std::size_t max_body_bytes = 64u * 1024 * 1024;
+  std::size_t max_body_bytes = std::size_t{64} * 1024 * 1024;
   // The body decoded as UTF-8 with invalid bytes dropped; false keeps the bytes as sent.
   bool text = true;
 };

@@ -35,8 +35,8 @@ std::pair<int, int> centred_origin(int screen_width, int screen_height, int widt
           static_cast<int>(floor_div(screen_height - height, 2))};
 }
 
-VocarelApp::VocarelApp(std::filesystem::path base_dir_, std::filesystem::path data_dir,
-                       AppComponents components, std::string data_error)
+VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::path& data_dir,
+                       AppComponents components, const std::string& data_error)
     : base_dir(std::move(base_dir_)), _components(std::move(components)) {
   // Settings first: the language decides every text built below.
   config = std::make_unique<ConfigManager>(data_dir);

@@ -79,8 +79,8 @@ class VocarelApp : public QObject {
 
  public:
   // data_error: why the data folder could not be used, shown once in the window.
-  VocarelApp(std::filesystem::path base_dir, std::filesystem::path data_dir, AppComponents components,
-             std::string data_error = {});
+  VocarelApp(std::filesystem::path base_dir, const std::filesystem::path& data_dir, AppComponents components,
+             const std::string& data_error = {});
   ~VocarelApp() override;
 
   // Enters the event loop; returns when the main window has been destroyed.

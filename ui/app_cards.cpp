@@ -189,7 +189,12 @@ void VocarelApp::_update_top_viewers() {
   std::vector<std::string> entries;
   for (const auto& [key, label] :
        {std::pair<std::string, std::string>{"tiktok", "TikTok 1"}, {"tiktok2", "TikTok 2"}}) {
-    for (const auto& name : _top_viewers[key]) entries.push_back(label + ": " + name);
+    for (const auto& name : _top_viewers[key]) {
+      std::string entry = label;
+      entry += ": ";
+      entry += name;
+      entries.push_back(std::move(entry));
+    }
   }
   overlay->set_top_viewers(entries);
 }

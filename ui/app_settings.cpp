@@ -143,7 +143,8 @@ void VocarelApp::_build_header(QWidget* parent) {
   language_menu = new QComboBox(header);
   language_menu->setObjectName("language_menu");
   for (const auto& language : LANGUAGES)
-    language_menu->addItem(QString::fromUtf8(language.name.data(), language.name.size()));
+    language_menu->addItem(
+        QString::fromUtf8(language.name.data(), static_cast<qsizetype>(language.name.size())));
   language_menu->setFixedWidth(130);
   row->addWidget(language_menu);
   QObject::connect(language_menu, &QComboBox::activated, this,
@@ -174,10 +175,10 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
                                                     {&var_follows, &chk_follows},
                                                     {&var_gifts, &chk_gifts},
                                                     {&var_announce_name, &chk_announce_name}};
-  for (size_t i = 0; i < std::size(boxes); ++i) {
+  for (const auto& [var, slot] : boxes) {
     auto* box = new QCheckBox(toggles_row);
-    *boxes[i].second = box;
-    boxes[i].first->bind(box);
+    *slot = box;
+    var->bind(box);
     QObject::connect(box, &QCheckBox::clicked, this, [this] { _on_toggle_settings(); });
     toggles->addWidget(box);
   }

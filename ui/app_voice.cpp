@@ -59,7 +59,7 @@ QString quoted(const std::string& phrase) {
 
 // The first character in upper case, all the others in lower case.
 QString capitalized(const std::string& phrase) {
-  const QString text = QString::fromStdString(phrase);
+  QString text = QString::fromStdString(phrase);
   if (text.isEmpty()) return text;
   return text.left(1).toUpper() + text.mid(1).toLower();
 }

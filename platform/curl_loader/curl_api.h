@@ -21,7 +21,7 @@ struct CurlApi {
   curl_slist* (*slist_append)(curl_slist* list, const char* text);
   void (*slist_free_all)(curl_slist* list);
   // The multi interface, so that a request can wait in short slices and notice a cancel.
-  CURLM* (*multi_init)(void);
+  CURLM* (*multi_init)();
   CURLMcode (*multi_add_handle)(CURLM* multi, CURL* handle);
   CURLMcode (*multi_remove_handle)(CURLM* multi, CURL* handle);
   CURLMcode (*multi_perform)(CURLM* multi, int* running);

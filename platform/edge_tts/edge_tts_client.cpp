@@ -177,7 +177,7 @@ Attempt run_attempt(const Request& request) {
   std::optional<Attempt> result;
   std::exception_ptr failure;
   net::co_spawn(io, converse(request), [&](std::exception_ptr error, Attempt attempt) {
-    failure = error;
+    failure = std::move(error);
     result = std::move(attempt);
     io.stop();  // a system resolver answering after the deadline must not hold the phrase
   });

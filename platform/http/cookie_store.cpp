@@ -104,7 +104,8 @@ std::optional<CookieStore::Clock::time_point> parse_cookie_date(std::string_view
   const int day_of_year = (153 * month_index + 2) / 5 + day - 1;
   const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   const long long days = static_cast<long long>(era) * 146097 + day_of_era - 719468;
-  const long long seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+  const long long seconds =
+      days * 86400 + static_cast<long long>(hour) * 3600 + static_cast<long long>(minute) * 60 + second;
   return CookieStore::Clock::time_point(std::chrono::seconds(seconds));
 }
 

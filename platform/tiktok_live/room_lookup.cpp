@@ -54,10 +54,10 @@ std::string as_text(const json* value) {
 // Any status but "offline" counts as live (paused lives still carry chat).
 RoomLookup from_room(std::string room_id, std::optional<long long> status) {
   RoomLookup result;
-  if (status && *status == STATUS_OFFLINE) {
+  const auto id = parse_room_id(room_id);
+  // Offline, or no room to join: "", "0" and the like.
+  if ((status && *status == STATUS_OFFLINE) || !id || *id == 0) {
     result.state = RoomState::offline;
-  } else if (const auto id = parse_room_id(room_id); !id || *id == 0) {
-    result.state = RoomState::offline;  // no room to join: "", "0" and the like
   } else {
     result.state = RoomState::live;
     result.room_id = std::move(room_id);

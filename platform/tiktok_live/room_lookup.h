@@ -26,10 +26,10 @@ struct RoomLookup {
 RoomLookup parse_live_page(std::string_view html);
 
 // The JSON of /api-live/user/room/.
-RoomLookup parse_api_live(std::string_view json);
+RoomLookup parse_api_live(std::string_view text);
 
 // The JSON of /webcast/room/check_alive/: whether that room is live, absent when unknown.
-std::optional<bool> parse_check_alive(std::string_view json, std::string_view room_id);
+std::optional<bool> parse_check_alive(std::string_view text, std::string_view room_id);
 
 // A room id is a decimal number of up to 20 digits that fits 64 bits unsigned.
 std::optional<unsigned long long> parse_room_id(std::string_view room_id);

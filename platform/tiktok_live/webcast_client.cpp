@@ -85,7 +85,7 @@ std::vector<std::pair<std::string, std::string>> cookie_pairs(std::string_view t
 // TikTok's page answers ask for this data centre; its socket wants the same.
 constexpr const char* TARGET_IDC_COOKIE = "tt-target-idc";
 constexpr const char* TARGET_IDC = "useast1a";
-constexpr std::size_t MAX_ANSWER_BYTES = 8u * 1024 * 1024;
+constexpr std::size_t MAX_ANSWER_BYTES = std::size_t{8} * 1024 * 1024;
 constexpr long MAX_REDIRECTS = 5;
 
 std::shared_ptr<HttpClient> http_client(const TikTokLiveSettings& settings,
@@ -435,7 +435,7 @@ void WebcastLiveClient::async_connect(asio::io_context& loop, std::function<void
     return;
   }
   impl->phase = Impl::Phase::running;
-  asio::co_spawn(loop, impl->run(), [impl, done](std::exception_ptr error, ConnectResult result) {
+  asio::co_spawn(loop, impl->run(), [impl, done](const std::exception_ptr& error, ConnectResult result) {
     if (error) {
       try {
         std::rethrow_exception(error);

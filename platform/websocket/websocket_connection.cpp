@@ -103,8 +103,8 @@ namespace {
 
 class Connection final : public WebSocketConnection, public std::enable_shared_from_this<Connection> {
  public:
-  Connection(const asio::any_io_executor& executor, WebSocketOptions options)
-      : _executor(executor), _options(options) {
+  Connection(asio::any_io_executor executor, WebSocketOptions options)
+      : _executor(std::move(executor)), _options(options) {
     if (_options.tls_context == nullptr) _options.tls_context = &shared_tls_client_context();
   }
 
@@ -185,7 +185,12 @@ class Connection final : public WebSocketConnection, public std::enable_shared_f
     StepDeadline& operator=(const StepDeadline&) = delete;
     ~StepDeadline() {
       _state->finished = true;
-      _timer.cancel();
+      // cancel() reports a failure of the system's timer service by throwing; a destructor
+      // has nowhere to send it, and a timer left armed only drops an already finished step.
+      try {
+        _timer.cancel();
+      } catch (...) {
+      }
     }
     bool expired() const { return _state->expired; }
 
@@ -254,6 +259,9 @@ class Connection final : public WebSocketConnection, public std::enable_shared_f
     error_code error;
     auto& tcp_layer = beast::get_lowest_layer(ws);
     _throw_if_cancelled(WebSocketStage::connect);
+    // clang-tidy 14 reads the coroutine's resumption as a loop back over the later move of
+    // headers; nothing here touches them.
+    // NOLINTNEXTLINE(bugprone-use-after-move)
     co_await tcp_layer.async_connect(endpoints, asio::redirect_error(asio::use_awaitable, error));
     if (error) _fail(WebSocketStage::connect, error, &step);
 

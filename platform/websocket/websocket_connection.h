@@ -75,7 +75,7 @@ struct WebSocketMessage {
 };
 
 struct WebSocketOptions {
-  std::size_t max_message_bytes = 16u * 1024 * 1024;
+  std::size_t max_message_bytes = std::size_t{16} * 1024 * 1024;
   // The trusted roots to check the server against; nullptr is the process's shared
   // context. Tests give their own to trust a certificate they made.
   boost::asio::ssl::context* tls_context = nullptr;
