@@ -1,6 +1,7 @@
 // <windows.h> must come first: <mmsystem.h> relies on its types.
 // clang-format off
 #include <windows.h>
+
 #include <mmsystem.h>
 // clang-format on
 

@@ -1,6 +1,7 @@
 // <windows.h> must come first: <wincrypt.h> relies on its types.
 // clang-format off
 #include <windows.h>
+
 #include <wincrypt.h>
 // clang-format on
 

@@ -1,7 +1,11 @@
+// <windows.h> must come first: <mmreg.h> and <sapi.h> rely on its types.
+// clang-format off
+#include <windows.h>
+
 #include <mmreg.h>
 #include <sapi.h>
-#include <windows.h>
 #include <wrl/client.h>
+// clang-format on
 
 #include <algorithm>
 #include <cmath>
