@@ -35,7 +35,7 @@ std::optional<long long> as_integer(const json* value) {
   if (!value) return std::nullopt;
   if (value->is_number_integer()) return value->get<long long>();
   if (value->is_string()) {
-    const std::string& s = value->get_ref<const std::string&>();
+    const auto& s = value->get_ref<const std::string&>();
     long long number = 0;
     auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), number);
     if (error == std::errc() && end == s.data() + s.size()) return number;
