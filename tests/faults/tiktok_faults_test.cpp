@@ -17,10 +17,11 @@ using namespace std::chrono_literals;
 
 constexpr const char* SIGN_KEY = "s3cret-sign-key";
 
-// The silence watchdog and the client's request time-out keep their production proportion
-// (10 s requests, a first test after 15 s, 90 s of silence): the watchdog also runs while the
-// live is looked up, and must not cut a lookup that is still waiting for its time-out.
-constexpr auto HTTP_TIMEOUT = 200ms;
+// The request time-out stays well below the silence limit (as 10 s requests are below 90 s of
+// silence in production): the watchdog also runs while the live is looked up, and must not cut
+// a lookup that is still waiting for its time-out. It is long enough for a TLS handshake in the
+// sanitizer builds, whose first request also reads the trusted roots.
+constexpr auto HTTP_TIMEOUT = 800ms;
 
 TikTokSourceTimings scaled_timings() {
   TikTokSourceTimings t;
