@@ -50,6 +50,10 @@ void fill_to(const vocarel::testing::Harness& harness, const vocarel::VocarelApp
   for (; lines < target; ++lines)
     report(vocarel::RecordKind::comment, "Bia", "linha " + std::to_string(lines));
   dispatch_all(app);
+  // The log box lays out what the fill added when the loop next runs; that belongs to the
+  // fill, not to the lines timed after it.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace
