@@ -44,8 +44,7 @@ TEST(WindowGeometry, RejectsAnythingElse) {
       "420x260+1000001+0",
       "99999999999999999999x1+0+0",
       "420x260+80+99999999999999999999",
-      "4\xC2\xB2"
-      "0x260+80+80",
+      "4\u00B20x260+80+80",  // a superscript two (UTF-8 C2 B2) among the digits
       "420x260+8 0+80",
   };
   for (const char* text : cases) EXPECT_EQ(parse_geometry(text), std::nullopt) << text;
