@@ -8,19 +8,8 @@ namespace vocarel {
 
 namespace {
 
-std::string_view tag_key(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::comment:
-      return "kind_comment";
-    case RecordKind::gift:
-      return "kind_gift";
-    case RecordKind::follow:
-      return "kind_follow";
-    case RecordKind::share:
-      return "kind_share";
-  }
-  return "kind_comment";
-}
+// The string key of a kind's log tag: "kind_" and the kind word.
+std::string tag_key(RecordKind kind) { return "kind_" + std::string(kind_word(kind)); }
 
 bool is_wanted(RecordKind kind, const ReadingToggles& toggles) {
   switch (kind) {

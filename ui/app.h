@@ -21,6 +21,7 @@
 #include "core/narration.h"
 #include "core/source_callbacks.h"
 #include "core/speech_queue.h"
+#include "core/version.h"
 #include "core/voice_info.h"
 #include "core/voice_listener.h"
 #include "platform/audio/tone_player.h"
@@ -43,7 +44,8 @@ class ChatOverlay;
 class OnOffSwitch;
 class ValueSlider;
 
-inline constexpr const char* APP_NAME = "Zephra42 Vocarel";
+// The product name of the version line, as the window title and dialogs show it.
+inline constexpr const char* APP_NAME = PRODUCT_NAME.data();
 
 // Delays of the interface thread's timers; tests shorten them.
 struct AppTimings {

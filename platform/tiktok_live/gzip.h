@@ -1,4 +1,4 @@
-// gzip decoding of webcast payloads and HTTP bodies, bounded so that a hostile or broken
+// gzip decoding of webcast payloads, bounded so that a hostile or broken
 // payload cannot make us allocate without limit.
 #pragma once
 
