@@ -1,5 +1,7 @@
 #include "core/i18n.h"
 
+#include <atomic>
+
 namespace vocarel {
 
 // Texts are mostly written without accents, as chat users type and as every voice reads
@@ -142,9 +144,9 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
 
 namespace {
 
-// Index into LANGUAGES of the current language. Only the interface thread reads or
-// changes it, so it needs no lock.
-std::size_t current_language = 0;
+// Index into LANGUAGES of the current language. The interface thread changes it; the
+// sources' worker threads read it when they word a status detail.
+std::atomic<std::size_t> current_language = 0;
 
 std::optional<std::size_t> language_index(std::string_view code) {
   for (std::size_t i = 0; i < LANGUAGES.size(); ++i) {
@@ -214,13 +216,13 @@ std::string_view StringRow::text(std::string_view code) const {
 }
 
 void set_language(std::string_view code) {
-  if (auto index = language_index(code)) current_language = *index;
+  if (auto index = language_index(code)) current_language.store(*index);
 }
 
-std::string get_language() { return std::string(LANGUAGES[current_language].code); }
+std::string get_language() { return std::string(LANGUAGES[current_language.load()].code); }
 
 std::string t(std::string_view key, const Fields& fields) {
-  return t_in(LANGUAGES[current_language].code, key, fields);
+  return t_in(LANGUAGES[current_language.load()].code, key, fields);
 }
 
 std::string t_in(std::string_view language, std::string_view key, const Fields& fields) {

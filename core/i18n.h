@@ -1,5 +1,5 @@
-// The interface's string table in six languages, the one process-wide current language,
-// and the lookup t() that fills a text's {author}, {text} and {platform} placeholders.
+// The interface's string table in six languages, the one process-wide current language
+// (read safely from any thread) and the lookup t() that fills a text's placeholders.
 #pragma once
 
 #include <array>
