@@ -140,6 +140,23 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
       "Spenden per PIX (Brasilien):", "Supporta via PIX (Brasile):"}},
     {"footer_copy_button", {"Copiar", "Copy", "Copiar", "Copier", "Kopieren", "Copia"}},
     {"footer_copied_feedback", {"Copiado!", "Copied!", "Copiado!", "Copie !", "Kopiert!", "Copiato!"}},
+    // global hot keys
+    {"hotkey_taken",
+     {"O atalho {keys} já está em uso por outro programa.", "The shortcut {keys} is already in use by another program.",
+      "El atajo {keys} ya está en uso por otro programa.", "Le raccourci {keys} est déjà utilisé par un autre programme.",
+      "Das Tastenkürzel {keys} wird bereits von einem anderen Programm verwendet.",
+      "La scorciatoia {keys} è già usata da un altro programma."}},
+    {"hotkey_unknown_key",
+     {"O teclado atual não tem a tecla de {keys}.", "The current keyboard has no key for {keys}.",
+      "El teclado actual no tiene la tecla de {keys}.", "Le clavier actuel n’a pas de touche pour {keys}.",
+      "Die aktuelle Tastatur hat keine Taste für {keys}.", "La tastiera attuale non ha il tasto di {keys}."}},
+    {"hotkeys_unavailable",
+     {"Atalhos globais não estão disponíveis nesta sessão ({keys} não foi registrado).",
+      "Global shortcuts are not available in this session ({keys} was not registered).",
+      "Los atajos globales no están disponibles en esta sesión ({keys} no se registró).",
+      "Les raccourcis globaux ne sont pas disponibles dans cette session ({keys} n’a pas été enregistré).",
+      "Globale Tastenkürzel sind in dieser Sitzung nicht verfügbar ({keys} wurde nicht registriert).",
+      "Le scorciatoie globali non sono disponibili in questa sessione ({keys} non è stata registrata)."}},
 }};
 
 namespace {

@@ -39,7 +39,7 @@ TEST_F(I18n, TableHasSixNonEmptyTextsPerRowWithThePortuguesePlaceholders) {
     EXPECT_TRUE(keys.insert(row.key).second) << "duplicate key";
     auto expected = placeholders(row.texts[0]);
     for (std::string_view name : expected) {
-      EXPECT_TRUE(name == "author" || name == "text" || name == "platform") << name;
+      EXPECT_TRUE(name == "author" || name == "text" || name == "platform" || name == "keys") << name;
     }
     for (std::size_t i = 0; i < LANGUAGES.size(); ++i) {
       SCOPED_TRACE(std::string(LANGUAGES[i].code));
@@ -47,7 +47,7 @@ TEST_F(I18n, TableHasSixNonEmptyTextsPerRowWithThePortuguesePlaceholders) {
       EXPECT_EQ(placeholders(row.texts[i]), expected) << row.texts[i];
     }
   }
-  EXPECT_EQ(keys.size(), 47u);
+  EXPECT_EQ(keys.size(), 50u);
 }
 
 TEST_F(I18n, GreetingDescriptionQuotesEachLanguagesGreeting) {

@@ -1,0 +1,254 @@
+#include "platform/hotkeys/x11_hotkeys_linux.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/hotkeys/x11_keys_linux.h"
+
+namespace vocarel {
+
+namespace {
+
+// Xlib has one error handler for the whole process (the toolkit's own connection included), so
+// ours answers only for the hot key connection of the thread it runs on and hands every other
+// display's errors to the handler it replaced.
+thread_local Display* t_hotkey_display = nullptr;
+thread_local int t_last_error = Success;
+std::atomic<XErrorHandler> s_previous_handler = nullptr;
+
+int on_x_error(Display* display, XErrorEvent* error) {
+  if (display == t_hotkey_display) {
+    t_last_error = error->error_code;
+    return 0;
+  }
+  XErrorHandler previous = s_previous_handler.load();
+  return previous != nullptr ? previous(display, error) : 0;
+}
+
+void install_error_handler() {
+  XErrorHandler replaced = XSetErrorHandler(on_x_error);
+  if (replaced != on_x_error) s_previous_handler.store(replaced);
+}
+
+class X11Hotkeys final : public GlobalHotkeys {
+ public:
+  X11Hotkeys(Display* display, int wake_read, int wake_write, PostToInterface post)
+      : _display(display), _wake_read(wake_read), _wake_write(wake_write), _post(std::move(post)) {
+    _thread = std::thread([this] { _run(); });
+  }
+
+  ~X11Hotkeys() override {
+    {
+      std::lock_guard lock(_mutex);
+      _stopping = true;
+    }
+    _wake();
+    _thread.join();
+    close(_wake_read);
+    close(_wake_write);
+  }
+
+  X11Hotkeys(const X11Hotkeys&) = delete;
+  X11Hotkeys& operator=(const X11Hotkeys&) = delete;
+
+  HotkeyBinding bind(const KeyCombination& combination, std::function<void()> action) override {
+    return _ask(Request{Request::Kind::bind, combination, std::move(action), {}});
+  }
+
+  void unbind_all() override { _ask(Request{Request::Kind::unbind_all, {}, {}, {}}); }
+
+ private:
+  struct Request {
+    enum class Kind : std::uint8_t { bind, unbind_all };
+    Kind kind;
+    KeyCombination combination;
+    std::function<void()> action;
+    std::promise<HotkeyBinding> answer;
+  };
+
+  struct Grab {
+    KeyCode code;
+    unsigned int modifiers;
+    std::function<void()> action;
+  };
+
+  // The grab is made on the worker, which alone uses the connection; the caller waits for it.
+  HotkeyBinding _ask(Request request) {
+    std::future<HotkeyBinding> answer = request.answer.get_future();
+    {
+      std::lock_guard lock(_mutex);
+      if (_worker_gone) return HotkeyBinding::unavailable;
+      _requests.push_back(std::move(request));
+    }
+    _wake();
+    return answer.get();
+  }
+
+  void _wake() {
+    const char byte = 1;
+    // A full pipe already holds a wake-up the worker has yet to read.
+    [[maybe_unused]] ssize_t written = write(_wake_write, &byte, 1);
+  }
+
+  void _run() {
+    t_hotkey_display = _display;
+    _bits = read_modifier_bits(_display);
+    // Held keys then repeat as presses alone, which _held tells from new presses.
+    XkbSetDetectableAutoRepeat(_display, True, nullptr);
+    XFlush(_display);
+    while (_serve_requests()) {
+      while (XPending(_display) > 0) {
+        XEvent event;
+        XNextEvent(_display, &event);
+        _handle(event);
+      }
+      std::array<pollfd, 2> watched{{{ConnectionNumber(_display), POLLIN, 0}, {_wake_read, POLLIN, 0}}};
+      if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) break;
+      if ((watched[0].revents & (POLLHUP | POLLERR)) != 0) break;
+      _drain_wake_pipe();
+    }
+    _retire();
+  }
+
+  // False once the owner is stopping.
+  bool _serve_requests() {
+    std::deque<Request> requests;
+    bool stopping = false;
+    {
+      std::lock_guard lock(_mutex);
+      requests.swap(_requests);
+      stopping = _stopping;
+    }
+    for (Request& request : requests) {
+      if (request.kind == Request::Kind::bind) {
+        request.answer.set_value(_grab(request.combination, std::move(request.action)));
+      } else {
+        _ungrab_all();
+        request.answer.set_value(HotkeyBinding::bound);
+      }
+    }
+    return !stopping;
+  }
+
+  std::array<unsigned int, 4> _lock_variants(unsigned int modifiers) const {
+    // The server matches a grab's modifiers exactly, and NumLock and CapsLock count as modifiers.
+    return {modifiers, modifiers | LockMask, modifiers | _bits.num_lock, modifiers | LockMask | _bits.num_lock};
+  }
+
+  HotkeyBinding _grab(const KeyCombination& combination, std::function<void()> action) {
+    KeyCode code = XKeysymToKeycode(_display, keysym_for(combination.key));
+    if (code == 0) return HotkeyBinding::unknown_key;
+    unsigned int modifiers = modifier_mask(combination.modifiers, _bits);
+    for (const Grab& grab : _grabs) {
+      if (grab.code == code && grab.modifiers == modifiers) return HotkeyBinding::taken;
+    }
+    install_error_handler();
+    Window root = DefaultRootWindow(_display);
+    XSync(_display, False);
+    t_last_error = Success;
+    for (unsigned int variant : _lock_variants(modifiers)) {
+      XGrabKey(_display, code, variant, root, False, GrabModeAsync, GrabModeAsync);
+    }
+    XSync(_display, False);
+    if (t_last_error != Success) {
+      // BadAccess: another client holds at least one of the variants; give back the others.
+      int error = t_last_error;
+      for (unsigned int variant : _lock_variants(modifiers)) XUngrabKey(_display, code, variant, root);
+      XSync(_display, False);
+      t_last_error = Success;
+      return error == BadAccess ? HotkeyBinding::taken : HotkeyBinding::unavailable;
+    }
+    _grabs.push_back({code, modifiers, std::move(action)});
+    return HotkeyBinding::bound;
+  }
+
+  void _ungrab_all() {
+    Window root = DefaultRootWindow(_display);
+    for (const Grab& grab : _grabs) {
+      for (unsigned int variant : _lock_variants(grab.modifiers)) XUngrabKey(_display, grab.code, variant, root);
+    }
+    XSync(_display, False);
+    t_last_error = Success;
+    _grabs.clear();
+    _held.clear();
+  }
+
+  void _handle(const XEvent& event) {
+    if (event.type == KeyRelease) {
+      _held.erase(event.xkey.keycode);
+      return;
+    }
+    if (event.type != KeyPress) return;
+    unsigned int modifiers = significant_modifiers(event.xkey.state, _bits);
+    for (const Grab& grab : _grabs) {
+      if (grab.code != event.xkey.keycode || grab.modifiers != modifiers) continue;
+      if (_held.insert(grab.code).second) _post(grab.action);
+      return;
+    }
+  }
+
+  void _drain_wake_pipe() {
+    std::array<char, 64> bytes;
+    while (read(_wake_read, bytes.data(), bytes.size()) > 0) {
+    }
+  }
+
+  // Closing the connection releases every grab; requests that raced with the end are answered.
+  void _retire() {
+    std::deque<Request> left;
+    {
+      std::lock_guard lock(_mutex);
+      _worker_gone = true;
+      left.swap(_requests);
+    }
+    for (Request& request : left) request.answer.set_value(HotkeyBinding::unavailable);
+    _grabs.clear();
+    XCloseDisplay(_display);
+    t_hotkey_display = nullptr;
+  }
+
+  Display* const _display;
+  const int _wake_read;
+  const int _wake_write;
+  const PostToInterface _post;
+
+  std::mutex _mutex;
+  std::deque<Request> _requests;  // guarded by _mutex
+  bool _stopping = false;         // guarded by _mutex
+  bool _worker_gone = false;      // guarded by _mutex
+
+  // The worker's alone.
+  X11ModifierBits _bits;
+  std::vector<Grab> _grabs;
+  std::set<unsigned int> _held;
+
+  std::thread _thread;  // last: it starts once everything above is built
+};
+
+}  // namespace
+
+std::unique_ptr<GlobalHotkeys> make_x11_hotkeys(const char* display_name, PostToInterface post) {
+  Display* display = XOpenDisplay(display_name);
+  if (display == nullptr) return nullptr;
+  std::array<int, 2> wake{};
+  if (pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    XCloseDisplay(display);
+    return nullptr;
+  }
+  return std::make_unique<X11Hotkeys>(display, wake[0], wake[1], std::move(post));
+}
+
+}  // namespace vocarel
