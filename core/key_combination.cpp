@@ -135,7 +135,8 @@ std::string key_name(const Key& key) {
 }  // namespace
 
 Key Key::letter(char upper_or_lower) {
-  return {Kind::letter, static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(upper_or_lower)) - 'A')};
+  return {Kind::letter,
+          static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(upper_or_lower)) - 'A')};
 }
 
 Key Key::digit(int value) { return {Kind::digit, static_cast<std::uint8_t>(value)}; }

@@ -1,5 +1,4 @@
 #include "platform/hotkeys/system_hotkeys.h"
-
 #include "platform/hotkeys/unavailable_hotkeys.h"
 #include "platform/hotkeys/x11_hotkeys_linux.h"
 

@@ -7,7 +7,9 @@ namespace vocarel {
 
 class UnavailableHotkeys final : public GlobalHotkeys {
  public:
-  HotkeyBinding bind(const KeyCombination&, std::function<void()>) override { return HotkeyBinding::unavailable; }
+  HotkeyBinding bind(const KeyCombination&, std::function<void()>) override {
+    return HotkeyBinding::unavailable;
+  }
   void unbind_all() override {}
 };
 

@@ -3,12 +3,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -145,7 +145,8 @@ class X11Hotkeys final : public GlobalHotkeys {
 
   std::array<unsigned int, 4> _lock_variants(unsigned int modifiers) const {
     // The server matches a grab's modifiers exactly, and NumLock and CapsLock count as modifiers.
-    return {modifiers, modifiers | LockMask, modifiers | _bits.num_lock, modifiers | LockMask | _bits.num_lock};
+    return {modifiers, modifiers | LockMask, modifiers | _bits.num_lock,
+            modifiers | LockMask | _bits.num_lock};
   }
 
   HotkeyBinding _grab(const KeyCombination& combination, std::function<void()> action) {
@@ -178,7 +179,8 @@ class X11Hotkeys final : public GlobalHotkeys {
   void _ungrab_all() {
     Window root = DefaultRootWindow(_display);
     for (const Grab& grab : _grabs) {
-      for (unsigned int variant : _lock_variants(grab.modifiers)) XUngrabKey(_display, grab.code, variant, root);
+      for (unsigned int variant : _lock_variants(grab.modifiers))
+        XUngrabKey(_display, grab.code, variant, root);
     }
     XSync(_display, False);
     t_last_error = Success;

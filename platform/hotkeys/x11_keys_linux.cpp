@@ -9,12 +9,13 @@ namespace vocarel {
 namespace {
 
 constexpr std::array<KeySym, NAMED_KEY_COUNT> NAMED_KEYSYMS{
-    XK_space,  XK_Tab,   XK_Return,    XK_Escape, XK_BackSpace, XK_Insert, XK_Delete, XK_Home,  XK_End,
-    XK_Prior,  XK_Next,  XK_Left,      XK_Up,     XK_Right,     XK_Down,   XK_Pause,  XK_Print, XK_Scroll_Lock,
+    XK_space, XK_Tab,  XK_Return, XK_Escape, XK_BackSpace, XK_Insert, XK_Delete, XK_Home,  XK_End,
+    XK_Prior, XK_Next, XK_Left,   XK_Up,     XK_Right,     XK_Down,   XK_Pause,  XK_Print, XK_Scroll_Lock,
 };
 
 // The bit of the modifier map's row that holds one of keysyms, or 0.
-unsigned int bit_holding(Display* display, const XModifierKeymap* map, std::initializer_list<KeySym> keysyms) {
+unsigned int bit_holding(Display* display, const XModifierKeymap* map,
+                         std::initializer_list<KeySym> keysyms) {
   for (int row = 0; row < 8; ++row) {
     for (int column = 0; column < map->max_keypermod; ++column) {
       KeyCode code = map->modifiermap[row * map->max_keypermod + column];

@@ -55,9 +55,27 @@ TEST(KeyCombination, ReadsEveryKindOfKeyAndWritesTheCanonicalSpelling) {
 
 TEST(KeyCombination, RefusesTextsThatAreNotOneKeyAfterItsModifiers) {
   const char* cases[] = {
-      "",          "   ",       "Ctrl",      "Ctrl+Alt", "Ctrl+",        "+S",         "Ctrl++",
-      "Ctrl++S",   "S+Ctrl",    "Ctrl+S+T",  "Ctrl+Ctrl+S", "Meta+Super+S", "Ctrl+F0", "Ctrl+F25",
-      "Ctrl+F01",  "Ctrl+F100", "Ctrl+Fx",   "Ctrl+é",   "Ctrl+Hyper+S", "Ctrl+Alt+SS", "Ctrl+!",
+      "",
+      "   ",
+      "Ctrl",
+      "Ctrl+Alt",
+      "Ctrl+",
+      "+S",
+      "Ctrl++",
+      "Ctrl++S",
+      "S+Ctrl",
+      "Ctrl+S+T",
+      "Ctrl+Ctrl+S",
+      "Meta+Super+S",
+      "Ctrl+F0",
+      "Ctrl+F25",
+      "Ctrl+F01",
+      "Ctrl+F100",
+      "Ctrl+Fx",
+      "Ctrl+é",
+      "Ctrl+Hyper+S",
+      "Ctrl+Alt+SS",
+      "Ctrl+!",
       "Ctrl+Alt+S\n+T",
   };
   for (const char* text : cases) {
@@ -79,7 +97,8 @@ TEST(KeyCombination, AProblemNamesTheCombinationInTheCurrentLanguage) {
   EXPECT_EQ(hotkey_binding_problem(HotkeyBinding::bound, keys), "");
   for (const Language& language : LANGUAGES) {
     set_language(language.code);
-    for (HotkeyBinding outcome : {HotkeyBinding::taken, HotkeyBinding::unknown_key, HotkeyBinding::unavailable}) {
+    for (HotkeyBinding outcome :
+         {HotkeyBinding::taken, HotkeyBinding::unknown_key, HotkeyBinding::unavailable}) {
       std::string text = hotkey_binding_problem(outcome, keys);
       EXPECT_NE(text.find("Ctrl+Alt+S"), std::string::npos) << language.code << ": " << text;
     }

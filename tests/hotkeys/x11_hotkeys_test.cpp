@@ -1,5 +1,3 @@
-#include "platform/hotkeys/x11_hotkeys_linux.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "platform/hotkeys/system_hotkeys.h"
+#include "platform/hotkeys/x11_hotkeys_linux.h"
 #include "tests/hotkeys/private_display.h"
 #include "tests/voice/test_wait.h"
 
@@ -147,7 +146,8 @@ TEST_F(X11Hotkeys, ACombinationHeldElsewhereIsReportedTakenAndTheConnectionGoesO
   EXPECT_EQ(posted_after("key ctrl+alt+y", 1), 1u);
 
   elsewhere.reset();
-  EXPECT_EQ(hotkeys->bind(keys("Ctrl+Alt+T"), [] {}), HotkeyBinding::bound) << "a refusal left nothing grabbed";
+  EXPECT_EQ(hotkeys->bind(keys("Ctrl+Alt+T"), [] {}), HotkeyBinding::bound)
+      << "a refusal left nothing grabbed";
 }
 
 TEST_F(X11Hotkeys, AKeyTheKeyboardLacksIsReportedAsSuch) {
