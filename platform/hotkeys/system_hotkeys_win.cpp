@@ -147,10 +147,9 @@ class WindowsHotkeys final : public GlobalHotkeys {
       if (registration.virtual_key == virtual_key && registration.flags == flags) return HotkeyBinding::taken;
     }
     int id = _next_id++;
-    if (!RegisterHotKey(nullptr, id, flags, virtual_key)) {
-      return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED ? HotkeyBinding::taken
-                                                               : HotkeyBinding::unavailable;
-    }
+    // Windows refuses a combination another program holds (ERROR_HOTKEY_ALREADY_REGISTERED) and
+    // the few it keeps for itself, such as F12 alone for the debugger: either way it is in use.
+    if (!RegisterHotKey(nullptr, id, flags, virtual_key)) return HotkeyBinding::taken;
     _registrations.push_back({id, virtual_key, flags, std::move(action)});
     return HotkeyBinding::bound;
   }
