@@ -1,7 +1,6 @@
 #include "core/key_combination.h"
 
 #include <array>
-#include <cctype>
 #include <vector>
 
 namespace vocarel {
@@ -46,18 +45,23 @@ static_assert(table_follows_enum());
 
 constexpr int MAX_FUNCTION_KEY = 24;
 
+// ASCII only, whatever the process's locale: key names are English words.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_ascii_letter(char c) { return ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z'; }
+
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   }
   return true;
 }
 
 std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  auto is_space = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -89,8 +93,7 @@ bool take_modifier(std::string_view part, Modifiers& modifiers) {
 }
 
 std::optional<Key> function_key(std::string_view part) {
-  if (part.size() < 2 || part.size() > 3 || std::tolower(static_cast<unsigned char>(part[0])) != 'f' ||
-      part[1] == '0')
+  if (part.size() < 2 || part.size() > 3 || ascii_lower(part[0]) != 'f' || part[1] == '0')
     return std::nullopt;
   int number = 0;
   for (char c : part.substr(1)) {
@@ -103,8 +106,8 @@ std::optional<Key> function_key(std::string_view part) {
 
 std::optional<Key> parse_key(std::string_view part) {
   if (part.size() == 1) {
-    unsigned char c = static_cast<unsigned char>(part[0]);
-    if (c < 0x80 && std::isalpha(c)) return Key::letter(static_cast<char>(c));
+    char c = part[0];
+    if (is_ascii_letter(c)) return Key::letter(c);
     if (c >= '0' && c <= '9') return Key::digit(c - '0');
     return std::nullopt;
   }
@@ -135,8 +138,7 @@ std::string key_name(const Key& key) {
 }  // namespace
 
 Key Key::letter(char upper_or_lower) {
-  return {Kind::letter,
-          static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(upper_or_lower)) - 'A')};
+  return {Kind::letter, static_cast<std::uint8_t>(ascii_lower(upper_or_lower) - 'a')};
 }
 
 Key Key::digit(int value) { return {Kind::digit, static_cast<std::uint8_t>(value)}; }

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "platform/hotkeys/system_hotkeys.h"
 #include "platform/hotkeys/unavailable_hotkeys.h"
 #include "platform/hotkeys/x11_hotkeys_linux.h"
@@ -5,7 +7,7 @@
 namespace vocarel {
 
 std::unique_ptr<GlobalHotkeys> make_global_hotkeys(PostToInterface post) {
-  if (auto x11 = make_x11_hotkeys(nullptr, post)) return x11;
+  if (auto x11 = make_x11_hotkeys(nullptr, std::move(post))) return x11;
   return std::make_unique<UnavailableHotkeys>();
 }
 
