@@ -142,8 +142,10 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
     {"footer_copied_feedback", {"Copiado!", "Copied!", "Copiado!", "Copie !", "Kopiert!", "Copiato!"}},
     // global hot keys
     {"hotkey_taken",
-     {"O atalho {keys} já está em uso por outro programa.", "The shortcut {keys} is already in use by another program.",
-      "El atajo {keys} ya está en uso por otro programa.", "Le raccourci {keys} est déjà utilisé par un autre programme.",
+     {"O atalho {keys} já está em uso por outro programa.",
+      "The shortcut {keys} is already in use by another program.",
+      "El atajo {keys} ya está en uso por otro programa.",
+      "Le raccourci {keys} est déjà utilisé par un autre programme.",
       "Das Tastenkürzel {keys} wird bereits von einem anderen Programm verwendet.",
       "La scorciatoia {keys} è già usata da un altro programma."}},
     {"hotkey_unknown_key",
