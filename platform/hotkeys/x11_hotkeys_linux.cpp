@@ -13,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -250,7 +251,15 @@ std::unique_ptr<GlobalHotkeys> make_x11_hotkeys(const char* display_name, PostTo
     XCloseDisplay(display);
     return nullptr;
   }
-  return std::make_unique<X11Hotkeys>(display, wake[0], wake[1], std::move(post));
+  try {
+    return std::make_unique<X11Hotkeys>(display, wake[0], wake[1], std::move(post));
+  } catch (const std::system_error&) {
+    // No thread could be started for the connection.
+    close(wake[0]);
+    close(wake[1]);
+    XCloseDisplay(display);
+    return nullptr;
+  }
 }
 
 }  // namespace vocarel
