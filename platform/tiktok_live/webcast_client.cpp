@@ -310,11 +310,12 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
         .add("client_enter", "true")
         .add("platform", "web");
     try {
-      HttpResponse response =
-          co_await fetch(signer, sign_request(append_query(join_url(settings.sign_server_url, route), query.str())));
+      HttpResponse response = co_await fetch(
+          signer, sign_request(append_query(join_url(settings.sign_server_url, route), query.str())));
       if (response.status == 404) {
-        response = co_await fetch(signer, sign_request(append_query(
-                                              join_url(settings.sign_server_url, "/webcast/fetch"), old_query.str())));
+        response = co_await fetch(
+            signer, sign_request(
+                        append_query(join_url(settings.sign_server_url, "/webcast/fetch"), old_query.str())));
       }
       co_return interpret_sign_response(response);
     } catch (const WebError& error) {

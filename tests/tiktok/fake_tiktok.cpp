@@ -299,7 +299,8 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
   std::optional<FakeAccount> account_by_room(const std::string& room_id) {
     std::lock_guard lock(mutex);
     for (const auto& account : accounts) {
-      if (account.room_id == room_id || (!account.signed_room_id.empty() && account.signed_room_id == room_id))
+      if (account.room_id == room_id ||
+          (!account.signed_room_id.empty() && account.signed_room_id == room_id))
         return account;
     }
     return std::nullopt;
@@ -396,7 +397,8 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
   }
 
   // The room of a sign-server call: in the path on the current route, in the query on the old one.
-  static std::optional<std::string> signed_room(const FakeRequest& request, FakeTikTokOptions::SignRoutes routes) {
+  static std::optional<std::string> signed_room(const FakeRequest& request,
+                                                FakeTikTokOptions::SignRoutes routes) {
     static const std::string prefix = "/webcast/rooms/";
     static const std::string suffix = "/connect";
     if (routes == FakeTikTokOptions::SignRoutes::current) {
@@ -431,7 +433,8 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
     const auto account = account_by_room(*room);
     if (!account)
       return answer(500, R"({"message":"Empty response payload received!","code":500})", "application/json");
-    const std::string served_room = account->signed_room_id.empty() ? account->room_id : account->signed_room_id;
+    const std::string served_room =
+        account->signed_room_id.empty() ? account->room_id : account->signed_room_id;
     const std::string body = opts.push_server_override.empty()
                                  ? batch(account->first_fetch, false, served_room, true)
                                  : encode_fetch_result(account->first_fetch, false, "internal_ext:fake",

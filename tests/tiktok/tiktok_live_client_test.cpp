@@ -179,7 +179,8 @@ TEST(TikTokLiveClient, FailuresCarryAMessageForTheStreamer) {
        "O TikTok recusou a conexao do chat (HTTP 200, 415 DEVICE_BLOCKED)"},
       // Without the signer's cookies TikTok refuses the socket as it does for a bad signature.
       {"signer without cookies", no_cookie, "", "sem os cookies do TikTok"},
-      {"signer without cookies says why", no_cookie_with_reason, "", "sem os cookies do TikTok): DEVICE_BLOCKED"},
+      {"signer without cookies says why", no_cookie_with_reason, "",
+       "sem os cookies do TikTok): DEVICE_BLOCKED"},
       {"plain socket off this machine", remote_socket, "", "Endereco de chat sem criptografia recusado"},
       {"plain sign server off this machine",
        {},
@@ -245,7 +246,8 @@ TEST(TikTokLiveClient, SignServerIsAskedOnTheCurrentRouteAndTheOldOneOnlyAfter40
   };
   const std::vector<Case> cases = {
       {"current signer", FakeTikTokOptions::SignRoutes::current, {"/webcast/rooms/" + ROOM + "/connect"}},
-      {"older signer", FakeTikTokOptions::SignRoutes::legacy,
+      {"older signer",
+       FakeTikTokOptions::SignRoutes::legacy,
        {"/webcast/rooms/" + ROOM + "/connect", "/webcast/fetch"}},
   };
   for (const Case& c : cases) {
@@ -504,6 +506,8 @@ TikTokSourceTimings source_timings() {
   t.ended_wait = 50ms;
   t.watchdog_interval = 25ms;
   t.zombie_timeout = std::chrono::duration<double>(0.3);
+  t.retry_first_wait = 30ms;
+  t.retry_max_wait = 120ms;
   return t;
 }
 
