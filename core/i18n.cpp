@@ -276,7 +276,7 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
       "Die Spracherkennungsanfrage ist fehlgeschlagen: HTTP {text}",
       "La richiesta di riconoscimento vocale non e riuscita: HTTP {text}"}},
     {"recognition_key_refused_hint",
-     {"(chave recusada)", "(key refused)", "(clave rechazada)", "(cle refusee)", "(Schluessel abgelehnt)",
+     {"(chave recusada)", "(access refused)", "(clave rechazada)", "(cle refusee)", "(Schluessel abgelehnt)",
       "(chiave rifiutata)"}},
     {"recognition_limited_hint",
      {"(limite atingido; tente mais tarde)", "(limit reached; try later)",
