@@ -563,5 +563,23 @@ TEST(TikTokSourceOnTheRealClient, OfflineAccountKeepsWaiting) {
             (std::vector<std::string>{"parado", "aguardando ana", "aguardando ana", "aguardando ana"}));
 }
 
+TEST(TikTokSourceOnTheRealClient, RateLimitedSignerShowsTheLimitItsLabelAndTheNextTry) {
+  FakeTikTok fake;
+  fake.add_account(live_account("ana"));
+  FakeTikTokOptions options;
+  options.sign_rate_limited = true;
+  fake.set_options(options);
+  SourceLog log;
+  TikTokSource source(log.callbacks(), make_webcast_client_factory(settings_for(fake)), source_timings());
+  source.start("ana");
+  ASSERT_TRUE(log.wait_statuses(3));
+  source.stop();
+  EXPECT_EQ(
+      log.all_statuses().at(2),
+      "erro Limite de conexoes do servidor de assinatura do TikTok atingido (HTTP 429, "
+      "rate_limit_account_minute); uma chave de API propria do servidor de assinatura aumenta o limite; "
+      "proxima tentativa em 1 s");
+}
+
 }  // namespace
 }  // namespace vocarel
