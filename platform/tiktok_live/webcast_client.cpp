@@ -44,19 +44,19 @@ std::string failure_text(const HttpResponse& response) {
   switch (response.failure) {
     case HttpFailure::timed_out:
     case HttpFailure::stalled:
-      return "tempo esgotado";
+      return t("net_timed_out");
     case HttpFailure::body_too_large:
-      return "resposta grande demais";
+      return t("net_too_large");
     case HttpFailure::refused:
-      return "conexao recusada";
+      return t("net_refused");
     case HttpFailure::host_not_found:
-      return "endereco nao encontrado; confira a internet";
+      return t("net_host_not_found");
     case HttpFailure::bad_encoding:
-      return "resposta compactada ilegivel";
+      return t("net_bad_encoding");
     case HttpFailure::bad_url:
-      return "endereco invalido";
+      return t("net_bad_url");
     case HttpFailure::insecure:
-      return "conexao sem criptografia recusada (use https)";
+      return t("net_insecure");
     case HttpFailure::untrusted_peer:
       return "certificate verify failed (" + response.error + ")";
     default:
