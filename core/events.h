@@ -8,6 +8,7 @@
 
 #include "core/record_kind.h"
 #include "core/source_status.h"
+#include "core/speech_failure.h"
 
 namespace vocarel {
 
@@ -44,13 +45,19 @@ struct VoiceCommandEvent {
   std::string heard_text;
 };
 
+// A phrase the speech queue could not speak (each distinct failure once).
+struct SpeechFailureEvent {
+  SpeechFailureKind kind = SpeechFailureKind::local;
+  std::string detail;
+};
+
 // A record whose kind the dispatcher does not know; it is ignored.
 struct UnknownEvent {
   std::string kind;
 };
 
 using Event = std::variant<MessageEvent, StatusEvent, ViewerCountEvent, TopViewersEvent, VoiceStatusEvent,
-                           VoiceCommandEvent, UnknownEvent>;
+                           VoiceCommandEvent, SpeechFailureEvent, UnknownEvent>;
 
 // The kind word of a record ("message", "status", ...).
 std::string event_kind(const Event& event);

@@ -36,6 +36,17 @@ void from_environment(const EnvironmentLookup& environment, const char* name, Bl
   if (!value->empty()) target = std::move(*value);
 }
 
+// It goes into a request header and the address of the online voices: nothing but a version
+// number may get there.
+bool is_browser_version(const std::string& text) {
+  if (text.empty() || text.size() > 32 || text.front() < '0' || text.front() > '9') return false;
+  return text.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+void keep_if_browser_version(std::string candidate, std::string& target) {
+  if (is_browser_version(candidate)) target = std::move(candidate);
+}
+
 }  // namespace
 
 std::optional<std::string> process_environment(const char* name) {
@@ -57,7 +68,12 @@ RuntimeSettings read_runtime_settings(const nlohmann::ordered_json& config_tree,
   from_environment(environment, ENV_TIKTOK_API_URL, Blanks::trimmed, settings.tiktok_api_url);
   from_environment(environment, ENV_TIKTOK_SIGN_URL, Blanks::trimmed, settings.tiktok_sign_url);
   from_environment(environment, ENV_EDGE_TTS_URL, Blanks::kept, settings.edge_tts_url);
-  from_environment(environment, ENV_EDGE_BROWSER_VERSION, Blanks::kept, settings.edge_browser_version);
+  std::string version;
+  from_member(config_tree, CONFIG_EDGE_BROWSER_VERSION, Blanks::trimmed, version);
+  keep_if_browser_version(std::move(version), settings.edge_browser_version);
+  version.clear();
+  from_environment(environment, ENV_EDGE_BROWSER_VERSION, Blanks::trimmed, version);
+  keep_if_browser_version(std::move(version), settings.edge_browser_version);
   from_environment(environment, ENV_SPEECH_URL, Blanks::kept, settings.speech_url);
   return settings;
 }

@@ -16,6 +16,9 @@ namespace vocarel {
 inline constexpr const char* CONFIG_TIKTOK_SIGN_SERVER = "tiktok_sign_server";
 inline constexpr const char* CONFIG_TIKTOK_SIGN_API_KEY = "tiktok_sign_api_key";
 inline constexpr const char* CONFIG_SPEECH_API_KEY = "speech_api_key";
+// The Edge release the online voices present themselves as, over the built-in one: the service
+// has turned away old versions without notice, and this lets a user follow it without a rebuild.
+inline constexpr const char* CONFIG_EDGE_BROWSER_VERSION = "edge_browser_version";
 
 // Environment variables that point a component elsewhere (README lists them).
 inline constexpr const char* ENV_YOUTUBE_BASE_URL = "VOCAREL_YOUTUBE_BASE_URL";
@@ -43,8 +46,9 @@ struct RuntimeSettings {
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
 std::optional<std::string> process_environment(const char* name);
 
-// The settings file's members first, then the environment over them. The TikTok values are
-// trimmed of blanks; a member of another type than string, or blank, counts as absent.
+// The settings file's members first, then the environment over them. The TikTok values and the
+// browser version are trimmed of blanks; a member of another type than string, or blank, counts
+// as absent, and so does a browser version that is not digits and dots ("143.0.3650.75").
 RuntimeSettings read_runtime_settings(const nlohmann::ordered_json& config_tree,
                                       const EnvironmentLookup& environment = process_environment);
 

@@ -1,5 +1,6 @@
 #include "core/tiktok_source.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -9,11 +10,13 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/i18n.h"
 #include "core/text_trim.h"
 
 namespace vocarel {
@@ -30,7 +33,29 @@ std::string gift_text(const LiveGift& gift) {
   return text + gift.gift_name;
 }
 
+double random_jitter() {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  return std::uniform_real_distribution<double>(0.0, 1.0)(random);
+}
+
 }  // namespace
+
+std::chrono::milliseconds tiktok_retry_wait(const TikTokSourceTimings& timings,
+                                            std::chrono::milliseconds floor, int streak, double jitter) {
+  using std::chrono::milliseconds;
+  milliseconds nominal = timings.retry_first_wait;
+  for (int i = 1; i < streak && nominal < timings.retry_max_wait; ++i) nominal *= 2;
+  nominal = std::min(nominal, timings.retry_max_wait);
+  jitter = std::clamp(jitter, 0.0, 1.0);
+  const auto spread =
+      milliseconds(static_cast<long long>(static_cast<double>(nominal.count()) * (1.0 - 0.2 * jitter)));
+  return std::max(spread, floor);
+}
+
+std::string next_try_text(std::chrono::milliseconds wait) {
+  const long long seconds = (wait.count() + 999) / 1000;
+  return t("retry_next_try", {{"text", std::to_string(seconds)}});
+}
 
 // The event loop of one connection attempt, with the bookkeeping that lets another thread
 // schedule work on it only while it runs, and wait for that work with a time limit.
@@ -97,6 +122,7 @@ struct TikTokSource::State {
         client_factory(std::move(factory)),
         timings(std::move(timings_in)) {
     if (!timings.monotonic_seconds) timings.monotonic_seconds = steady_seconds;
+    if (!timings.jitter) timings.jitter = random_jitter;
   }
 
   const MessageCallback on_message;
@@ -188,7 +214,7 @@ struct TikTokSource::State {
                         const std::shared_ptr<TikTokLiveClient>& client,
                         const std::shared_ptr<bool>& finished);
   static void _wire_events(const std::shared_ptr<State>& self, TikTokLiveClient& client,
-                           const std::string& username);
+                           const std::string& username, const std::shared_ptr<std::atomic<bool>>& delivered);
 
   void on_comment(const LiveComment& comment);
   void on_gift(const LiveGift& gift);
@@ -211,23 +237,31 @@ void TikTokSource::State::_run(const std::shared_ptr<State>& self,
   }
   self->_emit_status(SourceStatus::waiting, username);
 
+  // Attempts in a row that brought no event: each one lengthens the wait before the next.
+  int streak = 0;
+  const auto back_off = [&](std::chrono::milliseconds floor) {
+    ++streak;
+    return tiktok_retry_wait(self->timings, floor, streak, self->timings.jitter());
+  };
+
   while (!self->retired(*me)) {
     auto loop = std::make_shared<TikTokAttemptLoop>();
     std::shared_ptr<TikTokLiveClient> client;
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
     ConnectResult result;
     try {
       client = self->client_factory(username);
-      if (!client) throw std::runtime_error("Cliente do TikTok indisponivel");
+      if (!client) throw std::runtime_error(t("tiktok_client_unavailable"));
       // A worker retired meanwhile must not publish over its successor's attempt; it still
       // runs its loop, whose first step sees that it was retired and ends the attempt.
       self->_publish(*me, &TikTokSource::State::_client, client);
-      _wire_events(self, *client, username);
+      _wire_events(self, *client, username, delivered);
       self->_publish(*me, &TikTokSource::State::_loop, loop);
       result = self->_connect_with_watchdog(self, *me, client, loop);
     } catch (const std::exception& e) {
       result = {ConnectFailure::other, e.what()};
     } catch (...) {
-      result = {ConnectFailure::other, "Falha desconhecida ao conectar ao TikTok"};
+      result = {ConnectFailure::other, t("tiktok_unknown_failure")};
     }
     loop->close();
 
@@ -241,23 +275,37 @@ void TikTokSource::State::_run(const std::shared_ptr<State>& self,
         std::this_thread::sleep_for(self->timings.offline_wait);
         break;
       case ConnectFailure::user_not_found:
-        self->_emit_status(SourceStatus::error, "Usuario " + username + " nao encontrado");
+        self->_emit_status(SourceStatus::error, t("tiktok_user_not_found", {{"text", username}}));
         std::this_thread::sleep_for(self->timings.not_found_wait);
         break;
-      case ConnectFailure::other:
+      case ConnectFailure::other: {
         if (self->retired(*me)) {
           self->_clear_attempt(client, loop);
           return;
         }
-        self->_emit_status(SourceStatus::error, result.message);
-        std::this_thread::sleep_for(self->timings.error_wait);
+        const auto wait = back_off(self->timings.error_wait);
+        const std::string next = next_try_text(wait);
+        self->_emit_status(SourceStatus::error, result.message.empty() ? next : result.message + "; " + next);
+        std::this_thread::sleep_for(wait);
         break;
-      case ConnectFailure::none:
+      }
+      case ConnectFailure::none: {
         self->_clear_attempt(client, loop);
         if (self->retired(*me)) return;
-        self->_emit_status(SourceStatus::waiting, username);
-        std::this_thread::sleep_for(self->timings.ended_wait);
+        // A live that flaps (connects, then ends before anything arrives) must not cost a
+        // sign-server call every few seconds.
+        auto wait = self->timings.ended_wait;
+        if (delivered->load()) {
+          streak = 0;
+        } else {
+          wait = back_off(self->timings.ended_wait);
+        }
+        self->_emit_status(SourceStatus::waiting, wait > self->timings.ended_wait
+                                                      ? username + "; " + next_try_text(wait)
+                                                      : username);
+        std::this_thread::sleep_for(wait);
         continue;
+      }
     }
     self->_clear_attempt(client, loop);
   }
@@ -290,7 +338,7 @@ ConnectResult TikTokSource::State::_connect_with_watchdog(const std::shared_ptr<
     });
   });
   loop->io.run();
-  if (!outcome) return {ConnectFailure::other, "A conexao com o TikTok terminou sem resposta"};
+  if (!outcome) return {ConnectFailure::other, t("tiktok_no_answer")};
   return *outcome;
 }
 
@@ -314,7 +362,8 @@ void TikTokSource::State::_zombie_watchdog(const std::shared_ptr<State>& self,
 }
 
 void TikTokSource::State::_wire_events(const std::shared_ptr<State>& self, TikTokLiveClient& client,
-                                       const std::string& username) {
+                                       const std::string& username,
+                                       const std::shared_ptr<std::atomic<bool>>& delivered) {
   // Handlers hold the state weakly: the client is kept in the state, and a strong
   // reference back would keep both alive forever.
   std::weak_ptr<State> weak = self;
@@ -325,19 +374,24 @@ void TikTokSource::State::_wire_events(const std::shared_ptr<State>& self, TikTo
       s->_emit_status(SourceStatus::connected, username);
     }
   };
-  handlers.on_comment = [weak](const LiveComment& comment) {
+  handlers.on_comment = [weak, delivered](const LiveComment& comment) {
+    delivered->store(true);
     if (auto s = weak.lock()) s->on_comment(comment);
   };
-  handlers.on_gift = [weak](const LiveGift& gift) {
+  handlers.on_gift = [weak, delivered](const LiveGift& gift) {
+    delivered->store(true);
     if (auto s = weak.lock()) s->on_gift(gift);
   };
-  handlers.on_follow = [weak](const LiveUserAction& follow) {
+  handlers.on_follow = [weak, delivered](const LiveUserAction& follow) {
+    delivered->store(true);
     if (auto s = weak.lock()) s->on_follow(follow);
   };
-  handlers.on_share = [weak](const LiveUserAction& share) {
+  handlers.on_share = [weak, delivered](const LiveUserAction& share) {
+    delivered->store(true);
     if (auto s = weak.lock()) s->on_share(share);
   };
-  handlers.on_room_viewers = [weak](const LiveRoomViewers& viewers) {
+  handlers.on_room_viewers = [weak, delivered](const LiveRoomViewers& viewers) {
+    delivered->store(true);
     if (auto s = weak.lock()) s->on_room_viewers(viewers);
   };
   handlers.on_disconnect = [] {};

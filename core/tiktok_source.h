@@ -26,9 +26,25 @@ struct TikTokSourceTimings {
   std::chrono::milliseconds watchdog_interval{15000};
   std::chrono::duration<double> zombie_timeout{ZOMBIE_TIMEOUT};
   std::chrono::milliseconds stop_disconnect_limit{5000};
+  // Attempts in a row that failed or whose connection ended before any event back off:
+  // retry_first_wait doubling with each one, up to retry_max_wait, spread by up to a fifth
+  // less, and never shorter than the outcome's own wait above. A connection that brought
+  // events starts the count again; "not live" and "no such account" leave it as it is.
+  std::chrono::milliseconds retry_first_wait{5000};
+  std::chrono::milliseconds retry_max_wait{120000};
+  // A number in [0, 1) that spreads each back-off wait; empty means a random one.
+  std::function<double()> jitter;
   // Monotonic clock, in seconds, that silence is measured with; empty means std::chrono::steady_clock.
   std::function<double()> monotonic_seconds;
 };
+
+// The wait before the next attempt after `streak` unproductive attempts in a row (1 for the
+// first), never shorter than `floor`; `jitter` in [0, 1) takes up to a fifth off.
+std::chrono::milliseconds tiktok_retry_wait(const TikTokSourceTimings& timings,
+                                            std::chrono::milliseconds floor, int streak, double jitter);
+
+// The wait as the card's status detail names it: whole seconds, rounded up.
+std::string next_try_text(std::chrono::milliseconds wait);
 
 class TikTokSource : public LiveSource {
  public:

@@ -59,7 +59,8 @@ std::vector<Voice> list_voices(const SynthesizerFactory& make_synthesizer, std::
   return out;
 }
 
-TTSEngine::TTSEngine(Parts parts) : _state(std::make_shared<State>(std::move(parts))) {
+TTSEngine::TTSEngine(Parts parts, SpeechFailureCallback on_failure)
+    : _state(std::make_shared<State>(std::move(parts), std::move(on_failure))) {
   std::thread([state = _state] { state->_run(); }).detach();
 }
 
@@ -89,11 +90,28 @@ void TTSEngine::State::_run() {
     }
     try {
       _speak_now(request.first, request.second);
+      _reported.clear();  // a failure seen again after this is news once more
+    } catch (const SpeechFailure& e) {
+      std::cout << "[TTS erro] " << e.what() << std::endl;
+      _report_failure({e.kind(), e.what()});
     } catch (const std::exception& e) {
       std::cout << "[TTS erro] " << e.what() << std::endl;
+      _report_failure({SpeechFailureKind::local, e.what()});
     } catch (...) {
       std::cout << "[TTS erro] unknown error" << std::endl;
+      _report_failure({SpeechFailureKind::local, "unknown error"});
     }
+  }
+}
+
+// Standard output is the null device in the windowed build, so the window must hear of it too;
+// once per failure, so a dead network does not repeat itself with every phrase.
+void TTSEngine::State::_report_failure(SpeechFailureReport report) {
+  if (!on_failure || !_reported.insert(report).second) return;
+  try {
+    on_failure(report);
+  } catch (...) {
+    // The window's callback only queues a record; whatever it threw must not stop the speech.
   }
 }
 
@@ -105,8 +123,16 @@ void TTSEngine::State::_speak_now(const std::string& narrator_key, const std::st
   }
   if (is_edge_voice(record.voice_id)) {
     const auto file = _tmp_dir / ("_vocarel_" + narrator_key + ".mp3");
-    parts.synth_to_mp3(text, *record.voice_id, file, record.rate);
-    parts.play_mp3(file, record.volume);
+    try {
+      parts.synth_to_mp3(text, *record.voice_id, file, record.rate);
+      parts.play_mp3(file, record.volume);
+    } catch (const SpeechFailure&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw SpeechFailure(SpeechFailureKind::online_other, e.what());
+    } catch (...) {
+      throw SpeechFailure(SpeechFailureKind::online_other, "unknown error");
+    }
     return;
   }
   _speak_local(narrator_key, text, record);

@@ -11,11 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/speech_failure.h"
 #include "core/speech_queue.h"
 #include "core/synthesizer.h"
 #include "core/voice_info.h"
@@ -57,7 +59,9 @@ class TTSEngine : public SpeechQueue {
     std::filesystem::path tmp_dir;
   };
 
-  explicit TTSEngine(Parts parts);
+  // on_failure hears of every distinct failure once, until a phrase is spoken again; the
+  // "[TTS erro]" line on standard output is written for every failure all the same.
+  explicit TTSEngine(Parts parts, SpeechFailureCallback on_failure = {});
 
   void configure(const std::string& narrator_key, std::optional<std::string> voice_id = std::nullopt,
                  int rate = 175, double volume = 1.0) override;
@@ -67,15 +71,19 @@ class TTSEngine : public SpeechQueue {
   // Everything the worker touches. The detached worker holds a shared_ptr to it, so it stays
   // valid however long the worker outlives the engine object.
   struct State {
-    explicit State(Parts p) : parts(std::move(p)), _tmp_dir(parts.tmp_dir) {}
+    State(Parts p, SpeechFailureCallback failure_callback)
+        : parts(std::move(p)), _tmp_dir(parts.tmp_dir), on_failure(std::move(failure_callback)) {}
 
     [[noreturn]] void _run();
     void _speak_now(const std::string& narrator_key, const std::string& text);
     void _speak_local(const std::string& narrator_key, const std::string& text, const NarratorRecord& record);
+    void _report_failure(SpeechFailureReport report);
 
     const Parts parts;
     const std::filesystem::path _tmp_dir;
-    std::mutex mutex;  // guards _queue and _settings
+    const SpeechFailureCallback on_failure;
+    std::set<SpeechFailureReport> _reported;  // the worker's alone
+    std::mutex mutex;                         // guards _queue and _settings
     std::condition_variable wake;
     std::deque<std::pair<std::string, std::string>> _queue;
     std::map<std::string, NarratorRecord> _settings;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -183,6 +184,19 @@ void VoiceCommands::_run(std::shared_ptr<WorkerContext> context) {
     }
     report(context->on_status, VoiceStatus::listening, "");
 
+    // A refused or failing request is said once per reason until the service answers again,
+    // when "listening" is said again: a dead key must not look like a listener that hears nothing.
+    std::set<std::string> reported_failures;
+    const auto request_failed = [&](const std::string& reason) {
+      if (context->stopped() || !reported_failures.insert(reason).second) return;
+      report(context->on_status, VoiceStatus::error, reason);
+    };
+    const auto service_answered = [&] {
+      if (reported_failures.empty() || context->stopped()) return;
+      reported_failures.clear();
+      report(context->on_status, VoiceStatus::listening, "");
+    };
+
     while (!context->stopped()) {
       AudioClip audio;
       try {
@@ -202,10 +216,18 @@ void VoiceCommands::_run(std::shared_ptr<WorkerContext> context) {
       std::string heard;
       try {
         heard = recognizer.recognize(audio, context->language);
+      } catch (const UnknownValueError&) {
+        service_answered();  // it heard no words, but it answered
+        continue;
+      } catch (const std::exception& e) {
+        // A failed request or an unreadable answer: the next phrase may do better.
+        request_failed(e.what());
+        continue;
       } catch (...) {
-        // No words, a failed request or an unreadable answer: the next phrase may do better.
+        request_failed("");
         continue;
       }
+      service_answered();
       try {
         deliver_first_match(*context->commands->get(), heard, context->on_command);
       } catch (...) {

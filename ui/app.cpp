@@ -44,7 +44,9 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
     set_language(language.get<std::string>());
 
   // ui_queue exists from here on (a member); the callbacks below post into it.
-  tts = _components.make_tts();
+  tts = _components.make_tts([this](const SpeechFailureReport& failure) {
+    ui_queue.put(SpeechFailureEvent{failure.kind, failure.detail});
+  });
   std::string voices_error;
   voices = _components.list_voices(voices_error);
 
@@ -221,6 +223,8 @@ void VocarelApp::_handle_event(const Event& event) {
     _show_voice_status(voice_status->status, voice_status->detail);
   } else if (const auto* command = std::get_if<VoiceCommandEvent>(&event)) {
     _on_voice_command(command->command_id, command->heard_text);
+  } else if (const auto* speech = std::get_if<SpeechFailureEvent>(&event)) {
+    _report_problem(speech_failure_text({speech->kind, speech->detail}));
   }
   // Any other kind is ignored.
 }

@@ -20,6 +20,7 @@
 #include "core/live_source.h"
 #include "core/narration.h"
 #include "core/source_callbacks.h"
+#include "core/speech_failure.h"
 #include "core/speech_queue.h"
 #include "core/version.h"
 #include "core/voice_info.h"
@@ -57,7 +58,8 @@ struct AppTimings {
 // The components VocarelApp creates, as factories so tests can hand in fakes.
 // default_components() (ui/default_components.cpp) gives the real ones.
 struct AppComponents {
-  std::function<std::unique_ptr<SpeechQueue>()> make_tts;
+  // The speech queue tells the window of the phrases it could not speak through on_failure.
+  std::function<std::unique_ptr<SpeechQueue>(SpeechFailureCallback on_failure)> make_tts;
   // The voice catalogue; a local synthesizer that cannot be opened leaves a message in error.
   std::function<std::vector<Voice>(std::string& error)> list_voices;
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_tiktok;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/edge_engine.h"
+#include "core/speech_failure.h"
 #include "core/tiktok_source.h"
 #include "core/tts_engine.h"
 #include "core/voice_commands.h"
@@ -38,6 +39,20 @@ void set_if_given(std::string& target, const std::string& value) {
   if (!value.empty()) target = value;
 }
 
+SpeechFailureKind speech_failure_kind(edge_tts::EdgeTtsFailure failure) {
+  switch (failure) {
+    case edge_tts::EdgeTtsFailure::refused:
+      return SpeechFailureKind::online_refused;
+    case edge_tts::EdgeTtsFailure::unreachable:
+      return SpeechFailureKind::online_unreachable;
+    case edge_tts::EdgeTtsFailure::no_audio:
+      return SpeechFailureKind::online_no_audio;
+    case edge_tts::EdgeTtsFailure::other:
+      break;
+  }
+  return SpeechFailureKind::online_other;
+}
+
 TTSEngine::Parts speech_parts(const RuntimeSettings& settings) {
   edge_tts::EdgeTtsOptions online;
   set_if_given(online.service_url, settings.edge_tts_url);
@@ -48,8 +63,12 @@ TTSEngine::Parts speech_parts(const RuntimeSettings& settings) {
   parts.play_wav = play_wav_file;
   parts.synth_to_mp3 = [online](const std::string& text, const std::string& voice_id,
                                 const std::filesystem::path& mp3_path, int rate) {
-    edge_tts::EdgeTtsClient(online).save_mp3(text, edge_voice_name(voice_id), _rate_to_percent(rate),
-                                             mp3_path);
+    try {
+      edge_tts::EdgeTtsClient(online).save_mp3(text, edge_voice_name(voice_id), _rate_to_percent(rate),
+                                               mp3_path);
+    } catch (const edge_tts::EdgeTtsError& e) {
+      throw SpeechFailure(speech_failure_kind(e.kind()), e.what());
+    }
   };
   parts.play_mp3 = [](const std::filesystem::path& mp3_path, double volume) {
     play_music_file(mp3_path, volume, MP3_END_POLL_MS);
@@ -88,7 +107,9 @@ RecognizerSettings recognizer_settings(const RuntimeSettings& settings) {
 
 AppComponents default_components(const RuntimeSettings& settings) {
   AppComponents components;
-  components.make_tts = [parts = speech_parts(settings)] { return std::make_unique<TTSEngine>(parts); };
+  components.make_tts = [parts = speech_parts(settings)](SpeechFailureCallback on_failure) {
+    return std::make_unique<TTSEngine>(parts, std::move(on_failure));
+  };
   // Without a local synthesizer the online voices still work; the window says why the
   // local ones are missing. Opening the synthesizer and reading its voice files takes a
   // while, so the first catalogue is read on a worker from here on (main makes the

@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
 
   auto count = std::make_shared<SpeechCount>();
   AppComponents components = default_components(read_runtime_settings(ConfigManager(data_dir).data));
-  components.make_tts = [count, tmp_dir] { return counted_engine(count, tmp_dir); };
+  components.make_tts = [count, tmp_dir](SpeechFailureCallback) { return counted_engine(count, tmp_dir); };
   components.temp_dir = tmp_dir;
   // The callbacks the app hands each source, kept so the feeder reports through them as
   // the sources' workers do. Written during construction, read by the feeder afterwards.

@@ -61,6 +61,18 @@ struct Request {
 
 using Clock = std::chrono::steady_clock;
 
+EdgeTtsFailure open_failure_kind(const WebSocketError& error) {
+  if (error.failure() == WebSocketFailure::timed_out) return EdgeTtsFailure::unreachable;
+  switch (error.stage()) {
+    case WebSocketStage::resolve:
+    case WebSocketStage::connect:
+    case WebSocketStage::tls_handshake:
+      return EdgeTtsFailure::unreachable;
+    default:
+      return EdgeTtsFailure::other;
+  }
+}
+
 std::string open_failure(const WebSocketError& error, const std::string& host) {
   if (error.failure() == WebSocketFailure::timed_out)
     return "timed out connecting to the online voice service";
@@ -115,7 +127,8 @@ net::awaitable<Attempt> converse(const Request& request) {
   try {
     co_await connection->open(request.url, headers, Clock::now() + ms(request.timings.connect_timeout_ms));
   } catch (const WebSocketError& error) {
-    if (error.failure() != WebSocketFailure::declined) throw std::runtime_error(open_failure(error, host));
+    if (error.failure() != WebSocketFailure::declined)
+      throw EdgeTtsError(open_failure_kind(error), open_failure(error, host));
     const WebSocketResponse& response = connection->response();
     if (response.status != 403)
       throw std::runtime_error("the online voice service refused the connection (HTTP " +
@@ -165,8 +178,8 @@ net::awaitable<Attempt> converse(const Request& request) {
     }
   }
   if (attempt.audio.empty())
-    throw std::runtime_error(
-        "no audio was received from the online voice service (is the voice name right?)");
+    throw EdgeTtsError(EdgeTtsFailure::no_audio,
+                       "no audio was received from the online voice service (is the voice name right?)");
   // The speech is complete; a polite close is attempted but its outcome does not matter.
   co_await connection->close(Clock::now() + ms(request.timings.connect_timeout_ms));
   co_return attempt;
@@ -221,13 +234,14 @@ std::string EdgeTtsClient::synthesize(const std::string& text, const std::string
     Attempt result = run_attempt(request);
     if (!result.forbidden) return std::move(result.audio);
     if (attempt > 0)
-      throw std::runtime_error(
-          "the online voice service refused the request again after correcting the clock (HTTP 403); "
-          "the browser version may be outdated");
+      throw EdgeTtsError(
+          EdgeTtsFailure::refused,
+          "the online voice service refused the request again after correcting the clock (HTTP "
+          "403); the browser version may be outdated");
     if (!result.server_date)
-      throw std::runtime_error(
-          "the online voice service refused the request (HTTP 403) without a usable Date for the clock "
-          "correction");
+      throw EdgeTtsError(EdgeTtsFailure::refused,
+                         "the online voice service refused the request (HTTP 403) without a usable Date for "
+                         "the clock correction");
     // Our token is computed from our clock; the service judges it by its own.
     _options.skew->adjust(*result.server_date - (unix_now() + _options.skew->seconds()));
   }

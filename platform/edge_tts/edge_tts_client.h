@@ -6,11 +6,29 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/edge_tts/edge_tts_protocol.h"
 
 namespace vocarel::edge_tts {
+
+// The failures a streamer can act on, told apart from the rest.
+enum class EdgeTtsFailure {
+  refused,      // HTTP 403 even after the clock correction, or without a Date to correct by
+  unreachable,  // the service could not be reached (name, connection, TLS, time-out)
+  no_audio,     // the turn ended without speech
+  other,
+};
+
+class EdgeTtsError : public std::runtime_error {
+ public:
+  EdgeTtsError(EdgeTtsFailure kind, const std::string& what) : std::runtime_error(what), _kind(kind) {}
+  EdgeTtsFailure kind() const { return _kind; }
+
+ private:
+  EdgeTtsFailure _kind;
+};
 
 struct EdgeTtsTimings {
   int connect_timeout_ms = 10'000;    // resolve, TCP, TLS and the WebSocket upgrade together
@@ -41,7 +59,8 @@ class EdgeTtsClient {
   explicit EdgeTtsClient(EdgeTtsOptions options = {});
 
   // The MP3 speech of text in voice (a short name such as "pt-BR-AntonioNeural") at rate ("+0%").
-  // Throws std::runtime_error on every failure, including a turn that brought no audio.
+  // Throws std::runtime_error on every failure, including a turn that brought no audio; an
+  // EdgeTtsError for the kinds it names.
   std::string synthesize(const std::string& text, const std::string& voice, const std::string& rate);
   // synthesize, then the file written whole; nothing is written when synthesis fails.
   void save_mp3(const std::string& text, const std::string& voice, const std::string& rate,

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/i18n.h"
 #include "core/recognizer.h"
 #include "platform/audio/sdl_api.h"
 #include "platform/audio/sdl_audio_lock.h"
@@ -27,7 +28,7 @@ const SdlApi& loaded_sdl() {
   try {
     return sdl_api();
   } catch (const std::runtime_error& e) {
-    throw MicrophoneError(std::string("Could not start audio capture: ") + e.what());
+    throw MicrophoneError(t("mic_capture_failed", {{"text", e.what()}}));
   }
 }
 
@@ -40,7 +41,7 @@ class AudioSubsystem {
     const SdlApi& sdl = loaded_sdl();
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      throw MicrophoneError("Could not start audio capture: " + sdl_error());
+      throw MicrophoneError(t("mic_capture_failed", {{"text", sdl_error()}}));
     }
   }
   ~AudioSubsystem() {
@@ -63,7 +64,7 @@ void SdlMicrophone::find_device() {
   std::lock_guard sdl_lock(sdl_audio_mutex());
   AudioSubsystem subsystem;
   // -1 means the driver cannot list its devices; opening the default one may still work.
-  if (sdl_api().GetNumAudioDevices(1) == 0) throw MicrophoneError("No microphone was found");
+  if (sdl_api().GetNumAudioDevices(1) == 0) throw MicrophoneError(t("mic_not_found"));
 }
 
 void SdlMicrophone::open() {
@@ -80,7 +81,7 @@ void SdlMicrophone::open() {
   SDL_AudioSpec obtained{};
   // No allowed changes: SDL converts whatever the device delivers into the format asked for.
   const SDL_AudioDeviceID device = sdl_api().OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
-  if (device == 0) throw MicrophoneError("Could not open the microphone: " + sdl_error());
+  if (device == 0) throw MicrophoneError(t("mic_open_failed", {{"text", sdl_error()}}));
   subsystem.keep();
   _subsystem_held = true;
   _device = device;
@@ -104,7 +105,7 @@ void SdlMicrophone::close() {
 }
 
 std::vector<std::int16_t> SdlMicrophone::read(std::size_t samples) {
-  if (_device == 0) throw MicrophoneError("The microphone is not open");
+  if (_device == 0) throw MicrophoneError(t("mic_not_open"));
   const auto stall = std::chrono::milliseconds(_stall_timeout_ms);
   std::unique_lock lock(_mutex);
   auto deadline = std::chrono::steady_clock::now() + stall;
@@ -115,7 +116,7 @@ std::vector<std::int16_t> SdlMicrophone::read(std::size_t samples) {
       seen = _pending.size();
       deadline = std::chrono::steady_clock::now() + stall;
     } else if (timed_out) {
-      throw MicrophoneError("The microphone stopped sending audio");
+      throw MicrophoneError(t("mic_stopped"));
     }
   }
   std::vector<std::int16_t> chunk(_pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(samples));

@@ -1,5 +1,6 @@
 #include "platform/recognizer/web_speech_client.h"
 
+#include "core/i18n.h"
 #include "core/recognizer.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/net/url.h"
@@ -61,18 +62,22 @@ std::string WebSpeechClient::transcribe(const std::string& flac, int sample_rate
       case HttpFailure::unavailable: {
         // "HTTP is unavailable: <what the loader said>"
         const std::size_t reason = response.error.find(": ");
-        throw RequestError("Recognition is unavailable: " + (reason == std::string::npos
-                                                                 ? response.error
-                                                                 : response.error.substr(reason + 2)));
+        throw RequestError(
+            t("recognition_unavailable",
+              {{"text", reason == std::string::npos ? response.error : response.error.substr(reason + 2)}}));
       }
       case HttpFailure::body_too_large:
-        throw RequestError("The speech service sent an oversized answer");
+        throw RequestError(t("recognition_oversized"));
       default:
-        throw RequestError(_redact("Recognition connection failed: " + response.error));
+        throw RequestError(_redact(t("recognition_unreachable", {{"text", response.error}})));
     }
   }
   if (response.status < 200 || response.status >= 300) {
-    throw RequestError("Recognition request failed: HTTP " + std::to_string(response.status));
+    // The service tells nothing more than its status; these two the streamer can act on.
+    std::string text = t("recognition_failed_status", {{"text", std::to_string(response.status)}});
+    if (response.status == 401 || response.status == 403) text += " " + t("recognition_key_refused_hint");
+    if (response.status == 429) text += " " + t("recognition_limited_hint");
+    throw RequestError(text);
   }
 
   ParsedSpeech parsed = parse_speech_response(response.body);
@@ -84,7 +89,7 @@ std::string WebSpeechClient::transcribe(const std::string& flac, int sample_rate
     case SpeechAnswer::malformed:
       break;
   }
-  throw RecognizerError("The speech service sent an answer that could not be read");
+  throw RecognizerError(t("recognition_unreadable"));
 }
 
 }  // namespace vocarel

@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "core/i18n.h"
 #include "platform/common/json_depth.h"
+#include "platform/tiktok_live/room_lookup.h"
 
 namespace vocarel {
 
@@ -38,6 +40,12 @@ std::string with_reason(std::string text, const std::string& reason) {
   return text;
 }
 
+// A header value the server chose, shown only when it is short printable text.
+std::string header_text(const std::string& value) {
+  if (value.empty() || value.size() > 160 || has_control_character(value)) return {};
+  return value;
+}
+
 std::string json_member(const std::string& body, const char* key) {
   const auto answer = parse_json_bounded<nlohmann::json>(body);
   if (!answer.is_object()) return {};
@@ -59,55 +67,55 @@ SignedFetch interpret_sign_response(const HttpResponse& response) {
       break;
     case 429: {
       std::string label = json_member(response.body, "limit_label");
-      std::string text = "Limite de conexoes do servidor de assinatura do TikTok atingido (HTTP 429";
-      if (!label.empty() && !has_control_character(label) && label.size() < 80) text += ", " + label;
-      out.failure = text +
-                    "); o Vocarel tenta de novo sozinho. Uma chave de API propria do servidor "
-                    "de assinatura aumenta o limite";
+      std::string limit = "HTTP 429";
+      if (!label.empty() && !has_control_character(label) && label.size() < 80) limit += ", " + label;
+      // When the next try comes is the source's to say: it knows its own wait.
+      out.failure = t("sign_limit_reached", {{"text", limit}});
       return out;
     }
     case 401:
     case 403:
-      out.failure = with_reason(
-          "O servidor de assinatura recusou o acesso (HTTP " + status + "); confira a chave de API", reason);
+      out.failure = with_reason(t("sign_key_refused", {{"text", status}}), reason);
       return out;
     case 402:
-      out.failure = with_reason("O servidor de assinatura exige um plano pago para isso (HTTP 402)", reason);
+      out.failure = with_reason(t("sign_paid_plan"), reason);
       return out;
     default:
       if (response.status >= 500) {
-        out.failure = with_reason("O servidor de assinatura do TikTok falhou (HTTP " + status + ")", reason);
+        out.failure = with_reason(t("sign_server_failed", {{"text", status}}), reason);
       } else {
-        out.failure =
-            with_reason("Resposta inesperada do servidor de assinatura (HTTP " + status + ")", reason);
+        out.failure = with_reason(t("sign_unexpected_status", {{"text", status}}), reason);
       }
       return out;
   }
 
   if (response.body.empty()) {
-    out.failure = "O TikTok recusou o servidor de assinatura (resposta vazia); nova tentativa em instantes";
+    out.failure = t("sign_empty_answer");
     return out;
   }
   if (response.body.front() == '{') {
     // Some refusals come as JSON with status 200.
-    out.failure = with_reason("O servidor de assinatura recusou o pedido", reason);
+    out.failure = with_reason(t("sign_request_refused"), reason);
     return out;
   }
   webcast::FetchResult result;
   if (!result.ParseFromString(response.body)) {
-    out.failure = "Resposta ilegivel do servidor de assinatura";
+    out.failure = t("sign_unreadable");
     return out;
   }
   out.tt_cookies = response.header("x-set-tt-cookie");
   if (out.tt_cookies.empty()) {
-    out.failure = "Resposta incompleta do servidor de assinatura (sem os cookies do TikTok)";
+    // The signer names why TikTok gave it nothing (DEVICE_BLOCKED and the like) in this header.
+    out.failure = with_reason(t("sign_no_cookies"), header_text(response.header("handshake-msg")));
     return out;
   }
   if (result.push_server().empty()) {
-    out.failure =
-        "O TikTok nao ofereceu o chat desta live (sem servidor de WebSocket); nova tentativa em instantes";
+    out.failure = t("sign_no_socket");
     return out;
   }
+  // The signer may have followed the room to another id; the socket must enter that one.
+  const std::string room_id = response.header("x-room-id");
+  if (parse_room_id(room_id)) out.room_id = room_id;
   out.result = std::move(result);
   return out;
 }

@@ -14,9 +14,10 @@ struct SignedFetch {
   std::optional<webcast::FetchResult> result;  // absent on failure
   std::string tt_cookies;                      // "name=value; name=value"
   std::string failure;                         // why there is no result, for the streamer
+  std::string room_id;                         // the signer's X-Room-Id when it is a room id
 };
 
-// A completed answer (any status) of the sign server.
+// A completed answer (any status) of the sign server, worded in the interface language.
 SignedFetch interpret_sign_response(const HttpResponse& response);
 
 }  // namespace vocarel

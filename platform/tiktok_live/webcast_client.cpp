@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/i18n.h"
 #include "platform/http/cookie_store.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/net/url.h"
@@ -43,19 +44,19 @@ std::string failure_text(const HttpResponse& response) {
   switch (response.failure) {
     case HttpFailure::timed_out:
     case HttpFailure::stalled:
-      return "tempo esgotado";
+      return t("net_timed_out");
     case HttpFailure::body_too_large:
-      return "resposta grande demais";
+      return t("net_too_large");
     case HttpFailure::refused:
-      return "conexao recusada";
+      return t("net_refused");
     case HttpFailure::host_not_found:
-      return "endereco nao encontrado; confira a internet";
+      return t("net_host_not_found");
     case HttpFailure::bad_encoding:
-      return "resposta compactada ilegivel";
+      return t("net_bad_encoding");
     case HttpFailure::bad_url:
-      return "endereco invalido";
+      return t("net_bad_url");
     case HttpFailure::insecure:
-      return "conexao sem criptografia recusada (use https)";
+      return t("net_insecure");
     case HttpFailure::untrusted_peer:
       return "certificate verify failed (" + response.error + ")";
     default:
@@ -103,6 +104,14 @@ std::shared_ptr<HttpClient> http_client(const TikTokLiveSettings& settings,
 std::string browser_version(const std::string& user_agent) {
   const std::size_t slash = user_agent.find('/');
   return slash == std::string::npos ? user_agent : user_agent.substr(slash + 1);
+}
+
+// TikTok's own web client enters each room under a fresh random positive 63-bit number.
+std::uint64_t random_enter_id() {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  std::uint64_t id = 0;
+  while (id == 0) id = random() >> 1;
+  return id;
 }
 
 ConnectResult failure(std::string message) { return {ConnectFailure::other, std::move(message)}; }
@@ -270,15 +279,9 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     }
   }
 
-  asio::awaitable<SignedFetch> signed_fetch(const std::string& room_id) {
-    QueryBuilder query;
-    query.add("client", SIGN_CLIENT_TAG)
-        .add("room_id", room_id)
-        .add("user_agent", settings.user_agent)
-        .add("client_enter", "true")
-        .add("platform", "web");
+  HttpRequest sign_request(std::string url) const {
     HttpRequest request;
-    request.url = append_query(join_url(settings.sign_server_url, "/webcast/fetch"), query.str());
+    request.url = std::move(url);
     request.timeout = settings.http_timeout;
     request.max_body_bytes = MAX_ANSWER_BYTES;
     request.text = false;  // a protobuf batch
@@ -286,12 +289,38 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
                        {"Accept", "application/protobuf, application/json"}};
     // Only as a header: a query parameter would end up in URLs and their error texts.
     if (!settings.sign_api_key.empty()) request.headers.push_back({"x-api-key", settings.sign_api_key});
+    return request;
+  }
+
+  // The current route carries the room in its path; a signer that does not know it yet
+  // (404) is asked on the route it had before.
+  asio::awaitable<SignedFetch> signed_fetch(const std::string& room_id) {
+    QueryBuilder query;
+    query.add("client", SIGN_CLIENT_TAG)
+        .add("unique_id", unique_name)
+        .add("cursor", "")
+        .add("user_agent", settings.user_agent)
+        .add("client_enter", "true")
+        .add("platform", "web");
+    const std::string route = "/webcast/rooms/" + encode_path_segment(room_id) + "/connect";
+    QueryBuilder old_query;
+    old_query.add("client", SIGN_CLIENT_TAG)
+        .add("room_id", room_id)
+        .add("user_agent", settings.user_agent)
+        .add("client_enter", "true")
+        .add("platform", "web");
     try {
-      const HttpResponse response = co_await fetch(signer, std::move(request));
+      HttpResponse response = co_await fetch(
+          signer, sign_request(append_query(join_url(settings.sign_server_url, route), query.str())));
+      if (response.status == 404) {
+        response = co_await fetch(
+            signer, sign_request(
+                        append_query(join_url(settings.sign_server_url, "/webcast/fetch"), old_query.str())));
+      }
       co_return interpret_sign_response(response);
     } catch (const WebError& error) {
       SignedFetch out;
-      out.failure = std::string("Sem conexao com o servidor de assinatura do TikTok (") + error.what() + ")";
+      out.failure = t("sign_unreachable", {{"text", error.what()}});
       co_return out;
     }
   }
@@ -356,13 +385,17 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
 
     Room room = co_await find_room();
     if (room.failure) co_return *room.failure;
-    const auto numeric_room = parse_room_id(room.id);
+    auto numeric_room = parse_room_id(room.id);
     if (!numeric_room)
       co_return failure("Resposta inesperada do TikTok ao procurar a live de @" + unique_name);
     if (co_await room_is_dead(room.id)) co_return ConnectResult{ConnectFailure::user_offline, {}};
 
     SignedFetch fetch = co_await signed_fetch(room.id);
     if (!fetch.result) co_return failure(fetch.failure);
+    if (!fetch.room_id.empty()) {
+      room.id = fetch.room_id;
+      numeric_room = parse_room_id(room.id);
+    }
 
     const std::string address = socket_url(*fetch.result, room.id);
     const auto url = parse_url(address);
@@ -375,6 +408,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
 
     WebcastSocket::Options options;
     options.room_id = *numeric_room;
+    options.enter_unique_id = random_enter_id();
     options.heartbeat_interval = settings.heartbeat_interval;
     options.handshake_timeout = settings.http_timeout;
     options.close_timeout = settings.close_timeout;

@@ -26,9 +26,10 @@ void call(const Handler& handler, const Event& event, FrameOutcome& outcome) {
 
 }  // namespace
 
-std::string build_enter_room_frame(std::uint64_t room_id) {
+std::string build_enter_room_frame(std::uint64_t room_id, std::uint64_t enter_unique_id) {
   webcast::ImEnterRoomMessage enter;
   enter.set_room_id(room_id);
+  enter.set_enter_unique_id(static_cast<std::int64_t>(enter_unique_id));
   enter.set_live_id(12);
   enter.set_identity("audience");
   enter.set_filter_welcome_msg("0");

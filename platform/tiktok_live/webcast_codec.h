@@ -11,7 +11,7 @@
 
 namespace vocarel {
 
-std::string build_enter_room_frame(std::uint64_t room_id);
+std::string build_enter_room_frame(std::uint64_t room_id, std::uint64_t enter_unique_id = 0);
 std::string build_heartbeat_frame(std::uint64_t room_id, std::uint64_t sequence);
 // TikTok wants some payload in an ack; an empty internal_ext is sent as "-".
 std::string build_ack_frame(std::uint64_t log_id, std::string_view internal_ext);

@@ -67,7 +67,7 @@ class Session final : public WebcastSocket, public std::enable_shared_from_this<
     const auto deadline = std::chrono::steady_clock::now() + _options.handshake_timeout;
     try {
       co_await _connection->open(url, std::move(headers), deadline);
-      const std::string enter = build_enter_room_frame(_options.room_id);
+      const std::string enter = build_enter_room_frame(_options.room_id, _options.enter_unique_id);
       co_await _connection->write(enter, /*text=*/false);
     } catch (const WebSocketError& error) {
       throw_open_error(error, _connection->response(), canceller);

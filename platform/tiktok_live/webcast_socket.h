@@ -33,6 +33,7 @@ class WebcastSocket {
  public:
   struct Options {
     std::uint64_t room_id = 0;
+    std::uint64_t enter_unique_id = 0;  // sent in the enter-room frame
     std::chrono::milliseconds heartbeat_interval{10000};
     std::chrono::milliseconds handshake_timeout{10000};  // resolve, TCP, TLS and the upgrade together
     std::chrono::milliseconds close_timeout{3000};

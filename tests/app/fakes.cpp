@@ -30,7 +30,10 @@ void Harness::write_config(const std::string& json) const {
 
 AppComponents Harness::components() {
   AppComponents c;
-  c.make_tts = [this] { return std::make_unique<RecordingSpeechQueue>(speech); };
+  c.make_tts = [this](SpeechFailureCallback on_failure) {
+    speech_failures = std::move(on_failure);
+    return std::make_unique<RecordingSpeechQueue>(speech);
+  };
   c.list_voices = [this](std::string&) { return voices; };
   auto next_tiktok = std::make_shared<size_t>(0);
   c.make_tiktok = [this, next_tiktok](SourceCallbacks callbacks) {
@@ -101,6 +104,8 @@ void Harness::report(const Event& event) const {
     call(listener->on_status, "listener on_status", e->status, e->detail);
   } else if (const auto* e = std::get_if<VoiceCommandEvent>(&event)) {
     call(listener->on_command, "listener on_command", e->command_id, e->heard_text);
+  } else if (const auto* e = std::get_if<SpeechFailureEvent>(&event)) {
+    call(speech_failures, "speech on_failure", SpeechFailureReport{e->kind, e->detail});
   } else {
     throw std::logic_error("no component reports a record of kind " + event_kind(event));
   }

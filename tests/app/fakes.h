@@ -108,6 +108,8 @@ class FakeTonePlayer : public TonePlayer {
 struct Harness {
   std::filesystem::path folder;  // holds data/, tmp/ and base/
   std::shared_ptr<SpeechRecord> speech = std::make_shared<SpeechRecord>();
+  // What the window gave the speech queue to report its failures with.
+  SpeechFailureCallback speech_failures;
   std::vector<std::shared_ptr<SourceRecord>> tiktok_sources;  // [0] = "tiktok", [1] = "tiktok2"
   std::shared_ptr<SourceRecord> youtube_source = std::make_shared<SourceRecord>();
   std::shared_ptr<ListenerRecord> listener = std::make_shared<ListenerRecord>();

@@ -184,5 +184,22 @@ TEST_F(Voice, CommandListNeverGoesOffTheTopLeft) {
   EXPECT_EQ(open.front()->pos(), QPoint(0, 0));
 }
 
+// Standard output goes nowhere in the windowed build: a phrase the speech queue could not
+// speak is said in the window's problem line, in the interface language.
+TEST_F(Voice, SpeechFailuresShowInTheProblemLineInTheInterfaceLanguage) {
+  start(R"({"language": "en"})");
+  auto* problem = widget<QLabel>("problem_label");
+  EXPECT_TRUE(problem->isHidden());
+  post(SpeechFailureEvent{SpeechFailureKind::online_refused, "refused again after correcting the clock"});
+  EXPECT_FALSE(problem->isHidden());
+  EXPECT_EQ(problem->text().toStdString(), t_in("en", "speech_online_refused"));
+  EXPECT_NE(problem->text().toStdString().find("edge_browser_version"), std::string::npos);
+  post(SpeechFailureEvent{SpeechFailureKind::online_unreachable, "cannot connect to 127.0.0.1: refused"});
+  EXPECT_EQ(problem->text().toStdString(),
+            "No connection to the online voice service (cannot connect to 127.0.0.1: refused)");
+  post(SpeechFailureEvent{SpeechFailureKind::local, "voice not available in espeak-ng: xx"});
+  EXPECT_EQ(problem->text().toStdString(), "Local voice failed: voice not available in espeak-ng: xx");
+}
+
 }  // namespace
 }  // namespace vocarel::testing

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/i18n.h"
 #include "core/recognizer.h"
 #include "platform/curl_loader/curl_api.h"
 #include "platform/http/curl_http_client.h"
@@ -49,6 +50,7 @@ TEST(CurlLoader, RequestsFailWithAMessageWhenTheLibraryIsMissing) {
   WebSpeechSettings settings;
   settings.url = "http://127.0.0.1:9/";
   const WebSpeechClient client(settings);
+  set_language("en");  // the recognizer words its failure in the interface language
   try {
     client.transcribe("fLaC", 16000, "en-US");
     ADD_FAILURE() << "no error";
@@ -56,6 +58,7 @@ TEST(CurlLoader, RequestsFailWithAMessageWhenTheLibraryIsMissing) {
     EXPECT_NE(std::string(error.what()).find("Recognition is unavailable: cannot load"), std::string::npos)
         << error.what();
   }
+  set_language("pt");
 }
 
 TEST(CurlLoader, SystemLibraryLoadsOnceAndWorks) {

@@ -32,6 +32,8 @@ TikTokSourceTimings scaled_timings() {
   t.watchdog_interval = 300ms;
   t.zombie_timeout = std::chrono::duration<double>(1.8);
   t.stop_disconnect_limit = 1000ms;
+  t.retry_first_wait = 30ms;
+  t.retry_max_wait = 120ms;
   return t;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/i18n.h"
 #include "core/voice_commands.h"
 #include "platform/recognizer/web_speech_recognizer.h"
 #include "tests/faults/fault_gate.h"
@@ -88,7 +89,8 @@ bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds 
   return true;
 }
 
-TEST(VoiceFaults, ServiceFaultsLoseThePhraseSilentlyAndListeningGoesOn) {
+TEST(VoiceFaults, ServiceFaultsLoseThePhraseAreSaidOnceAndListeningGoesOn) {
+  set_language("en");  // the failure texts below are the English ones
   struct Case {
     Fault fault;
     std::string expected_failure;  // the start of what the recognizer reported inside
@@ -141,7 +143,8 @@ TEST(VoiceFaults, ServiceFaultsLoseThePhraseSilentlyAndListeningGoesOn) {
     for (const std::string& failure : failures)
       EXPECT_EQ(failure.find(DEFAULT_SPEECH_API_KEY), std::string::npos)
           << "the key never shows: " << failure;
-    EXPECT_EQ(log->reports(), std::vector<Report>{(Report{"ouvindo", ""})}) << "nothing is reported";
+    // The failure is said once, however often it comes back, and listening goes on.
+    EXPECT_EQ(log->reports(), (std::vector<Report>{{"ouvindo", ""}, {"erro", failures[0]}}));
     EXPECT_EQ(commands->size(), 0u);
 
     std::string afterwards;
@@ -156,15 +159,19 @@ TEST(VoiceFaults, ServiceFaultsLoseThePhraseSilentlyAndListeningGoesOn) {
       afterwards = "next phrase is understood once the service answers: greet";
     }
     listener->stop();
-    EXPECT_EQ(log->reports(), (std::vector<Report>{{"ouvindo", ""}, {"parado", ""}}));
+    std::vector<Report> expected = {{"ouvindo", ""}, {"erro", failures[0]}};
+    if (c.fault != Fault::tls) expected.push_back({"ouvindo", ""});  // the service answered again
+    expected.push_back({"parado", ""});
+    EXPECT_EQ(log->reports(), expected);
     listener.reset();
     recognizer.reset();
     // The worker ends at its next look at the stop flag; until then it would send its phrases
     // to whatever listens on this port next.
     EXPECT_TRUE(wait_for([&] { return watched.expired(); }));
-    record_row({"Voice commands (web speech)", fault_name(c.fault),
-                "ouvindo (nothing reported; inside: " + failures[0] + ")", afterwards});
+    record_row({"Voice commands (web speech)", fault_name(c.fault), "ouvindo, then erro once: " + failures[0],
+                afterwards});
   }
+  set_language("pt");
 }
 
 }  // namespace

@@ -72,6 +72,31 @@ TEST(RuntimeSettings, SpeechKeyComesFromTheSettingsFileWhenItIsANonEmptyString) 
         << config;
 }
 
+TEST(RuntimeSettings, BrowserVersionOfTheSettingsFileUnderTheEnvironment) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"edge_browser_version": "144.0.3719.92"})", "144.0.3719.92"},
+      {R"({"edge_browser_version": " 144.0.1.2\n"})", "144.0.1.2"},
+      {R"({"edge_browser_version": ""})", ""},
+      {R"({"edge_browser_version": 144})", ""},
+      // It would end up in a header and a query: only a version number is taken.
+      {R"({"edge_browser_version": "144.0\r\nX-Injected: 1"})", ""},
+      {R"({"edge_browser_version": "144.0&Sec-MS-GEC=0"})", ""},
+      {R"({"edge_browser_version": "v144"})", ""},
+  };
+  for (const auto& [config, version] : cases)
+    EXPECT_EQ(
+        read_runtime_settings(nlohmann::ordered_json::parse(config), NO_ENVIRONMENT).edge_browser_version,
+        version)
+        << config;
+  const auto config = nlohmann::ordered_json::parse(R"({"edge_browser_version": "144.0.1.2"})");
+  EXPECT_EQ(read_runtime_settings(config, environment_of({{ENV_EDGE_BROWSER_VERSION, "150.0.1.2"}}))
+                .edge_browser_version,
+            "150.0.1.2");
+  EXPECT_EQ(read_runtime_settings(config, environment_of({{ENV_EDGE_BROWSER_VERSION, "bad version"}}))
+                .edge_browser_version,
+            "144.0.1.2");
+}
+
 TEST(RuntimeSettings, EnvironmentPointsTheServicesElsewhere) {
   const RuntimeSettings empty = read_runtime_settings(
       {}, environment_of({{ENV_SPEECH_URL, ""}, {ENV_EDGE_TTS_URL, ""}, {ENV_YOUTUBE_BASE_URL, ""}}));

@@ -92,23 +92,37 @@ TEST(EdgeClient, ARefusedTokenIsRetriedOnceOnTheServersClock) {
 }
 
 TEST(EdgeClient, FaultsOfTheServiceFailThePhraseWithAClearReason) {
+  // The kinds the window words for the streamer; the rest are shown with their reason.
   const struct {
     FakeEdgeServer::Behaviour behaviour;
     const char* voice;
     const char* reason;
+    EdgeTtsFailure kind;
   } cases[] = {
-      {FakeEdgeServer::Behaviour::forbid_always, "en-US-AriaNeural", "refused the request again"},
+      {FakeEdgeServer::Behaviour::forbid_always, "en-US-AriaNeural", "refused the request again",
+       EdgeTtsFailure::refused},
       {FakeEdgeServer::Behaviour::close_before_turn_end, "en-US-AriaNeural",
-       "closed the connection before the speech"},
-      {FakeEdgeServer::Behaviour::no_audio, "en-US-AriaNeural", "no audio was received"},
-      {FakeEdgeServer::Behaviour::speak, "xx-XX-NobodyNeural", "no audio was received"},  // unknown voice
-      {FakeEdgeServer::Behaviour::reject_ssml, "en-US-AriaNeural", "SSML is invalid"},
+       "closed the connection before the speech", EdgeTtsFailure::other},
+      {FakeEdgeServer::Behaviour::no_audio, "en-US-AriaNeural", "no audio was received",
+       EdgeTtsFailure::no_audio},
+      {FakeEdgeServer::Behaviour::speak, "xx-XX-NobodyNeural", "no audio was received",
+       EdgeTtsFailure::no_audio},  // unknown voice
+      {FakeEdgeServer::Behaviour::reject_ssml, "en-US-AriaNeural", "SSML is invalid", EdgeTtsFailure::other},
   };
   for (const auto& c : cases) {
     ClientRig rig;
     rig.server.set_behaviour(c.behaviour);
-    const std::string error = error_of([&] { rig.client().synthesize("hello", c.voice, "+0%"); });
+    EdgeTtsFailure kind = EdgeTtsFailure::other;
+    const std::string error = error_of([&] {
+      try {
+        rig.client().synthesize("hello", c.voice, "+0%");
+      } catch (const EdgeTtsError& e) {
+        kind = e.kind();
+        throw;
+      }
+    });
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(kind, c.kind) << error;
   }
 }
 
@@ -130,6 +144,12 @@ TEST(EdgeClient, AStalledServiceTimesOutAndAnUnreachableOneFailsAtOnce) {
   EdgeTtsOptions options;
   options.service_url = unreachable_url;
   options.skew = rig.skew;
+  try {
+    EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%");
+    ADD_FAILURE() << "reached a service that is gone";
+  } catch (const EdgeTtsError& e) {
+    EXPECT_EQ(e.kind(), EdgeTtsFailure::unreachable) << e.what();
+  }
   EXPECT_NE(error_of([&] {
               EdgeTtsClient(options).synthesize("hello", "en-US-AriaNeural", "+0%");
             }).find("cannot connect"),

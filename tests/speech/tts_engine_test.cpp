@@ -114,6 +114,14 @@ struct Rig {
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
   std::filesystem::path tmp_dir;
   std::unique_ptr<TTSEngine> engine;
+  // What the engine told the window, under the journal's lock.
+  std::shared_ptr<std::vector<SpeechFailureReport>> reports =
+      std::make_shared<std::vector<SpeechFailureReport>>();
+
+  std::vector<SpeechFailureReport> failure_reports() {
+    std::lock_guard lock(journal->mutex);
+    return *reports;
+  }
 
   explicit Rig(const std::string& name) {
     tmp_dir = std::filesystem::temp_directory_path() / ("vocarel_queue_test_" + name);
@@ -160,7 +168,11 @@ struct Rig {
       j->add(std::move(e));
     };
     parts.tmp_dir = tmp_dir;
-    engine = std::make_unique<TTSEngine>(std::move(parts));
+    engine =
+        std::make_unique<TTSEngine>(std::move(parts), [j, reports = reports](const SpeechFailureReport& r) {
+          std::lock_guard lock(j->mutex);
+          reports->push_back(r);
+        });
   }
 };
 
@@ -275,6 +287,42 @@ TEST(SpeechQueue, AFailingPhrasePrintsOneLineAndTheNextStillPlays) {
   const auto played = only(entries, "play_wav");
   ASSERT_EQ(played.size(), 1u);
   EXPECT_EQ(played[0].text, "ok");
+}
+
+TEST(SpeechQueue, EachDistinctFailureReachesTheWindowOnceUntilAPhraseIsSpokenAgain) {
+  Rig rig("failure_reports");
+  rig.engine->configure("tiktok", "edge:pt-BR-FranciscaNeural", 175, 1.0);
+  auto& failures = rig.journal->failures;
+  const auto unreachable = [] {
+    throw SpeechFailure(SpeechFailureKind::online_unreachable, "cannot connect to speech.example: refused");
+  };
+  failures["a@synth_mp3"] = unreachable;
+  failures["b@synth_mp3"] = unreachable;  // the same failure again: not repeated
+  failures["c@play_mp3"] = [] { throw std::runtime_error("cannot open the audio output"); };
+  failures["e@synth_mp3"] = unreachable;  // after a spoken phrase it is news again
+  failures["f@render"] = [] { throw std::runtime_error("voice not available in espeak-ng: xx"); };
+  testing::internal::CaptureStdout();
+  for (const char* text : {"a", "b", "c", "d", "e"}) rig.engine->speak("tiktok", text);
+  rig.engine->speak("youtube", "f");
+  rig.engine->speak("tiktok", "g");
+  const auto entries = rig.journal->wait_for(2, "play_mp3");
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  std::vector<std::string> played;
+  for (const auto& e : only(entries, "play_mp3")) played.push_back(e.text);
+  EXPECT_EQ(played, (std::vector<std::string>{"d", "g"})) << "the queue goes on after each failure";
+  EXPECT_EQ(rig.failure_reports(),
+            (std::vector<SpeechFailureReport>{
+                {SpeechFailureKind::online_unreachable, "cannot connect to speech.example: refused"},
+                {SpeechFailureKind::online_other, "cannot open the audio output"},
+                {SpeechFailureKind::online_unreachable, "cannot connect to speech.example: refused"},
+                {SpeechFailureKind::local, "voice not available in espeak-ng: xx"},
+            }));
+  // Standard output still has every failure.
+  std::size_t lines = 0;
+  for (std::size_t at = out.find("[TTS erro]"); at != std::string::npos; at = out.find("[TTS erro]", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 5u) << out;
 }
 
 TEST(SpeechQueue, ARenderedFileThatCannotBeAmplifiedFailsThePhraseWithItsReason) {

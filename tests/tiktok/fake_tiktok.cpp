@@ -299,7 +299,9 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
   std::optional<FakeAccount> account_by_room(const std::string& room_id) {
     std::lock_guard lock(mutex);
     for (const auto& account : accounts) {
-      if (account.room_id == room_id) return account;
+      if (account.room_id == room_id ||
+          (!account.signed_room_id.empty() && account.signed_room_id == room_id))
+        return account;
     }
     return std::nullopt;
   }
@@ -394,8 +396,26 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
         "application/json");
   }
 
-  http::response<http::string_body> sign_fetch(const FakeRequest& request) {
+  // The room of a sign-server call: in the path on the current route, in the query on the old one.
+  static std::optional<std::string> signed_room(const FakeRequest& request,
+                                                FakeTikTokOptions::SignRoutes routes) {
+    static const std::string prefix = "/webcast/rooms/";
+    static const std::string suffix = "/connect";
+    if (routes == FakeTikTokOptions::SignRoutes::current) {
+      if (request.path.rfind(prefix, 0) != 0 || request.path.size() <= prefix.size() + suffix.size() ||
+          request.path.compare(request.path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+      return request.path.substr(prefix.size(), request.path.size() - prefix.size() - suffix.size());
+    }
+    if (request.path != "/webcast/fetch") return std::nullopt;
+    const auto room = request.query.find("room_id");
+    return room == request.query.end() ? std::string() : room->second;
+  }
+
+  std::optional<http::response<http::string_body>> sign_fetch(const FakeRequest& request) {
     const FakeTikTokOptions opts = current_options();
+    const auto room = signed_room(request, opts.sign_routes);
+    if (!room) return std::nullopt;
     const auto key_header = request.headers.find("x-api-key");
     const std::string key = key_header == request.headers.end() ? "" : key_header->second;
     if (opts.sign_rate_limited) {
@@ -410,18 +430,20 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
     if (!opts.sign_required_api_key.empty() && key != opts.sign_required_api_key) {
       return answer(403, R"({"message":"Invalid API key","code":403})", "application/json");
     }
-    const auto room = request.query.find("room_id");
-    const auto account = room == request.query.end() ? std::nullopt : account_by_room(room->second);
+    const auto account = account_by_room(*room);
     if (!account)
       return answer(500, R"({"message":"Empty response payload received!","code":500})", "application/json");
+    const std::string served_room =
+        account->signed_room_id.empty() ? account->room_id : account->signed_room_id;
     const std::string body = opts.push_server_override.empty()
-                                 ? batch(account->first_fetch, false, account->room_id, true)
+                                 ? batch(account->first_fetch, false, served_room, true)
                                  : encode_fetch_result(account->first_fetch, false, "internal_ext:fake",
-                                                       opts.push_server_override, account->room_id);
+                                                       opts.push_server_override, served_room);
     auto response = answer(200, body, "application/x-protobuf");
     if (!opts.sign_omits_cookie)
       response.set("X-Set-TT-Cookie", cookie_for(account->room_id) + "; msToken=fake-mstoken");
-    response.set("X-Room-Id", account->room_id);
+    if (!opts.sign_handshake_msg.empty()) response.set("Handshake-Msg", opts.sign_handshake_msg);
+    response.set("X-Room-Id", served_room);
     return response;
   }
 
@@ -429,7 +451,7 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
     if (request.path.rfind("/@", 0) == 0) return live_page(request);
     if (request.path == "/api-live/user/room/") return api_live(request);
     if (request.path == "/webcast/room/check_alive/") return check_alive(request);
-    if (request.path == "/webcast/fetch") return sign_fetch(request);
+    if (auto signed_answer = sign_fetch(request)) return std::move(*signed_answer);
     return answer(404, "not found", "text/plain");
   }
 
@@ -447,6 +469,8 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
     if (kind == "im_enter_room" && inner) {
       const WireField* room = find_field(*inner, 1);
       frames.entered_rooms.push_back(room ? room->value : 0);
+      const WireField* unique_id = find_field(*inner, 8);
+      frames.enter_unique_ids.push_back(unique_id ? unique_id->value : 0);
     } else if (kind == "hb") {
       ++frames.heartbeats;
       const WireField* sequence = inner ? find_field(*inner, 2) : nullptr;
@@ -643,6 +667,15 @@ std::vector<FakeRequest> FakeTikTok::requests_to(const std::string& path) const 
   std::vector<FakeRequest> out;
   for (auto& request : requests()) {
     if (request.path == path || (path == "/@" && request.path.rfind("/@", 0) == 0)) out.push_back(request);
+  }
+  return out;
+}
+
+std::vector<FakeRequest> FakeTikTok::sign_requests() const {
+  std::vector<FakeRequest> out;
+  for (auto& request : requests()) {
+    const bool current = request.path.rfind("/webcast/rooms/", 0) == 0;
+    if (current || request.path == "/webcast/fetch") out.push_back(request);
   }
   return out;
 }

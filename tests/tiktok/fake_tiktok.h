@@ -67,15 +67,22 @@ struct FakeAccount {
   std::string room_id = "7312345678901234567";
   bool page_captcha = false;  // the live page shows a captcha, so only api-live tells
   bool check_alive_says_dead = false;
+  // Set: the sign server answers with this X-Room-Id (the room moved), and the socket serves it.
+  std::string signed_room_id;
   std::vector<FakeEvent> first_fetch;  // events in the signed fetch result
   std::vector<FakeStep> script;        // played once the client entered the room
   bool gzip = true;                    // when the client asked for compress=gzip
 };
 
 struct FakeTikTokOptions {
+  // Which sign-server routes exist; the other answers 404. Today's signers know only the
+  // current one, /webcast/rooms/{room_id}/connect; older ones only /webcast/fetch?room_id=.
+  enum class SignRoutes { current, legacy };
+  SignRoutes sign_routes = SignRoutes::current;
   bool sign_rate_limited = false;
   std::string sign_required_api_key;  // set: the signer refuses other keys with 403
   bool sign_omits_cookie = false;
+  std::string sign_handshake_msg;  // set: sent as Handshake-Msg (with the missing cookie, say)
   // Set: the WebSocket upgrade is answered with HTTP 200 and these handshake headers.
   std::optional<std::pair<std::string, std::string>> refuse_handshake;  // status, message
   std::chrono::milliseconds page_delay{0};
@@ -92,6 +99,7 @@ struct FakeRequest {
 
 struct FakeClientFrames {
   std::vector<std::uint64_t> entered_rooms;
+  std::vector<std::uint64_t> enter_unique_ids;  // of the same enter-room frames
   int heartbeats = 0;
   std::vector<std::uint64_t> heartbeat_sequence;
   std::vector<std::uint64_t> acked_log_ids;
@@ -115,6 +123,8 @@ class FakeTikTok {
 
   std::vector<FakeRequest> requests() const;
   std::vector<FakeRequest> requests_to(const std::string& path) const;
+  // The sign-server calls, on either route.
+  std::vector<FakeRequest> sign_requests() const;
   FakeClientFrames client_frames() const;
   int sockets_opened() const;
   int sockets_closed_by_client() const;

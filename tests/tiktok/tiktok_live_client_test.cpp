@@ -147,7 +147,7 @@ TEST(TikTokLiveClient, AccountsThatCannotBeWatchedFailDistinctly) {
     const auto result = connection.wait_result();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->failure, c.expected) << result->message;
-    EXPECT_TRUE(fake.requests_to("/webcast/fetch").empty()) << "the sign server is asked only for live rooms";
+    EXPECT_TRUE(fake.sign_requests().empty()) << "the sign server is asked only for live rooms";
     EXPECT_EQ(connection.events(), std::vector<std::string>{});
   }
 }
@@ -167,6 +167,8 @@ TEST(TikTokLiveClient, FailuresCarryAMessageForTheStreamer) {
   refused.refuse_handshake = std::make_pair(std::string("415"), std::string("DEVICE_BLOCKED"));
   FakeTikTokOptions no_cookie;
   no_cookie.sign_omits_cookie = true;
+  FakeTikTokOptions no_cookie_with_reason = no_cookie;
+  no_cookie_with_reason.sign_handshake_msg = "DEVICE_BLOCKED";
   FakeTikTokOptions remote_socket;
   remote_socket.push_server_override = "ws://198.51.100.7/webcast/im/ws_proxy/";
   const std::vector<Case> cases = {
@@ -177,6 +179,8 @@ TEST(TikTokLiveClient, FailuresCarryAMessageForTheStreamer) {
        "O TikTok recusou a conexao do chat (HTTP 200, 415 DEVICE_BLOCKED)"},
       // Without the signer's cookies TikTok refuses the socket as it does for a bad signature.
       {"signer without cookies", no_cookie, "", "sem os cookies do TikTok"},
+      {"signer without cookies says why", no_cookie_with_reason, "",
+       "sem os cookies do TikTok): DEVICE_BLOCKED"},
       {"plain socket off this machine", remote_socket, "", "Endereco de chat sem criptografia recusado"},
       {"plain sign server off this machine",
        {},
@@ -218,18 +222,79 @@ TEST(TikTokLiveClient, RateLimitedSignerGetsTheKeyOnlyAsAHeader) {
   ASSERT_TRUE(result);
   // The fake echoes the key in its answer, as real sign servers echo caller details.
   EXPECT_EQ(result->message.find("s3cret-key"), std::string::npos) << result->message;
-  const auto signs = fake.requests_to("/webcast/fetch");
+  const auto signs = fake.sign_requests();
   ASSERT_EQ(signs.size(), 1u);
   EXPECT_EQ(signs[0].headers.at("x-api-key"), "s3cret-key");
   EXPECT_EQ(signs[0].query.count("apiKey"), 0u);
-  EXPECT_EQ(signs[0].query.at("room_id"), ROOM);
+  EXPECT_EQ(signs[0].path, "/webcast/rooms/" + ROOM + "/connect");
   EXPECT_EQ(signs[0].query.at("client_enter"), "true");
   EXPECT_FALSE(signs[0].query.at("user_agent").empty());
   for (const auto& request : fake.requests()) {
-    if (request.path != "/webcast/fetch") {
+    if (request.path != signs[0].path) {
       EXPECT_EQ(request.headers.count("x-api-key"), 0u) << request.path;
     }
   }
+}
+
+// Today's signers know only the route with the room in its path; one that answers it with 404
+// is asked on the route it had before, with the room in the query.
+TEST(TikTokLiveClient, SignServerIsAskedOnTheCurrentRouteAndTheOldOneOnlyAfter404) {
+  struct Case {
+    std::string name;
+    FakeTikTokOptions::SignRoutes routes;
+    std::vector<std::string> sign_paths;
+  };
+  const std::vector<Case> cases = {
+      {"current signer", FakeTikTokOptions::SignRoutes::current, {"/webcast/rooms/" + ROOM + "/connect"}},
+      {"older signer",
+       FakeTikTokOptions::SignRoutes::legacy,
+       {"/webcast/rooms/" + ROOM + "/connect", "/webcast/fetch"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTikTok fake;
+    fake.add_account(live_account("ana", {FakeStep::push({fake_chat("Bia", "oi")})}));
+    FakeTikTokOptions options;
+    options.sign_routes = c.routes;
+    fake.set_options(options);
+    Connection connection("ana", settings_for(fake));
+    ASSERT_TRUE(connection.wait_log(2));
+    EXPECT_EQ(connection.events().at(1), "comment Bia: oi");
+    const auto signs = fake.sign_requests();
+    std::vector<std::string> paths;
+    for (const auto& request : signs) paths.push_back(request.path);
+    EXPECT_EQ(paths, c.sign_paths);
+    const FakeRequest& current = signs.front();
+    EXPECT_EQ(current.query.at("client"), "ttlive-other");
+    EXPECT_EQ(current.query.at("unique_id"), "ana");
+    EXPECT_EQ(current.query.count("cursor"), 1u);
+    EXPECT_EQ(current.query.at("client_enter"), "true");
+    EXPECT_EQ(current.query.at("platform"), "web");
+    EXPECT_EQ(current.query.count("room_id"), 0u) << "the room is in the path";
+    if (c.sign_paths.size() == 2) {
+      EXPECT_EQ(signs[1].query.at("room_id"), ROOM);
+    }
+  }
+}
+
+TEST(TikTokLiveClient, TheSignersRoomIdIsTheRoomThatIsEntered) {
+  const std::string moved = "7399999999999999999";
+  FakeTikTok fake;
+  FakeAccount account = live_account("ana", {FakeStep::push({fake_chat("Bia", "oi")})});
+  account.signed_room_id = moved;
+  fake.add_account(account);
+  Connection connection("ana", settings_for(fake));
+  ASSERT_TRUE(connection.wait_log(2));
+  ASSERT_TRUE(fake.wait_for([&] { return !fake.client_frames().entered_rooms.empty(); }));
+  const FakeClientFrames frames = fake.client_frames();
+  EXPECT_EQ(frames.entered_rooms, std::vector<std::uint64_t>{7399999999999999999ull});
+  const auto sockets = fake.requests_to("/webcast/im/ws_proxy/ws_reuse_supplement/");
+  ASSERT_EQ(sockets.size(), 1u);
+  EXPECT_EQ(sockets[0].query.at("room_id"), moved);
+  // A random positive 63-bit number, as TikTok's own web client sends.
+  ASSERT_EQ(frames.enter_unique_ids.size(), 1u);
+  EXPECT_NE(frames.enter_unique_ids[0], 0u);
+  EXPECT_LT(frames.enter_unique_ids[0], std::uint64_t{1} << 63);
 }
 
 TEST(TikTokLiveClient, DisconnectDuringTheLookupEndsTheConnectAtOnce) {
@@ -441,6 +506,8 @@ TikTokSourceTimings source_timings() {
   t.ended_wait = 50ms;
   t.watchdog_interval = 25ms;
   t.zombie_timeout = std::chrono::duration<double>(0.3);
+  t.retry_first_wait = 30ms;
+  t.retry_max_wait = 120ms;
   return t;
 }
 
@@ -494,6 +561,24 @@ TEST(TikTokSourceOnTheRealClient, OfflineAccountKeepsWaiting) {
   const auto statuses = log.all_statuses();
   EXPECT_EQ(std::vector<std::string>(statuses.begin(), statuses.begin() + 4),
             (std::vector<std::string>{"parado", "aguardando ana", "aguardando ana", "aguardando ana"}));
+}
+
+TEST(TikTokSourceOnTheRealClient, RateLimitedSignerShowsTheLimitItsLabelAndTheNextTry) {
+  FakeTikTok fake;
+  fake.add_account(live_account("ana"));
+  FakeTikTokOptions options;
+  options.sign_rate_limited = true;
+  fake.set_options(options);
+  SourceLog log;
+  TikTokSource source(log.callbacks(), make_webcast_client_factory(settings_for(fake)), source_timings());
+  source.start("ana");
+  ASSERT_TRUE(log.wait_statuses(3));
+  source.stop();
+  EXPECT_EQ(
+      log.all_statuses().at(2),
+      "erro Limite de conexoes do servidor de assinatura do TikTok atingido (HTTP 429, "
+      "rate_limit_account_minute); uma chave de API propria do servidor de assinatura aumenta o limite; "
+      "proxima tentativa em 1 s");
 }
 
 }  // namespace

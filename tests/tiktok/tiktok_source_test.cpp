@@ -11,6 +11,7 @@
 #include <thread>
 #include <tuple>
 
+#include "core/i18n.h"
 #include "tests/tiktok/fake_live_service.h"
 
 using namespace std::chrono_literals;
@@ -105,6 +106,8 @@ TikTokSourceTimings fast_timings() {
   t.watchdog_interval = 10ms;
   t.zombie_timeout = std::chrono::duration<double>(60.0);  // the watchdog tests drive a manual clock
   t.stop_disconnect_limit = 300ms;
+  t.retry_first_wait = 20ms;
+  t.retry_max_wait = 80ms;
   return t;
 }
 
@@ -338,9 +341,13 @@ TEST(TikTokSourceAttempts, FailuresReportErroAndRetryAfterTheirWait) {
     ASSERT_TRUE(f.recorder.wait_statuses(4));
     f.source->stop();
     const auto statuses = f.recorder.statuses();
+    // Any failure but "no such account" also names the wait before the next try.
+    std::string detail = c.detail;
+    if (c.plan.outcome == FakeAttemptPlan::Outcome::fail)
+      detail = (detail.empty() ? "" : detail + "; ") + "proxima tentativa em 1 s";
     EXPECT_EQ(statuses[1], (Status{"aguardando", "bob"}));
-    EXPECT_EQ(statuses[2], (Status{"erro", c.detail}));
-    EXPECT_EQ(statuses[3], (Status{"erro", c.detail}));
+    EXPECT_EQ(statuses[2], (Status{"erro", detail}));
+    EXPECT_EQ(statuses[3], (Status{"erro", detail}));
     const auto times = f.service.attempt_times();
     ASSERT_GE(times.size(), 2u);
     EXPECT_GE(times[1] - times[0], f.timings.error_wait);
@@ -377,6 +384,85 @@ TEST(TikTokSourceAttempts, EndedConnectionReportsWaitingThenReconnects) {
                                                         {"aguardando", "alice"},
                                                         {"conectado", "alice"}}));
   EXPECT_GE(f.service.attempt_times().at(1) - ended_at, f.timings.ended_wait);
+}
+
+TEST(TikTokSourceAttempts, RetryWaitsDoubleUpToTwoMinutesAndNeverUndercutTheirOwnWait) {
+  const TikTokSourceTimings production;
+  struct Case {
+    std::chrono::milliseconds floor;
+    int streak;
+    double jitter;
+    std::chrono::milliseconds expected;
+  };
+  const std::vector<Case> cases = {
+      {5s, 1, 0.0, 5s},        {5s, 2, 0.0, 10s},  {5s, 3, 0.0, 20s},        {5s, 4, 0.0, 40s},
+      {5s, 5, 0.0, 80s},       {5s, 6, 0.0, 120s}, {5s, 60, 0.0, 120s},      {15s, 1, 0.0, 15s},
+      {15s, 2, 0.0, 15s},      {15s, 3, 0.0, 20s}, {5s, 3, 0.5, 18s},        {5s, 2, 0.999, 8002ms},
+      {5s, 6, 0.999, 96024ms}, {5s, 1, 0.999, 5s}, {15s, 3, 0.999, 16004ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.floor.count() << " ms floor, streak " << c.streak << ", jitter "
+                                    << c.jitter);
+    EXPECT_EQ(tiktok_retry_wait(production, c.floor, c.streak, c.jitter), c.expected);
+  }
+  EXPECT_EQ(next_try_text(40s), "proxima tentativa em 40 s");
+  EXPECT_EQ(next_try_text(40001ms), "proxima tentativa em 41 s");
+  set_language("en");
+  EXPECT_EQ(next_try_text(120s), "next try in 120 s");
+  set_language("pt");
+}
+
+TEST(TikTokSourceAttempts, FailuresInARowBackOffAndAConnectionWithEventsStartsAgain) {
+  auto timings = fast_timings();
+  timings.error_wait = 10ms;
+  timings.retry_first_wait = 50ms;
+  timings.retry_max_wait = 800ms;
+  timings.jitter = [] { return 0.0; };
+  Fixture f(timings);
+  for (int i = 0; i < 3; ++i) f.service.plan(plan(FakeAttemptPlan::Outcome::fail, "HTTP 429"));
+  f.service.plan(plan(FakeAttemptPlan::Outcome::connect));
+  f.service.set_default(plan(FakeAttemptPlan::Outcome::fail, "HTTP 429"));
+  f.source->start("bob");
+  ASSERT_TRUE(f.service.wait_attempts(4));
+  ASSERT_TRUE(f.service.wait_connected());
+  f.comment("ana", "oi");
+  ASSERT_TRUE(f.service.end_connection());
+  ASSERT_TRUE(f.service.wait_attempts(6));
+  f.source->stop();
+
+  const auto times = f.service.attempt_times();
+  EXPECT_GE(times[1] - times[0], 50ms);
+  EXPECT_GE(times[2] - times[1], 100ms);
+  EXPECT_GE(times[3] - times[2], 200ms);
+  // The connection brought a comment: the next failure waits the first step again, not 400 ms.
+  EXPECT_GE(times[5] - times[4], 50ms);
+  EXPECT_LT(times[5] - times[4], 300ms);
+  const auto statuses = f.recorder.statuses();
+  EXPECT_EQ(statuses[2], (Status{"erro", "HTTP 429; proxima tentativa em 1 s"}));
+  EXPECT_EQ(statuses[5], (Status{"conectado", "bob"}));
+  EXPECT_EQ(statuses[6], (Status{"aguardando", "bob"})) << "the usual wait after a live connection";
+}
+
+TEST(TikTokSourceAttempts, ConnectionsThatEndBeforeAnyEventBackOffAndSaySo) {
+  auto timings = fast_timings();
+  timings.retry_first_wait = 20ms;  // under the 30 ms after an ended connection at first
+  timings.retry_max_wait = 200ms;
+  timings.jitter = [] { return 0.0; };
+  Fixture f(timings);
+  f.source->start("alice");
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(f.service.wait_attempts(i));
+    ASSERT_TRUE(f.service.wait_connected());
+    ASSERT_TRUE(f.service.end_connection());
+  }
+  ASSERT_TRUE(f.recorder.wait_statuses(8));
+  f.source->stop();
+  const auto statuses = f.recorder.statuses();
+  EXPECT_EQ(statuses[3], (Status{"aguardando", "alice"}));
+  EXPECT_EQ(statuses[5], (Status{"aguardando", "alice; proxima tentativa em 1 s"}));
+  EXPECT_EQ(statuses[7], (Status{"aguardando", "alice; proxima tentativa em 1 s"}));
+  const auto times = f.service.attempt_times();
+  EXPECT_GE(times[2] - times[1], 40ms);
 }
 
 // ---- the silence watchdog -------------------------------------------------------------

@@ -210,7 +210,9 @@ TEST_F(VoiceCommandsTest, CommandUnderTranscriptionAtStopIsStillDelivered) {
             (std::vector<Record>{status("ouvindo"), status("parado"), command("greet", "oi fran")}));
 }
 
-TEST_F(VoiceCommandsTest, EveryCaptureAndTranscriptionFailureKeepsListeningSilently) {
+// Capture failures stay silent; a failing request is said (see the next test) and listening
+// goes on either way.
+TEST_F(VoiceCommandsTest, EveryCaptureAndTranscriptionFailureKeepsListening) {
   recognizer->script_listen([]() -> AudioClip { throw WaitTimeoutError("silence"); });
   recognizer->script_listen(
       []() -> AudioClip { throw MicrophoneError("The microphone stopped sending audio"); });
@@ -221,13 +223,56 @@ TEST_F(VoiceCommandsTest, EveryCaptureAndTranscriptionFailureKeepsListeningSilen
   recognizer->script_recognize([]() -> std::string { throw RecognizerError("unreadable answer"); });
   recognizer->script_recognize([] { return std::string("qual foi o último comentário"); });
   listener->start();
-  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 2; }));
-  EXPECT_EQ(
-      recorder.all(),
-      (std::vector<Record>{status("ouvindo"), command("read_last_comment", "qual foi o último comentário")}));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 5; }));
+  EXPECT_EQ(recorder.all(),
+            (std::vector<Record>{status("ouvindo"), status("erro", "Recognition connection failed"),
+                                 status("erro", "unreadable answer"), status("ouvindo"),
+                                 command("read_last_comment", "qual foi o último comentário")}));
   EXPECT_EQ(recognizer->recognitions, 4);
   ASSERT_TRUE(wait_until([&] { return recognizer->listens > 8; })) << "still listening afterwards";
   listener->stop();
+}
+
+TEST_F(VoiceCommandsTest, ARefusedRequestIsSaidOncePerReasonUntilTheServiceAnswersAgain) {
+  const std::function<std::string()> refused = []() -> std::string {
+    throw RequestError("Recognition request failed: HTTP 403 (access refused)");
+  };
+  const std::function<std::string()> limited = []() -> std::string {
+    throw RequestError("Recognition request failed: HTTP 429");
+  };
+  for (int i = 0; i < 9; ++i) recognizer->script_listen([] { return AudioClip{{1}, 16000}; });
+  for (auto answer : {refused, refused, limited, refused}) recognizer->script_recognize(answer);
+  recognizer->script_recognize([]() -> std::string { throw UnknownValueError("no words"); });  // it answered
+  recognizer->script_recognize(refused);
+  recognizer->script_recognize(refused);
+  recognizer->script_recognize([] { return std::string("oi fran"); });
+  listener->start();
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 7; }));
+  EXPECT_EQ(recorder.all(), (std::vector<Record>{
+                                status("ouvindo"),
+                                status("erro", "Recognition request failed: HTTP 403 (access refused)"),
+                                status("erro", "Recognition request failed: HTTP 429"),
+                                status("ouvindo"),
+                                status("erro", "Recognition request failed: HTTP 403 (access refused)"),
+                                status("ouvindo"),
+                                command("greet", "oi fran"),
+                            }));
+  listener->stop();
+}
+
+TEST_F(VoiceCommandsTest, ARequestThatFailsAfterStopSaysNothingAfterParado) {
+  Gate transcription;
+  recognizer->script_listen([] { return AudioClip{{1}, 16000}; });
+  recognizer->script_recognize([&]() -> std::string {
+    transcription.wait();
+    throw RequestError("Recognition connection failed: refused");
+  });
+  listener->start();
+  ASSERT_TRUE(wait_until([&] { return recognizer->recognitions == 1; }));
+  listener->stop();
+  transcription.open();
+  ASSERT_TRUE(worker_ended());
+  EXPECT_EQ(recorder.all(), (std::vector<Record>{status("ouvindo"), status("parado")}));
 }
 
 TEST_F(VoiceCommandsTest, NewTableTakesEffectAtTheNextPhrase) {

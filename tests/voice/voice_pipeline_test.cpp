@@ -12,6 +12,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "core/i18n.h"
 #include "core/runtime_settings.h"
 #include "core/voice_commands.h"
 #include "platform/recognizer/phrase_detector.h"
@@ -94,8 +95,12 @@ class VoicePipelineTest : public ::testing::Test {
     // Eight times faster than real time: the detector counts audio, not wall-clock time.
     setenv("SDL_DISKAUDIODELAY", "8", 1);
     unsetenv(ENV_SPEECH_URL);
+    set_language("en");  // the failure texts below are the English ones
   }
-  static void TearDownTestSuite() { fs::remove_all(dir); }
+  static void TearDownTestSuite() {
+    fs::remove_all(dir);
+    set_language("pt");
+  }
 
   static RecognizerSettings settings_for(const std::string& url) {
     RecognizerSettings settings;
@@ -238,7 +243,12 @@ TEST_F(VoicePipelineTest, ListenerKeepsListeningThroughSilenceAndRefusedRequests
         wait_until([&] { return run.recognizer->request_failures >= 1 && run.recognizer->listens >= 2; },
                    std::chrono::milliseconds(20000)));
     run.listener->stop();
-    EXPECT_EQ(run.reports(), (std::vector<std::string>{"ouvindo", "parado"}));
+    // The refused request is said once, and listening goes on.
+    const auto reports = run.reports();
+    ASSERT_EQ(reports.size(), 3u) << ::testing::PrintToString(reports);
+    EXPECT_EQ(reports[0], "ouvindo");
+    EXPECT_EQ(reports[1].rfind("erro Recognition connection failed: ", 0), 0u) << reports[1];
+    EXPECT_EQ(reports[2], "parado");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/i18n.h"
 #include "tests/voice/fake_speech_server.h"
 
 namespace vocarel {
@@ -77,6 +78,7 @@ TEST(WebSpeechClient, EachFailureHasItsOwnKindAndNeverShowsTheKey) {
 }
 
 TEST(WebSpeechClient, UnreachableOrSilentServiceIsARequestFailure) {
+  set_language("en");  // the wording checked below
   FakeSpeechServer stalled;
   stalled.delay_answers(std::chrono::milliseconds(5000));
   WebSpeechSettings impatient = settings_for(stalled.url());
@@ -94,6 +96,35 @@ TEST(WebSpeechClient, UnreachableOrSilentServiceIsARequestFailure) {
       EXPECT_EQ(message.find("recognize?"), std::string::npos) << "the address with its query stays out";
     }
   }
+  set_language("pt");
+}
+
+TEST(WebSpeechClient, RefusalsTheStreamerCanActOnAreNamedInTheInterfaceLanguage) {
+  struct Case {
+    int status;
+    std::string language;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {403, "en", "Recognition request failed: HTTP 403 (access refused)"},
+      {401, "pt", "O pedido de reconhecimento de voz falhou: HTTP 401 (chave recusada)"},
+      {429, "de",
+       "Die Spracherkennungsanfrage ist fehlgeschlagen: HTTP 429 (Limit erreicht; spaeter erneut versuchen)"},
+      {503, "en", "Recognition request failed: HTTP 503"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    set_language(c.language);
+    FakeSpeechServer server;
+    server.answer_with(c.status, "");
+    try {
+      WebSpeechClient(settings_for(server.url())).transcribe("fLaC", 16000, "pt-BR");
+      ADD_FAILURE() << "no failure";
+    } catch (const RequestError& e) {
+      EXPECT_EQ(std::string(e.what()), c.expected);
+    }
+  }
+  set_language("pt");
 }
 
 }  // namespace
