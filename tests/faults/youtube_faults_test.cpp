@@ -62,10 +62,25 @@ const std::string GARBAGE = "\x00\xff\xfe garbage \x13\x37"s;  // no JSON, not e
 const std::string CONNECTED_DETAIL = std::string("@canal (") + VIDEO_ID + ")";
 
 // A failed live-page read counts as a channel that is not live: the streamer sees the source
-// waiting, never an error, and it connects by itself once the site answers again.
+// waiting, never an error, with the reason in the detail, and it connects by itself once the
+// site answers again.
 TEST(YouTubeFaults, LivePageFaultsLeaveTheSourceWaitingUntilTheSiteAnswers) {
-  for (const Fault fault : {Fault::refused, Fault::stall, Fault::http_403, Fault::http_429, Fault::http_503,
-                            Fault::garbage, Fault::cut, Fault::tls}) {
+  struct Case {
+    Fault fault;
+    std::string detail;  // after the first "aguardando" with the handle
+  };
+  const std::vector<Case> cases = {
+      {Fault::refused, "conexão recusada"},
+      {Fault::stall, "o YouTube não respondeu a tempo"},
+      {Fault::http_403, "o YouTube respondeu HTTP 403"},
+      {Fault::http_429, "o YouTube respondeu HTTP 429"},
+      {Fault::http_503, "o YouTube respondeu HTTP 503"},
+      {Fault::garbage, "sem resposta do YouTube ("},  // bytes that are not HTTP
+      {Fault::cut, "sem resposta do YouTube ("},
+      {Fault::tls, "certificado não confiável"},
+  };
+  for (const Case& c : cases) {
+    const Fault fault = c.fault;
     SCOPED_TRACE(fault_name(fault));
     LiveChannel channel;
     FaultGate gate(channel.site.port(), fault);
@@ -79,7 +94,12 @@ TEST(YouTubeFaults, LivePageFaultsLeaveTheSourceWaitingUntilTheSiteAnswers) {
       EXPECT_GE(gate.connections(), 2);
     }
     const auto during = channel.log->since(started);
-    for (const Report& report : during) EXPECT_EQ(report, (Report{"aguardando", "@canal"}));
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during.front(), (Report{"aguardando", "@canal"}));
+    for (std::size_t i = 1; i < during.size(); ++i) {
+      EXPECT_EQ(during[i].status, "aguardando");
+      EXPECT_EQ(during[i].detail.rfind(c.detail, 0), 0u) << during[i].detail;
+    }
 
     std::string afterwards;
     if (fault == Fault::tls) {
