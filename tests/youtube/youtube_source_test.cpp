@@ -85,6 +85,20 @@ TEST_F(YouTubeSourceTest, TypedHandleBecomesOnePathSegment) {
   }
 }
 
+// An address that names nothing to watch is said once; no page is read for it.
+TEST_F(YouTubeSourceTest, AddressOfAnotherSiteIsAnErrorWithoutARequest) {
+  auto& s = make();
+  s.start(" https://example.com/@canal ");
+  ASSERT_TRUE(eventually([&] { return rec.count("erro") >= 1; }));
+  std::this_thread::sleep_for(timings.no_live_wait * 3);
+  const auto statuses = rec.statuses();
+  ASSERT_EQ(statuses.size(), 2u);
+  EXPECT_EQ(statuses[0].status, "parado");
+  EXPECT_EQ(statuses[1].detail, "Endereço do YouTube não reconhecido: https://example.com/@canal");
+  EXPECT_TRUE(web->requests().empty());
+  EXPECT_EQ(s.current_name(), "https://example.com/@canal");
+}
+
 TEST_F(YouTubeSourceTest, SameHandleWhileRunningDoesNothingButOtherCaseRestarts) {
   auto& s = make();
   s.start("canal");
