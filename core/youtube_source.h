@@ -63,7 +63,7 @@ class YouTubeSource : public LiveSource {
   // name as typed or pasted (see youtube_target_from_input): blanks around it are ignored,
   // "@" is put in front of a bare handle; empty stops the source; what is already watched
   // again does nothing.
-  void start(const std::string& handle) override;
+  void start(const std::string& name) override;
   void set_handle(const std::string& handle);
   // Sets the stop flag, terminates the current reader and reports "parado". Does not wait.
   void stop() override;
