@@ -2,7 +2,9 @@
 // from the live capture in the one flag each case turns on.
 #include <gtest/gtest.h>
 
+#include "platform/net/url.h"
 #include "platform/youtube_chat/youtube_page.h"
+#include "platform/youtube_chat/youtube_site.h"
 #include "tests/youtube/fake_youtube.h"
 #include "tests/youtube/fixture_files.h"
 
@@ -80,6 +82,22 @@ TEST(YouTubeLivePage, FlagsOfTheLive) {
     EXPECT_EQ(state.video_id, c.video_id);
     EXPECT_EQ(state.reason, c.reason);
   }
+}
+
+// YouTube's own site gets the cookie on every one of its hosts, over TLS only; a local fake
+// site on its own host.
+TEST(YouTubeConsentCookie, GoesWhereYouTubeIs) {
+  auto header = [](const std::shared_ptr<CookieStore>& cookies, const char* url) {
+    return cookies->header_for(*parse_url(url));
+  };
+  const auto youtube = youtube_consent_cookies("https://www.youtube.com");
+  EXPECT_EQ(header(youtube, "https://www.youtube.com/@canal/live"), "SOCS=CAI");
+  EXPECT_EQ(header(youtube, "https://m.youtube.com/watch?v=x"), "SOCS=CAI");
+  EXPECT_EQ(header(youtube, "http://www.youtube.com/"), "");
+  EXPECT_EQ(header(youtube, "https://consent.example.com/"), "");
+  const auto fake = youtube_consent_cookies("http://127.0.0.1:8123");
+  EXPECT_EQ(header(fake, "http://127.0.0.1:8123/@canal/live"), "SOCS=CAI");
+  EXPECT_EQ(header(fake, "https://www.youtube.com/"), "");
 }
 
 }  // namespace
