@@ -18,7 +18,11 @@ using std::chrono::milliseconds;
 constexpr const char* VIDEO_ID = "faultvideo1";
 constexpr long HTTP_TIMEOUT_MS = 300;  // production waits 10 s
 
-YouTubeTimings scaled_timings() {
+// Long enough for a TLS handshake in the sanitizer builds, whose first request also reads
+// the trusted roots: a slower handshake would be told as a stall, not as the certificate.
+constexpr long TLS_HTTP_TIMEOUT_MS = 3000;
+
+YouTubeTimings scaled_timings(long http_timeout_ms = HTTP_TIMEOUT_MS) {
   YouTubeTimings t;
   t.no_live_wait = milliseconds(40);
   t.chat_attempt_wait = milliseconds(20);
@@ -26,8 +30,8 @@ YouTubeTimings scaled_timings() {
   t.poll_wait = milliseconds(5);
   t.reconnect_interval = milliseconds(60000);  // no forced reconnection inside a test
   t.after_connection_wait = milliseconds(30);
-  t.http_connect_timeout_ms = HTTP_TIMEOUT_MS;
-  t.http_stall_timeout_ms = HTTP_TIMEOUT_MS;
+  t.http_connect_timeout_ms = http_timeout_ms;
+  t.http_stall_timeout_ms = http_timeout_ms;
   return t;
 }
 
@@ -44,7 +48,7 @@ struct LiveChannel {
   // follows one chain, and a reopened chat begins with the token of the page it read.
   void serve() { site.serve_live("@canal", FakeYouTube::minimal_watch_page(VIDEO_ID, "first-token", "")); }
 
-  std::unique_ptr<YouTubeSource> source(const std::string& base_url) {
+  std::unique_ptr<YouTubeSource> source(const std::string& base_url, long http_timeout_ms = HTTP_TIMEOUT_MS) {
     SourceCallbacks callbacks;
     callbacks.on_status = [log = log](SourceStatus status, const std::string& detail) {
       log->add(std::string(status_word(status)), detail);
@@ -53,7 +57,7 @@ struct LiveChannel {
     deps.base_url = base_url;
     deps.http_factory = [](const HttpOptions& options) { return make_http_client(options); };
     deps.chat_factory = make_youtube_chat_factory(base_url);
-    return std::make_unique<YouTubeSource>(callbacks, scaled_timings(), deps);
+    return std::make_unique<YouTubeSource>(callbacks, scaled_timings(http_timeout_ms), deps);
   }
 };
 
@@ -84,7 +88,8 @@ TEST(YouTubeFaults, LivePageFaultsLeaveTheSourceWaitingUntilTheSiteAnswers) {
     SCOPED_TRACE(fault_name(fault));
     LiveChannel channel;
     FaultGate gate(channel.site.port(), fault);
-    auto source = channel.source(gate.url(fault == Fault::tls ? "https" : "http"));
+    auto source = fault == Fault::tls ? channel.source(gate.url("https"), TLS_HTTP_TIMEOUT_MS)
+                                      : channel.source(gate.url("http"));
     const std::size_t started = channel.log->size() + 1;  // after the "parado" of start's own stop
     source->start("@canal");
 
