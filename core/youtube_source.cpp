@@ -6,7 +6,10 @@
 #include <thread>
 #include <utility>
 
+#include "core/i18n.h"
 #include "core/text_trim.h"
+#include "core/youtube_live_lookup.h"
+#include "core/youtube_target.h"
 #include "platform/net/url.h"
 #include "platform/youtube_chat/youtube_page.h"
 
@@ -56,11 +59,13 @@ struct YouTubeSource::Shared {
   HttpClientFactory http_factory;
   ChatReaderFactory chat_factory;
   std::string base_url;
+  std::shared_ptr<CookieStore> cookies;
 
-  // Guards _handle, _stop_flag and _chat, which the interface thread writes while
+  // Guards _handle, _target, _stop_flag and _chat, which the interface thread writes while
   // workers read them.
   mutable std::mutex mutex;
-  std::string _handle;
+  std::string _handle;                   // what current_name() answers
+  std::optional<YouTubeTarget> _target;  // absent when the name named nothing to watch
   std::shared_ptr<std::atomic<bool>> _stop_flag = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<LiveChatReader> _chat;
   std::atomic<unsigned long long> _generation{0};
@@ -117,6 +122,7 @@ struct YouTubeSource::Shared {
     options.http2 = http2;
     options.connect_timeout_ms = timings.http_connect_timeout_ms;
     options.stall_timeout_ms = timings.http_stall_timeout_ms;
+    options.cookies = cookies;
     return options;
   }
 
@@ -134,11 +140,14 @@ struct YouTubeSource::Shared {
     }
   }
 
-  std::optional<std::string> _find_live_video_id(const std::string& handle) {
-    // One path segment whatever the handle holds: "/", "?" or "#" cannot change the page.
-    auto page = _read_page(base_url + "/" + encode_path_segment(handle) + "/live");
-    if (!page) return std::nullopt;
-    return live_video_id_from_page(*page);
+  LiveLookup _look_for_live(const YouTubeTarget& target) {
+    try {
+      auto http = http_factory(_http_options(false));
+      if (!http) return {std::nullopt, target.label()};
+      return look_for_live(*http, base_url, target);
+    } catch (...) {
+      return {std::nullopt, target.label()};
+    }
   }
 
   std::optional<long long> _fetch_viewer_count(const std::string& video_id) {
@@ -165,22 +174,30 @@ struct YouTubeSource::Shared {
 
   void _run(unsigned long long my_generation) {
     std::string handle;
+    std::optional<YouTubeTarget> target;
     {
       std::lock_guard lock(mutex);
       handle = _handle;
+      target = _target;
+    }
+    if (!target) {
+      // Nothing a later read could change: the user has to type something else.
+      _emit_status(SourceStatus::error, t("youtube_unrecognized", {{"text", handle}}));
+      return;
     }
     _emit_status(SourceStatus::waiting, handle);
     while (_current(my_generation)) {
-      std::optional<std::string> video_id = _find_live_video_id(handle);
+      LiveLookup lookup = _look_for_live(*target);
+      const std::optional<std::string>& video_id = lookup.video_id;
       if (!video_id) {
-        _emit_status(SourceStatus::waiting, handle);
+        _emit_status(SourceStatus::waiting, lookup.detail);
         _sleep(timings.no_live_wait);
         continue;
       }
       std::shared_ptr<LiveChatReader> chat = _connect_chat(*video_id, my_generation);
       if (!chat) {
         if (!_current(my_generation)) return;
-        _emit_status(SourceStatus::error, "Sem conexao com o chat (" + *video_id + ")");
+        _emit_status(SourceStatus::error, t("youtube_no_chat", {{"text", *video_id}}));
         _sleep(timings.no_chat_wait);
         continue;
       }
@@ -242,6 +259,7 @@ YouTubeSource::YouTubeSource(SourceCallbacks callbacks, YouTubeTimings timings, 
   shared.base_url = std::move(deps.base_url);
   shared.http_factory = std::move(deps.http_factory);
   shared.chat_factory = std::move(deps.chat_factory);
+  shared.cookies = std::move(deps.cookies);
   shared.owner = this;
 }
 
@@ -259,13 +277,14 @@ YouTubeSource::~YouTubeSource() {
   _shared->owner = nullptr;
 }
 
-void YouTubeSource::start(const std::string& handle_text) {
-  std::string handle = trim_unicode_space(handle_text);
-  if (handle.empty()) {
+void YouTubeSource::start(const std::string& name) {
+  const std::string trimmed = trim_unicode_space(name);
+  if (trimmed.empty()) {
     stop();
     return;
   }
-  if (handle.front() != '@') handle.insert(0, "@");
+  const std::optional<YouTubeTarget> target = youtube_target_from_input(trimmed);
+  const std::string handle = target ? target->label() : trimmed;
   {
     std::lock_guard lock(_shared->mutex);
     if (handle == _shared->_handle && _thread && !_thread->load()) return;
@@ -275,6 +294,7 @@ void YouTubeSource::start(const std::string& handle_text) {
   {
     std::lock_guard lock(_shared->mutex);
     _shared->_handle = handle;
+    _shared->_target = target;
     _shared->_stop_flag = std::make_shared<std::atomic<bool>>(false);
     my_generation = ++_shared->_generation;
   }
@@ -309,8 +329,10 @@ std::string YouTubeSource::current_name() const {
   return _shared->_handle;
 }
 
-std::optional<std::string> YouTubeSource::_find_live_video_id(const std::string& handle) {
-  return _shared->_find_live_video_id(handle);
+std::optional<std::string> YouTubeSource::_find_live_video_id(const std::string& name) {
+  const std::optional<YouTubeTarget> target = youtube_target_from_input(name);
+  if (!target) return std::nullopt;
+  return _shared->_look_for_live(*target).video_id;
 }
 
 std::optional<long long> YouTubeSource::_fetch_viewer_count(const std::string& video_id) {

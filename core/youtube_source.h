@@ -1,7 +1,8 @@
-// YouTubeSource watches the live chat of one YouTube channel, named by its handle: a
-// background worker finds the channel's current live on its public live page, opens the
-// video's chat through a live-chat reader, polls it for comments, reads the viewer count
-// from the watch page, and starts over by itself after every connection.
+// YouTubeSource watches the live chat of one YouTube channel, named by its handle, its
+// address or its UC… id, or of one video: a background worker finds out on the public live
+// page (or the video's watch page) whether a live runs now, opens the video's chat through a
+// live-chat reader, polls it for comments, reads the viewer count from the watch page, and
+// starts over by itself after every connection.
 #pragma once
 
 #include <atomic>
@@ -43,6 +44,9 @@ struct YouTubeSourceDeps {
   HttpClientFactory http_factory;
   ChatReaderFactory chat_factory;
   std::string base_url;  // the YouTube website; a trailing "/" is ignored
+  // Optional: the cookies every request of the source and its readers carries (the consent
+  // cookie, see youtube_consent_cookies()).
+  std::shared_ptr<CookieStore> cookies;
 };
 
 class YouTubeSource : public LiveSource {
@@ -56,16 +60,20 @@ class YouTubeSource : public LiveSource {
   YouTubeSource(const YouTubeSource&) = delete;
   YouTubeSource& operator=(const YouTubeSource&) = delete;
 
-  // handle as typed: blanks around it are ignored, "@" is put in front when missing;
-  // empty stops the source; the running handle again does nothing.
-  void start(const std::string& handle) override;
+  // name as typed or pasted (see youtube_target_from_input): blanks around it are ignored,
+  // "@" is put in front of a bare handle; empty stops the source; what is already watched
+  // again does nothing.
+  void start(const std::string& name) override;
   void set_handle(const std::string& handle);
   // Sets the stop flag, terminates the current reader and reports "parado". Does not wait.
   void stop() override;
+  // What the most recent start watches, as the card names it ("@canal", "channel/UC…",
+  // "watch?v=ID"), or the trimmed text when it named nothing to watch.
   std::string current_name() const override;
 
-  // The video id named by the channel's live page, or absent (also on any failure).
-  std::optional<std::string> _find_live_video_id(const std::string& handle);
+  // The video id of the live the typed name leads to when it is live now with a chat,
+  // or absent (also on any failure).
+  std::optional<std::string> _find_live_video_id(const std::string& name);
   // The viewer count of the video's watch page, or absent (also on any failure).
   std::optional<long long> _fetch_viewer_count(const std::string& video_id);
 

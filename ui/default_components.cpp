@@ -93,6 +93,7 @@ YouTubeSourceDeps youtube_deps(const RuntimeSettings& settings) {
   deps.base_url = settings.youtube_base_url.empty() ? default_youtube_base_url() : settings.youtube_base_url;
   deps.http_factory = [](const HttpOptions& options) { return make_http_client(options); };
   deps.chat_factory = make_youtube_chat_factory(deps.base_url);
+  deps.cookies = youtube_consent_cookies(deps.base_url);
   return deps;
 }
 

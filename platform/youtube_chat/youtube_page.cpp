@@ -51,6 +51,17 @@ const TextPattern& live_now_pattern() {
   return pattern;
 }
 
+const TextPattern& updated_metadata_pattern() {
+  static const TextPattern& pattern =
+      *new TextPattern(R"re("updatedMetadataEndpoint":\{"videoId":"([a-zA-Z0-9_-]{11})")re");
+  return pattern;
+}
+
+const TextPattern& replay_pattern() {
+  static const TextPattern& pattern = *new TextPattern(R"re("isReplay":true)re");
+  return pattern;
+}
+
 // Decimal digits come in contiguous runs of ten that start at zero, so a digit's value
 // is its distance from the start of its block of digits, modulo ten.
 int decimal_digit_value(utf8proc_int32_t code_point) {
@@ -105,6 +116,19 @@ std::string runs_text(const json* text) {
   if (auto runs = member(*text, "runs"); runs && runs->is_array())
     for (const auto& run : *runs) out += string_at(run, "text");
   return out;
+}
+
+// The player's reason for not playing (members only, private, ...), when it gives one.
+std::string playability_reason(std::string_view page) {
+  std::optional<json> player = json_object_after(page, "var ytInitialPlayerResponse =");
+  if (!player) return {};
+  const json* status = path(*player, {"playabilityStatus"});
+  return status ? string_at(*status, "reason") : std::string();
+}
+
+bool is_consent_wall(std::string_view page) {
+  return page.find("consent.youtube.com") != std::string_view::npos ||
+         page.find("Before you continue to YouTube") != std::string_view::npos;
 }
 
 }  // namespace
@@ -176,6 +200,40 @@ ChatPageConfig chat_config_from_page(std::string_view page) {
         runs_text(path(*bar, {"conversationBarRenderer", "availabilityMessage", "messageRenderer", "text"}));
   }
   return config;
+}
+
+}  // namespace vocarel
+
+namespace vocarel {
+
+LivePageState live_page_state(std::string_view page) {
+  LivePageState state;
+  std::optional<std::string> id = canonical_watch_pattern().first_capture(page);
+  if (!id) id = updated_metadata_pattern().first_capture(page);
+  if (!id) {
+    state.kind = is_consent_wall(page) ? LivePageState::Kind::consent_wall : LivePageState::Kind::no_video;
+    return state;
+  }
+  state.video_id = std::move(*id);
+  if (replay_pattern().found_in(page)) {
+    state.kind = LivePageState::Kind::ended;
+    return state;
+  }
+  // videoViewCountRenderer.isLive is true for a scheduled stream too; isLiveNow is not.
+  if (!live_now_pattern().found_in(page)) {
+    state.kind = LivePageState::Kind::not_live;
+    return state;
+  }
+  const ChatPageConfig chat = chat_config_from_page(page);
+  if (chat.is_replay) {
+    state.kind = LivePageState::Kind::ended;
+  } else if (!chat.continuation.empty()) {
+    state.kind = LivePageState::Kind::live;
+  } else {
+    state.kind = LivePageState::Kind::chat_off;
+    state.reason = chat.unavailable_reason.empty() ? playability_reason(page) : chat.unavailable_reason;
+  }
+  return state;
 }
 
 }  // namespace vocarel

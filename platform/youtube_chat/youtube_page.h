@@ -1,5 +1,6 @@
-// Readers of YouTube's web pages: the video id a channel's live page names, the viewer
-// count of a watch page, and the chat settings a watch page carries.
+// Readers of YouTube's web pages: whether a channel's live page (or a video's watch page)
+// shows a live with a readable chat, the viewer count of a watch page, and the chat
+// settings a watch page carries.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -39,5 +40,25 @@ struct ChatPageConfig {
 };
 
 ChatPageConfig chat_config_from_page(std::string_view page);
+
+// What a "/@handle/live", "/channel/UC…/live" or "/watch?v=ID" answer says about a live.
+struct LivePageState {
+  enum class Kind {
+    no_video,      // a channel page (nothing live or scheduled), or no page of ours at all
+    consent_wall,  // the cookie consent page stands in front of YouTube
+    not_live,      // a video that is not live now: scheduled, or ended without a replay
+    ended,         // the live is over and its chat is a replay
+    chat_off,      // live now, but its chat is switched off or for members only
+    live,          // live now with a chat to read
+  };
+  Kind kind = Kind::no_video;
+  // The page's own video: its canonical watch link or its updatedMetadataEndpoint, never
+  // any other "videoId" of the page (trailers, older videos). Empty for no_video.
+  std::string video_id;
+  // chat_off: the page's own words for it, in the page's language (may be empty).
+  std::string reason;
+};
+
+LivePageState live_page_state(std::string_view page);
 
 }  // namespace vocarel

@@ -13,4 +13,15 @@ std::string trim_base_url(std::string url) {
 
 std::string default_youtube_base_url() { return trim_base_url(VOCAREL_DEFAULT_YOUTUBE_BASE_URL); }
 
+std::shared_ptr<CookieStore> youtube_consent_cookies(const std::string& base_url) {
+  auto cookies = std::make_shared<CookieStore>();
+  const std::optional<Url> site = parse_url(base_url);
+  if (!site) return cookies;
+  if (site->host == "youtube.com" || site->host.ends_with(".youtube.com"))
+    cookies->absorb(*site, "SOCS=CAI; Domain=.youtube.com; Path=/; Secure");
+  else
+    cookies->set(*site, "SOCS", "CAI");
+  return cookies;
+}
+
 }  // namespace vocarel

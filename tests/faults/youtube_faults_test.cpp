@@ -18,7 +18,11 @@ using std::chrono::milliseconds;
 constexpr const char* VIDEO_ID = "faultvideo1";
 constexpr long HTTP_TIMEOUT_MS = 300;  // production waits 10 s
 
-YouTubeTimings scaled_timings() {
+// Long enough for a TLS handshake in the sanitizer builds, whose first request also reads
+// the trusted roots: a slower handshake would be told as a stall, not as the certificate.
+constexpr long TLS_HTTP_TIMEOUT_MS = 3000;
+
+YouTubeTimings scaled_timings(long http_timeout_ms = HTTP_TIMEOUT_MS) {
   YouTubeTimings t;
   t.no_live_wait = milliseconds(40);
   t.chat_attempt_wait = milliseconds(20);
@@ -26,8 +30,8 @@ YouTubeTimings scaled_timings() {
   t.poll_wait = milliseconds(5);
   t.reconnect_interval = milliseconds(60000);  // no forced reconnection inside a test
   t.after_connection_wait = milliseconds(30);
-  t.http_connect_timeout_ms = HTTP_TIMEOUT_MS;
-  t.http_stall_timeout_ms = HTTP_TIMEOUT_MS;
+  t.http_connect_timeout_ms = http_timeout_ms;
+  t.http_stall_timeout_ms = http_timeout_ms;
   return t;
 }
 
@@ -44,7 +48,7 @@ struct LiveChannel {
   // follows one chain, and a reopened chat begins with the token of the page it read.
   void serve() { site.serve_live("@canal", FakeYouTube::minimal_watch_page(VIDEO_ID, "first-token", "")); }
 
-  std::unique_ptr<YouTubeSource> source(const std::string& base_url) {
+  std::unique_ptr<YouTubeSource> source(const std::string& base_url, long http_timeout_ms = HTTP_TIMEOUT_MS) {
     SourceCallbacks callbacks;
     callbacks.on_status = [log = log](SourceStatus status, const std::string& detail) {
       log->add(std::string(status_word(status)), detail);
@@ -53,7 +57,7 @@ struct LiveChannel {
     deps.base_url = base_url;
     deps.http_factory = [](const HttpOptions& options) { return make_http_client(options); };
     deps.chat_factory = make_youtube_chat_factory(base_url);
-    return std::make_unique<YouTubeSource>(callbacks, scaled_timings(), deps);
+    return std::make_unique<YouTubeSource>(callbacks, scaled_timings(http_timeout_ms), deps);
   }
 };
 
@@ -62,14 +66,30 @@ const std::string GARBAGE = "\x00\xff\xfe garbage \x13\x37"s;  // no JSON, not e
 const std::string CONNECTED_DETAIL = std::string("@canal (") + VIDEO_ID + ")";
 
 // A failed live-page read counts as a channel that is not live: the streamer sees the source
-// waiting, never an error, and it connects by itself once the site answers again.
+// waiting, never an error, with the reason in the detail, and it connects by itself once the
+// site answers again.
 TEST(YouTubeFaults, LivePageFaultsLeaveTheSourceWaitingUntilTheSiteAnswers) {
-  for (const Fault fault : {Fault::refused, Fault::stall, Fault::http_403, Fault::http_429, Fault::http_503,
-                            Fault::garbage, Fault::cut, Fault::tls}) {
+  struct Case {
+    Fault fault;
+    std::string detail;  // after the first "aguardando" with the handle
+  };
+  const std::vector<Case> cases = {
+      {Fault::refused, "conexão recusada"},
+      {Fault::stall, "o YouTube não respondeu a tempo"},
+      {Fault::http_403, "o YouTube respondeu HTTP 403"},
+      {Fault::http_429, "o YouTube respondeu HTTP 429"},
+      {Fault::http_503, "o YouTube respondeu HTTP 503"},
+      {Fault::garbage, "sem resposta do YouTube ("},  // bytes that are not HTTP
+      {Fault::cut, "sem resposta do YouTube ("},
+      {Fault::tls, "certificado não confiável"},
+  };
+  for (const Case& c : cases) {
+    const Fault fault = c.fault;
     SCOPED_TRACE(fault_name(fault));
     LiveChannel channel;
     FaultGate gate(channel.site.port(), fault);
-    auto source = channel.source(gate.url(fault == Fault::tls ? "https" : "http"));
+    auto source = fault == Fault::tls ? channel.source(gate.url("https"), TLS_HTTP_TIMEOUT_MS)
+                                      : channel.source(gate.url("http"));
     const std::size_t started = channel.log->size() + 1;  // after the "parado" of start's own stop
     source->start("@canal");
 
@@ -79,7 +99,12 @@ TEST(YouTubeFaults, LivePageFaultsLeaveTheSourceWaitingUntilTheSiteAnswers) {
       EXPECT_GE(gate.connections(), 2);
     }
     const auto during = channel.log->since(started);
-    for (const Report& report : during) EXPECT_EQ(report, (Report{"aguardando", "@canal"}));
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during.front(), (Report{"aguardando", "@canal"}));
+    for (std::size_t i = 1; i < during.size(); ++i) {
+      EXPECT_EQ(during[i].status, "aguardando");
+      EXPECT_EQ(during[i].detail.rfind(c.detail, 0), 0u) << during[i].detail;
+    }
 
     std::string afterwards;
     if (fault == Fault::tls) {

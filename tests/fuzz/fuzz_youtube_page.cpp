@@ -21,6 +21,10 @@ bool video_id_form(const std::string& id) {
 void read_page(std::string_view page) {
   if (const auto id = vocarel::live_video_id_from_page(page)) FUZZ_CHECK(video_id_form(*id));
   if (const auto viewers = vocarel::viewer_count_from_page(page)) FUZZ_CHECK(*viewers >= 0);
+  const vocarel::LivePageState state = vocarel::live_page_state(page);
+  FUZZ_CHECK(state.video_id.empty() == (state.kind == vocarel::LivePageState::Kind::no_video ||
+                                        state.kind == vocarel::LivePageState::Kind::consent_wall));
+  if (!state.video_id.empty()) FUZZ_CHECK(video_id_form(state.video_id));
 }
 
 }  // namespace

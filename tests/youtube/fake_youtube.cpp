@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace vocarel::testing {
@@ -103,7 +104,9 @@ struct FakeYouTube::Impl {
   std::vector<Request> requests;
   std::deque<Reply> queued_chat;
   std::vector<json> pending_actions;
-  std::string expected_continuation;
+  // Every token the site has handed out (pages and answers): a chat may go on from any of
+  // them, as YouTube's does, so a reopened chat starting from the page's token is accepted.
+  std::set<std::string> issued_continuations;
   bool chat_ended = false;
   long chat_timeout_ms = 10000;
   int serial = 0;
@@ -127,7 +130,7 @@ struct FakeYouTube::Impl {
     if (!queued_chat.empty()) {
       Reply reply = std::move(queued_chat.front());
       queued_chat.pop_front();
-      if (auto token = answer_continuation(reply.body); !token.empty()) expected_continuation = token;
+      if (auto token = answer_continuation(reply.body); !token.empty()) issued_continuations.insert(token);
       return reply;
     }
     const json body = json::parse(request.body, nullptr, false);
@@ -135,20 +138,22 @@ struct FakeYouTube::Impl {
         body.is_object() && body.contains("continuation") && body["continuation"].is_string()
             ? body["continuation"].get<std::string>()
             : std::string();
-    if (!expected_continuation.empty() && token != expected_continuation) {
+    if (!issued_continuations.empty() && issued_continuations.count(token) == 0) {
       ++rejected;
       return Reply::with_status(
           400,
           R"({"error":{"code":400,"message":"Request contains an invalid argument.","status":"INVALID_ARGUMENT"}})");
     }
     if (chat_ended) return Reply::json(R"({"responseContext":{}})");
-    expected_continuation = "fake-continuation-" + std::to_string(++continuation_serial);
-    json answer = {{"responseContext", json::object()},
-                   {"continuationContents",
-                    {{"liveChatContinuation",
-                      {{"continuations", json::array({{{"invalidationContinuationData",
-                                                        {{"timeoutMs", chat_timeout_ms},
-                                                         {"continuation", expected_continuation}}}}})}}}}}};
+    const std::string next_continuation = "fake-continuation-" + std::to_string(++continuation_serial);
+    issued_continuations.insert(next_continuation);
+    json answer = {
+        {"responseContext", json::object()},
+        {"continuationContents",
+         {{"liveChatContinuation",
+           {{"continuations",
+             json::array({{{"invalidationContinuationData",
+                            {{"timeoutMs", chat_timeout_ms}, {"continuation", next_continuation}}}}})}}}}}};
     if (!pending_actions.empty()) {
       answer["continuationContents"]["liveChatContinuation"]["actions"] = std::move(pending_actions);
       pending_actions.clear();
@@ -268,7 +273,7 @@ std::string FakeYouTube::serve_live(const std::string& handle, const std::string
   std::lock_guard lock(_impl->mutex);
   _impl->pages["/" + handle + "/live"] = Reply::html(watch_page);
   _impl->pages["/watch?v=" + video_id] = Reply::html(watch_page);
-  _impl->expected_continuation = first_continuation(watch_page);
+  if (auto token = first_continuation(watch_page); !token.empty()) _impl->issued_continuations.insert(token);
   return video_id;
 }
 
@@ -323,6 +328,8 @@ std::string FakeYouTube::minimal_watch_page(const std::string& video_id, const s
          "\"></head><body><script>ytcfg.set({\"INNERTUBE_API_KEY\":\"fake-api-key\","
          "\"INNERTUBE_CONTEXT_CLIENT_VERSION\":\"2.20260101.00.00\",\"INNERTUBE_CONTEXT\":{\"client\":"
          "{\"hl\":\"pt\",\"gl\":\"BR\",\"clientName\":\"WEB\",\"clientVersion\":\"2.20260101.00.00\"}}});"
+         "</script><script>var ytInitialPlayerResponse = {\"playabilityStatus\":{\"status\":\"OK\"},"
+         "\"microformat\":{\"playerMicroformatRenderer\":{\"liveBroadcastDetails\":{\"isLiveNow\":true}}}};"
          "</script><script>var ytInitialData = {\"contents\":{\"twoColumnWatchNextResults\":{"
          "\"results\":{\"results\":{\"contents\":[{\"videoPrimaryInfoRenderer\":{\"viewCount\":{"
          "\"videoViewCountRenderer\":{" +

@@ -57,15 +57,15 @@ class FakeYouTube {
   // Any exact request target ("/@canal/live", "/watch?v=ID"); unknown targets get 404.
   void set_page(const std::string& target, Reply reply);
   // A channel that is live: "/{handle}/live" and "/watch?v={id}" both serve watch_page,
-  // the id taken from the page's canonical link; the chat then expects the page's first
-  // continuation. Returns the video id.
+  // the id taken from the page's canonical link; the page's first continuation opens the
+  // chat. Returns the video id.
   std::string serve_live(const std::string& handle, const std::string& watch_page);
 
   // Chat messages for the next generated get_live_chat answer.
   void push_comment(const std::string& author, const std::string& text);
   void push_action(nlohmann::json action);
   // Served instead of the next generated answer, in order (faults, captured answers).
-  // A JSON reply's own continuation becomes the one the chat expects next.
+  // A JSON reply's own continuation is accepted from then on.
   void queue_chat_reply(Reply reply);
   // From now on every chat answer says the live has ended.
   void end_chat();
@@ -75,11 +75,13 @@ class FakeYouTube {
   std::vector<Request> requests() const;
   // Requests whose target starts with prefix.
   size_t count(const std::string& target_prefix) const;
-  // Chat requests answered with 400 because their continuation was not the expected one.
+  // Chat requests answered with 400 because their continuation was never handed out (by a
+  // page or an answer). Any token handed out stays good, so a chat can be reopened and
+  // followed for hours.
   size_t rejected_continuations() const;
 
-  // The minimal watch page of a live: canonical link, ytcfg with key and client version,
-  // the chat's first continuation, and the viewer count in the given form
+  // The minimal watch page of a live: canonical link, "isLiveNow":true, ytcfg with key and
+  // client version, the chat's first continuation, and the viewer count in the given form
   // (for example "\"text\":\"1,234 watching now\"").
   static std::string minimal_watch_page(const std::string& video_id, const std::string& continuation,
                                         const std::string& viewer_count_json);

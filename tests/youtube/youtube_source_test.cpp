@@ -13,8 +13,15 @@ namespace {
 
 constexpr const char* VIDEO = "abcdefghijk";
 
+// The least a page needs to count as a live with a chat: its own watch link, "live now"
+// and a chat continuation.
 std::string live_page(const std::string& video_id) {
-  return "<html><script>var ytInitialData = {\"videoId\":\"" + video_id + "\"};</script></html>";
+  return "<html><link rel=\"canonical\" href=\"https://www.youtube.com/watch?v=" + video_id +
+         "\"><script>var ytInitialPlayerResponse = {\"microformat\":{\"playerMicroformatRenderer\":{"
+         "\"liveBroadcastDetails\":{\"isLiveNow\":true}}}};</script><script>var ytInitialData = {"
+         "\"contents\":{\"twoColumnWatchNextResults\":{\"conversationBar\":{\"liveChatRenderer\":{"
+         "\"continuations\":[{\"reloadContinuationData\":{\"continuation\":\"token\"}}]}}}}};</script></"
+         "html>";
 }
 
 Clock::duration since(Clock::time_point from, Clock::time_point to) { return to - from; }
@@ -22,8 +29,9 @@ Clock::duration since(Clock::time_point from, Clock::time_point to) { return to 
 class YouTubeSourceTest : public ::testing::Test {
  protected:
   YouTubeSource& make(bool with_viewer_count = true) {
-    source = std::make_unique<YouTubeSource>(rec.callbacks(with_viewer_count), timings,
-                                             YouTubeSourceDeps{web->factory(), chats->factory(), FAKE_SITE});
+    source = std::make_unique<YouTubeSource>(
+        rec.callbacks(with_viewer_count), timings,
+        YouTubeSourceDeps{web->factory(), chats->factory(), FAKE_SITE, nullptr});
     return *source;
   }
   void serve_live(const std::string& handle = "@canal") {
@@ -61,7 +69,8 @@ TEST_F(YouTubeSourceTest, TypedHandleBecomesOnePathSegment) {
     auto web_for_case = std::make_shared<ScriptedWeb>();
     Recorder case_rec;
     {
-      YouTubeSource s(case_rec.callbacks(), timings, {web_for_case->factory(), chats->factory(), FAKE_SITE});
+      YouTubeSource s(case_rec.callbacks(), timings,
+                      {web_for_case->factory(), chats->factory(), FAKE_SITE, nullptr});
       s.start(c.typed);
       ASSERT_TRUE(eventually([&] { return web_for_case->count("/") >= 1; }));
       EXPECT_EQ(web_for_case->requests().front().target, c.live_path);
@@ -74,6 +83,20 @@ TEST_F(YouTubeSourceTest, TypedHandleBecomesOnePathSegment) {
       EXPECT_EQ(statuses[1].detail, c.handle);
     }
   }
+}
+
+// An address that names nothing to watch is said once; no page is read for it.
+TEST_F(YouTubeSourceTest, AddressOfAnotherSiteIsAnErrorWithoutARequest) {
+  auto& s = make();
+  s.start(" https://example.com/@canal ");
+  ASSERT_TRUE(eventually([&] { return rec.count("erro") >= 1; }));
+  std::this_thread::sleep_for(timings.no_live_wait * 3);
+  const auto statuses = rec.statuses();
+  ASSERT_EQ(statuses.size(), 2u);
+  EXPECT_EQ(statuses[0].status, "parado");
+  EXPECT_EQ(statuses[1].detail, "Endereço do YouTube não reconhecido: https://example.com/@canal");
+  EXPECT_TRUE(web->requests().empty());
+  EXPECT_EQ(s.current_name(), "https://example.com/@canal");
 }
 
 TEST_F(YouTubeSourceTest, SameHandleWhileRunningDoesNothingButOtherCaseRestarts) {
@@ -320,7 +343,7 @@ TEST_F(YouTubeSourceTest, FailingCommentCallbackCountsAsFailedPoll) {
   callbacks.on_message = [](RecordKind, const std::string&, const std::string&) {
     throw std::runtime_error("queue full");
   };
-  YouTubeSource s(callbacks, timings, {web->factory(), chats->factory(), FAKE_SITE});
+  YouTubeSource s(callbacks, timings, {web->factory(), chats->factory(), FAKE_SITE, nullptr});
   s.start("@canal");
   ASSERT_TRUE(eventually([&] { return rec.count("erro") >= 1; }));
   EXPECT_EQ(rec.statuses("erro").front().detail, "queue full");
