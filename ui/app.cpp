@@ -15,6 +15,7 @@
 #include "core/i18n.h"
 #include "core/version.h"
 #include "core/voice_commands.h"
+#include "platform/files/config_file.h"
 #include "ui/overlay.h"
 #include "ui/theme.h"
 
@@ -92,6 +93,8 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   _apply_source_toggles();
   _refresh_texts();
   if (!data_error.empty()) _report_problem(data_error);
+  if (const auto copy = config->unreadable_copy(); !copy.empty())
+    _report_problem(t("config_unreadable", {{"text", path_text(copy)}}));
   if (!voices_error.empty()) _report_problem("Vozes locais indisponiveis: " + voices_error);
 
   QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
