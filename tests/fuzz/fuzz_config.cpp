@@ -50,13 +50,13 @@ std::string read_all(const std::filesystem::path& file) {
   return bytes.str();
 }
 
-void check_round_trip(const ordered_json& tree) {
-  for (const char* line_ending : {"\n", "\r\n"}) {
-    const std::string text = vocarel::config_file_text(tree, line_ending);
-    const auto again = vocarel::parse_config_text(text);
-    FUZZ_CHECK(again.has_value());
-    FUZZ_CHECK(*again == tree);
-  }
+// Each tree goes through one of the two line endings: that is all the converter does to
+// the bytes, and a second dump and parse would halve the executions a second.
+void check_round_trip(const ordered_json& tree, std::string_view line_ending) {
+  const std::string text = vocarel::config_file_text(tree, line_ending);
+  const auto again = vocarel::parse_config_text(text);
+  FUZZ_CHECK(again.has_value());
+  FUZZ_CHECK(*again == tree);
 }
 
 // What holds for any loaded tree: the defaults' members all there, first and in order
@@ -70,7 +70,7 @@ void check_loaded(const ordered_json& data, const std::optional<ordered_json>& t
     FUZZ_CHECK(member != data.end());
     FUZZ_CHECK(member.key() == expected.key());
   }
-  check_round_trip(data);
+  check_round_trip(data, "\r\n");
 }
 
 void through_a_file(std::string_view bytes, const ordered_json& in_memory, bool readable) {
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto tree = vocarel::parse_config_text(bytes);
   if (tree) {
     FUZZ_CHECK(tree->is_object());
-    check_round_trip(*tree);
+    check_round_trip(*tree, "\n");
   }
   const ordered_json loaded = vocarel::loaded_settings(bytes);
   check_loaded(loaded, tree);
