@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <iostream>
 
+#include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/version.h"
 #include "core/voice_commands.h"
@@ -110,9 +111,11 @@ VocarelApp::~VocarelApp() {
 SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
   // The platform key is fixed by the callback, not by the source object.
   SourceCallbacks callbacks;
+  // Chat text is bounded here, on the worker, before anything on the interface thread
+  // (log, overlay, speech, the last comment) sees it: the window's one intake of it.
   callbacks.on_message = [this, platform_key](RecordKind kind, const std::string& author,
                                               const std::string& text) {
-    ui_queue.put(MessageEvent{platform_key, kind, author, text});
+    ui_queue.put(bounded_record(MessageEvent{platform_key, kind, author, text}));
   };
   callbacks.on_status = [this, platform_key](SourceStatus status, const std::string& detail) {
     ui_queue.put(StatusEvent{platform_key, status, detail});
@@ -121,7 +124,11 @@ SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
     ui_queue.put(ViewerCountEvent{platform_key, count});
   };
   callbacks.on_top_viewers = [this, platform_key](const std::vector<std::string>& names) {
-    ui_queue.put(TopViewersEvent{platform_key, names});
+    TopViewersEvent record{platform_key, {}};
+    record.names.reserve(names.size());
+    for (const std::string& name : names)
+      record.names.push_back(bounded_text(name, MAX_CHAT_NAME_CHARACTERS));
+    ui_queue.put(std::move(record));
   };
   return callbacks;
 }

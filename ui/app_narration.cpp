@@ -82,6 +82,8 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   log_box->setObjectName("log_box");
   log_box->setReadOnly(true);
   log_box->setUndoRedoEnabled(false);  // the log only grows: no undo history to keep
+  // A word wider than the box breaks where it must instead of widening the line.
+  log_box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   log_box->setStyleSheet(
       QString("QPlainTextEdit#log_box { background-color: %1; color: %2; border: 1px solid %3; "
               "border-radius: 10px; padding: 6px; }")
