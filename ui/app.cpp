@@ -152,6 +152,7 @@ void VocarelApp::_build_window() {
   column->setSpacing(0);
   _problem_label = new QLabel(root);
   _problem_label->setObjectName("problem_label");
+  _problem_label->setTextFormat(Qt::PlainText);  // paths and error texts from outside
   _problem_label->setWordWrap(true);
   _problem_label->setStyleSheet(QString("QLabel { color: #ffffff; background-color: %1; padding: 4px 20px; }")
                                     .arg(QString::fromStdString(C("red_h"))));

@@ -73,6 +73,7 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
 
   activity_label = new QLabel(panel);
   activity_label->setObjectName("activity_label");
+  activity_label->setTextFormat(Qt::PlainText);
   activity_label->setStyleSheet(label_style(C("muted"), 12, true));
   activity_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   column->addWidget(activity_label);
