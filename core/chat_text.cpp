@@ -76,13 +76,12 @@ std::string isolated_for_display(std::string_view text) {
   while (offset < text.size()) {
     const CodePoint point = code_point_at(text, offset);
     const utf8proc_int32_t c = point.value;
-    if (!point.valid) {
-      out += REPLACEMENT;
-    } else if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x85 || c == 0x2028 ||
-               c == 0x2029) {
+    // A bad byte stands for U+FFFD, which is neither a break nor a control.
+    if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x85 || c == 0x2028 ||
+        c == 0x2029) {
       // A break inside a name or a message would start what looks like a line of its own.
       out += ' ';
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+    } else if (!point.valid || c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
       out += REPLACEMENT;
     } else if (c == 0x2069) {
       // Closing more than the text opened would end our isolate early and free the rest.
