@@ -53,9 +53,12 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<ordered_json> parse_config_text(std::string_view bytes) {
-  // The parser would skip a byte-order mark without a word; the file format has none, so a
-  // file that starts with one was written by something else and counts as malformed.
-  if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // Editors on Windows add a byte-order mark to UTF-8 files they save; it says nothing about
+  // the settings, so it must not cost them. Only one: the parser would skip a second one
+  // silently, and no editor writes two.
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  if (bytes.starts_with(BYTE_ORDER_MARK)) bytes.remove_prefix(BYTE_ORDER_MARK.size());
+  if (bytes.starts_with(BYTE_ORDER_MARK)) return std::nullopt;
   // The parser rejects bytes that are not UTF-8 as well as malformed JSON.
   auto tree = parse_json_bounded<ordered_json>(bytes);
   if (tree.is_discarded() || !tree.is_object()) return std::nullopt;
@@ -96,13 +99,36 @@ void _deep_merge(ordered_json& base, const ordered_json& override) {
   }
 }
 
-ConfigManager::ConfigManager(const std::filesystem::path& folder)
-    : path(folder / CONFIG_FILENAME), data(DEFAULTS) {
+namespace {
+
+bool blank(std::string_view bytes) { return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+}  // namespace
+
+ordered_json loaded_settings(std::optional<std::string_view> bytes) {
+  ordered_json tree = DEFAULTS;
+  if (!bytes) return tree;
+  if (auto file_tree = parse_config_text(*bytes)) _deep_merge(tree, *file_tree);
+  return tree;
+}
+
+ConfigManager::ConfigManager(const std::filesystem::path& folder) : path(folder / CONFIG_FILENAME) {
+  remove_stale_temporaries(path);
   auto bytes = read_file(path);
+  data = DEFAULTS;
   if (!bytes) return;
-  auto tree = parse_config_text(*bytes);
-  if (!tree) return;
-  _deep_merge(data, *tree);
+  if (auto tree = parse_config_text(*bytes)) {
+    _deep_merge(data, *tree);
+  } else if (!blank(*bytes)) {
+    // A blank file (a save cut short before writes were atomic) holds nothing worth a
+    // copy, and keeping it would overwrite an older copy that does.
+    _unreadable_bytes = std::move(bytes);
+  }
+}
+
+std::filesystem::path ConfigManager::unreadable_copy() const {
+  if (!_unreadable_bytes) return {};
+  return path.parent_path() / UNREADABLE_CONFIG_FILENAME;
 }
 
 ordered_json ConfigManager::get(std::initializer_list<std::string> keys, ordered_json default_value) const {
@@ -131,6 +157,12 @@ void ConfigManager::set(std::initializer_list<std::string> keys, ordered_json va
 }
 
 void ConfigManager::save() const {
+  // Kept before the file is replaced, and only once: after this save config.json holds
+  // settings again. A copy that cannot be written fails the save, so the file stays.
+  if (_unreadable_bytes) {
+    write_file_atomically(unreadable_copy(), *_unreadable_bytes);
+    _unreadable_bytes.reset();
+  }
   write_file_atomically(path, config_file_text(data, native_line_ending()));
 }
 

@@ -12,6 +12,8 @@
 namespace vocarel {
 
 inline constexpr const char* CONFIG_FILENAME = "config.json";
+// Where a config.json that could not be read is kept before a save replaces it.
+inline constexpr const char* UNREADABLE_CONFIG_FILENAME = "config.json.bad";
 
 // Every setting with its default, members in the order the file lists them.
 extern const nlohmann::ordered_json DEFAULTS;
@@ -19,9 +21,15 @@ extern const nlohmann::ordered_json DEFAULTS;
 class ConfigManager {
  public:
   // Loads folder/config.json at once. A missing, unreadable or malformed file (not JSON,
-  // not UTF-8, starting with a byte-order mark, not an object at the top) gives a fresh
-  // copy of DEFAULTS; nothing is written until the first set or save.
+  // not UTF-8, not an object at the top) gives a fresh copy of DEFAULTS; nothing is written
+  // until the first set or save. The temporary files of saves that a killed process left
+  // in folder are removed first.
   explicit ConfigManager(const std::filesystem::path& folder);
+
+  // The copy the first save makes of a config.json that was there but held no settings,
+  // so that a hand-edited file with one comma too few is not lost with its API keys;
+  // empty when the file was read, missing or blank.
+  std::filesystem::path unreadable_copy() const;
 
   // The member at keys ("tiktok", "handle"), or default_value when a key is missing or a
   // node on the way is not an object. A member stored as null is returned as null.
@@ -40,7 +48,15 @@ class ConfigManager {
 
   std::filesystem::path path;
   nlohmann::ordered_json data;
+
+ private:
+  // The bytes of a config.json that could not be read, until the first save has kept them.
+  mutable std::optional<std::string> _unreadable_bytes;
 };
+
+// The tree a store holds after loading its file's bytes (nothing when there is no file or
+// it cannot be read): DEFAULTS with the file's tree merged over them, or DEFAULTS alone.
+nlohmann::ordered_json loaded_settings(std::optional<std::string_view> bytes);
 
 // Merges override into base in place: objects present on both sides merge recursively,
 // anything else in override replaces base's member (of any type) or, when base lacks the
@@ -57,7 +73,7 @@ void _migrate_old_config(const std::filesystem::path& base_dir);
 std::string config_file_text(const nlohmann::ordered_json& tree, std::string_view line_ending);
 
 // The tree held by a settings file's bytes, or nothing when they are not a UTF-8 JSON
-// object without a byte-order mark.
+// object. One byte-order mark in front (an editor's addition) is skipped.
 std::optional<nlohmann::ordered_json> parse_config_text(std::string_view bytes);
 
 }  // namespace vocarel

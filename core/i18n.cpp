@@ -417,6 +417,20 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
      {"sem resposta do YouTube ({text})", "no answer from YouTube ({text})",
       "sin respuesta de YouTube ({text})", "pas de réponse de YouTube ({text})",
       "keine Antwort von YouTube ({text})", "nessuna risposta da YouTube ({text})"}},
+    // settings store
+    {"config_unreadable",
+     {"Nao foi possivel ler config.json; as configuracoes padrao estao em uso. O arquivo original sera "
+      "guardado como {text} na primeira alteracao.",
+      "config.json could not be read; the default settings are in use. The original file will be kept as "
+      "{text} at the first change.",
+      "No se pudo leer config.json; se usan los ajustes predeterminados. El archivo original se guardara "
+      "como {text} con el primer cambio.",
+      "Impossible de lire config.json ; les reglages par defaut sont utilises. Le fichier d'origine sera "
+      "conserve sous {text} au premier changement.",
+      "config.json konnte nicht gelesen werden; die Standardeinstellungen gelten. Die Originaldatei wird "
+      "bei der ersten Aenderung als {text} aufbewahrt.",
+      "Impossibile leggere config.json; sono in uso le impostazioni predefinite. Il file originale sara "
+      "conservato come {text} alla prima modifica."}},
 }};
 
 namespace {

@@ -1,5 +1,6 @@
 #include "core/narration.h"
 
+#include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/log_format.h"
 #include "core/text_normalize.h"
@@ -45,7 +46,9 @@ std::string phrase_for(const MessageEvent& record, const ReadingToggles& toggles
 }  // namespace
 
 std::string activity_log_line(const MessageEvent& record, std::string_view language, std::string_view ts) {
-  return activity_line(ts, record.platform, t_in(language, tag_key(record.kind)), record.author, record.text);
+  // Each name and message in an isolate of its own: none can break the line or reorder it.
+  return activity_line(ts, record.platform, t_in(language, tag_key(record.kind)),
+                       isolated_for_display(record.author), isolated_for_display(record.text));
 }
 
 std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggles& toggles,

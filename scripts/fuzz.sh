@@ -1,27 +1,54 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset (clang, libFuzzer, ASan+UBSan) and runs every fuzz target, or the
-# ones named, for SECONDS each (default 60), several at a time. Prints each target's
-# executions and coverage from libFuzzer's final stats; exits 1 when a target crashed.
+# ones named, each until it has made RUNS executions or spent SECONDS, whichever comes first,
+# several targets at a time. Prints each target's executions, coverage, crashes, leaks and
+# time-outs from libFuzzer's output; exits 1 when any target found one.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      e.g. scripts/fuzz.sh 300 config wav
-#   JOBS=4 scripts/fuzz.sh                     targets run at once (default: half the cores)
+#   scripts/fuzz.sh [--runs N] [--seconds S] [TARGET...]
+#       e.g. scripts/fuzz.sh --runs 10000000 config wav
+#   scripts/fuzz.sh [SECONDS] [TARGET...]      time only, as before (default 60 s)
+#   JOBS=4 scripts/fuzz.sh ...                 targets run at once (default 4)
+#   BUILD_JOBS=2 scripts/fuzz.sh ...           compiler processes for the build (default 2)
 #   FUZZ_ARGS="-fork=2 -ignore_crashes=1" scripts/fuzz.sh 600 room_lookup
 #                                              more libFuzzer options, e.g. to go on past a
 #                                              known crash
 #
-# New inputs go to build/fuzz/corpus/<target>/ (the seeds in tests/fuzz/corpus/ are only
-# read), crashes to build/fuzz/crashes/<target>/, full output to build/fuzz/logs/<target>.log.
-# A crash worth keeping is minimised (the log says how) and added to tests/fuzz/corpus/<target>/,
-# where the replay run of the normal test suite goes over it from then on.
+# A budget of executions makes two runs comparable whatever the machine's load; a time limit
+# always stays as a backstop (a day when only --runs is given). New inputs go to
+# build/fuzz/corpus/<target>/ (the seeds in tests/fuzz/corpus/ are only read), crashes to
+# build/fuzz/crashes/<target>/, full output to build/fuzz/logs/<target>.log. A crash worth
+# keeping is minimised (the log says how) and added to tests/fuzz/corpus/<target>/, where the
+# replay run of the normal test suite goes over it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-SECONDS_EACH=60
-if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then
-  SECONDS_EACH=$1
-  shift
+RUNS=""
+SECONDS_EACH=""
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --runs) RUNS=$2; shift 2 ;;
+    --seconds) SECONDS_EACH=$2; shift 2 ;;
+    *)
+      if [[ $1 =~ ^[0-9]+$ && -z $SECONDS_EACH && -z $RUNS ]]; then
+        SECONDS_EACH=$1
+        shift
+      else
+        break
+      fi
+      ;;
+  esac
+done
+for number in "$RUNS" "$SECONDS_EACH"; do
+  if [[ -n $number && ! $number =~ ^[0-9]+$ ]]; then
+    echo "fuzz.sh: --runs and --seconds take a whole number, not '$number'" >&2
+    exit 2
+  fi
+done
+if [[ -z $SECONDS_EACH ]]; then
+  if [[ -n $RUNS ]]; then SECONDS_EACH=86400; else SECONDS_EACH=60; fi
 fi
-JOBS=${JOBS:-$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))}
+JOBS=${JOBS:-4}
+BUILD_JOBS=${BUILD_JOBS:-2}
 BUILD=build/fuzz
 SEEDS=tests/fuzz/corpus
 
@@ -32,7 +59,7 @@ if [[ $# -gt 0 ]]; then
 else
   mapfile -t TARGETS < <(ls "$SEEDS")
 fi
-cmake --build "$BUILD" -j "$(nproc)" --target "${TARGETS[@]/#/fuzz_}"
+cmake --build "$BUILD" -j "$BUILD_JOBS" --target "${TARGETS[@]/#/fuzz_}"
 
 # Pages and chat answers only show their structure past libFuzzer's default 4 KB.
 max_len_of() {
@@ -53,16 +80,23 @@ dict_args_of() {
 run_one() {
   local name=$1
   local work="$BUILD/corpus/$name" crashes="$BUILD/crashes/$name" log="$BUILD/logs/$name.log"
+  local budget=()
+  [[ -z $RUNS ]] || budget=(-runs="$RUNS")
   # Crashes of earlier runs were either kept in the seeds or are stale.
   rm -rf "$crashes"
   mkdir -p "$work" "$crashes" "$(dirname "$log")"
   # -close_fd_mask=1 keeps the targets' own stdout chatter out of the log.
-  "$BUILD/tests/fuzz/fuzz_$name" "$work" "$SEEDS/$name" \
+  "$BUILD/tests/fuzz/fuzz_$name" "$work" "$SEEDS/$name" "${budget[@]}" \
     -max_total_time="$SECONDS_EACH" -max_len="$(max_len_of "$name")" -timeout=10 \
     -artifact_prefix="$crashes/" -print_final_stats=1 -close_fd_mask=1 $(dict_args_of "$name") ${FUZZ_ARGS:-} >"$log" 2>&1 || true
 }
 
-echo "Fuzzing ${#TARGETS[@]} targets for ${SECONDS_EACH}s each, $JOBS at a time"
+if [[ -n $RUNS ]]; then
+  echo "Fuzzing ${#TARGETS[@]} targets for $RUNS executions each (at most ${SECONDS_EACH}s), $JOBS at a time"
+else
+  echo "Fuzzing ${#TARGETS[@]} targets for ${SECONDS_EACH}s each, $JOBS at a time"
+fi
+started=$(date +%s)
 running=0
 for name in "${TARGETS[@]}"; do
   run_one "$name" &
@@ -74,11 +108,16 @@ for name in "${TARGETS[@]}"; do
 done
 wait
 
+# libFuzzer names each finding by its kind: crash-, oom-, leak-, timeout- (slow-unit- files
+# only note a slow input).
+findings() { find "$BUILD/crashes/$1" -type f -name "$2" | wc -l; }
+
 failed=0
-printf '%-22s %14s %8s %8s %8s  %s\n' target executions cov ft corpus result
+printf '%-22s %14s %8s %8s %8s %7s %7s %9s %6s  %s\n' target executions cov ft corpus crashes leaks time-outs secs result
 for name in "${TARGETS[@]}"; do
   log="$BUILD/logs/$name.log"
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  secs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | grep -o '[0-9]* second' | grep -o '[0-9]*' || true)
   # The last status line libFuzzer printed: "#N  DONE  cov: C ft: F corp: K/..."
   status=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
   cov=$(grep -o 'cov: [0-9]*' <<<"$status" | grep -o '[0-9]*' || true)
@@ -86,16 +125,22 @@ for name in "${TARGETS[@]}"; do
   # Fork mode prints no final stats; its status lines count the executions of all jobs.
   [[ -n $execs ]] || execs=$(grep -o '^#[0-9]*' <<<"$status" | tr -d '#' || true)
   corp=$(grep -o 'corp: [0-9]*' <<<"$status" | grep -o '[0-9]*' || true)
-  crash_files=$(find "$BUILD/crashes/$name" -type f | wc -l)
+  crashes=$(( $(findings "$name" 'crash-*') + $(findings "$name" 'oom-*') ))
+  leaks=$(findings "$name" 'leak-*')
+  timeouts=$(findings "$name" 'timeout-*')
   result=ok
-  if grep -qE '^==[0-9]+==ERROR|SUMMARY: |deadly signal|broken promise' "$log" || [[ $crash_files -gt 0 ]]; then
-    result="CRASH: $(find "$BUILD/crashes/$name" -type f | head -n 1)"
+  if [[ $((crashes + leaks + timeouts)) -gt 0 ]] || grep -qE '^==[0-9]+==ERROR|deadly signal|broken promise' "$log"; then
+    result="FOUND: $(find "$BUILD/crashes/$name" -type f ! -name 'slow-unit-*' | head -n 1)"
     failed=1
+  elif [[ -n $RUNS && ${execs:-0} -lt $RUNS ]]; then
+    result="short of the budget (time limit)"
   fi
-  printf '%-22s %14s %8s %8s %8s  %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$result"
+  printf '%-22s %14s %8s %8s %8s %7s %7s %9s %6s  %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" \
+    "${corp:-?}" "$crashes" "$leaks" "$timeouts" "${secs:-?}" "$result"
 done
+echo "Wall time: $(( $(date +%s) - started ))s"
 if [[ $failed -ne 0 ]]; then
-  echo "A target crashed: see $BUILD/logs/. Minimise with"
+  echo "A target found a fault: see $BUILD/logs/. Minimise with"
   echo "  $BUILD/tests/fuzz/fuzz_<target> -minimize_crash=1 -runs=100000 -exact_artifact_path=min.bin <crash file>"
 fi
 exit $failed

@@ -12,9 +12,11 @@
 #include <QWidget>
 #include <iostream>
 
+#include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/version.h"
 #include "core/voice_commands.h"
+#include "platform/files/config_file.h"
 #include "ui/overlay.h"
 #include "ui/theme.h"
 
@@ -94,6 +96,8 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   _apply_source_toggles();
   _refresh_texts();
   if (!data_error.empty()) _report_problem(data_error);
+  if (const auto copy = config->unreadable_copy(); !copy.empty())
+    _report_problem(t("config_unreadable", {{"text", path_text(copy)}}));
   if (!voices_error.empty()) _report_problem("Vozes locais indisponiveis: " + voices_error);
 
   QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
@@ -109,9 +113,11 @@ VocarelApp::~VocarelApp() {
 SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
   // The platform key is fixed by the callback, not by the source object.
   SourceCallbacks callbacks;
+  // Chat text is bounded here, on the worker, before anything on the interface thread
+  // (log, overlay, speech, the last comment) sees it: the window's one intake of it.
   callbacks.on_message = [this, platform_key](RecordKind kind, const std::string& author,
                                               const std::string& text) {
-    ui_queue.put(MessageEvent{platform_key, kind, author, text});
+    ui_queue.put(bounded_record(MessageEvent{platform_key, kind, author, text}));
   };
   callbacks.on_status = [this, platform_key](SourceStatus status, const std::string& detail) {
     ui_queue.put(StatusEvent{platform_key, status, detail});
@@ -120,7 +126,11 @@ SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
     ui_queue.put(ViewerCountEvent{platform_key, count});
   };
   callbacks.on_top_viewers = [this, platform_key](const std::vector<std::string>& names) {
-    ui_queue.put(TopViewersEvent{platform_key, names});
+    TopViewersEvent record{platform_key, {}};
+    record.names.reserve(names.size());
+    for (const std::string& name : names)
+      record.names.push_back(bounded_text(name, MAX_CHAT_NAME_CHARACTERS));
+    ui_queue.put(std::move(record));
   };
   return callbacks;
 }
@@ -144,6 +154,7 @@ void VocarelApp::_build_window() {
   column->setSpacing(0);
   _problem_label = new QLabel(root);
   _problem_label->setObjectName("problem_label");
+  _problem_label->setTextFormat(Qt::PlainText);  // paths and error texts from outside
   _problem_label->setWordWrap(true);
   _problem_label->setStyleSheet(QString("QLabel { color: #ffffff; background-color: %1; padding: 4px 20px; }")
                                     .arg(QString::fromStdString(C("red_h"))));

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/tiktok_accounts.h"
 #include "ui/app.h"
@@ -192,7 +193,7 @@ void VocarelApp::_update_top_viewers() {
     for (const auto& name : _top_viewers[key]) {
       std::string entry = label;
       entry += ": ";
-      entry += name;
+      entry += isolated_for_display(name);  // a name cannot reorder the names after it
       entries.push_back(std::move(entry));
     }
   }

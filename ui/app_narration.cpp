@@ -73,6 +73,7 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
 
   activity_label = new QLabel(panel);
   activity_label->setObjectName("activity_label");
+  activity_label->setTextFormat(Qt::PlainText);
   activity_label->setStyleSheet(label_style(C("muted"), 12, true));
   activity_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   column->addWidget(activity_label);
@@ -82,6 +83,8 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   log_box->setObjectName("log_box");
   log_box->setReadOnly(true);
   log_box->setUndoRedoEnabled(false);  // the log only grows: no undo history to keep
+  // A word wider than the box breaks where it must instead of widening the line.
+  log_box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   log_box->setStyleSheet(
       QString("QPlainTextEdit#log_box { background-color: %1; color: %2; border: 1px solid %3; "
               "border-radius: 10px; padding: 6px; }")

@@ -37,7 +37,10 @@ void style_label(QLabel* label, const std::string& color, int size_px, bool bold
 }
 
 QLabel* make_label(QWidget* parent, const std::string& color, int size_px, bool bold, const QString& text) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new QLabel(parent);
+  // Labels show handles, server messages, paths and library errors: never as markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
   style_label(label, color, size_px, bold);
   return label;
 }

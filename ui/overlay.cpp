@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/chat_text.h"
 #include "core/window_geometry.h"
 #include "ui/overlay_lines.h"
 
@@ -235,8 +236,11 @@ void ChatOverlay::add_message(const std::string& platform, RecordKind kind, cons
                               const std::string& message) {
   if (window.isNull()) return;
   const auto label = PLATFORM_LABEL.find(platform);
-  const std::string rest = kind == RecordKind::follow ? " " + author + " comecou a seguir!\n"
-                                                      : " " + author + ": " + message + "\n";
+  // Each name and message in an isolate of its own: none can break the line or reorder it.
+  const std::string shown_author = isolated_for_display(author);
+  const std::string rest = kind == RecordKind::follow
+                               ? " " + shown_author + " comecou a seguir!\n"
+                               : " " + shown_author + ": " + isolated_for_display(message) + "\n";
 
   QTextDocument* doc = text->document();
   const int blocks_before = doc->blockCount();

@@ -1,6 +1,8 @@
 // Interface-thread cost of chat records: 10,000 message records drained through the real
 // dispatcher (activity log, narration policy into a recording speech queue, overlay), and the
-// activity log's append cost when it already holds 1,000 and 100,000 lines.
+// activity log's append cost when it already holds 1,000 and 100,000 lines, and what one
+// hostile comment (100 KB and 1 MB without a space) costs the interface thread of a shown
+// window, log box and overlay laid out.
 #include <QAbstractButton>
 #include <QApplication>
 #include <chrono>
@@ -56,6 +58,26 @@ void fill_to(const vocarel::testing::Harness& harness, const vocarel::VocarelApp
   QCoreApplication::sendPostedEvents();
 }
 
+// Milliseconds the interface thread spends on one comment of `bytes` letters without a
+// space, from its record waiting in the queue to the window laid out with it. The cut at the
+// intake runs in the callback, on the source's worker in the program, so it is not timed.
+double hostile_comment_ms(std::size_t bytes) {
+  vocarel::testing::Harness harness;
+  harness.timings.poll_ms = 0;
+  auto app = harness.build();
+  dispatch_all(*app);
+  vocarel::testing::find<QAbstractButton>(*app, "overlay_switch")->click();
+  app->main_window()->show();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  harness.source("tiktok").callbacks.on_message(vocarel::RecordKind::comment, "Ana", std::string(bytes, 'k'));
+  const auto start = Clock::now();
+  dispatch_all(*app);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +122,8 @@ int main(int argc, char** argv) {
   const double at_100k = append_cost_us(log_harness, *log_app, 1000);
   lines += 1000;
   const double rss = rss_mb();
+  const double hostile_100k_ms = hostile_comment_ms(100 * 1024);
+  const double hostile_1m_ms = hostile_comment_ms(1024 * 1024);
 
   std::printf("dispatch: %d records in %.1f ms = %.1f us per record (%zu phrases queued)\n", RECORDS,
               drain_ms, drain_ms * 1000.0 / RECORDS, spoken);
@@ -107,6 +131,8 @@ int main(int argc, char** argv) {
       "log append: %.1f us per line at 1,000 lines, %.1f us at 100,000 lines (ratio %.2f, target <= 2)\n",
       at_1k, at_100k, at_100k / at_1k);
   std::printf("RSS with %d log lines: %.1f MB (target < 150 MB)\n", lines, rss);
-  const bool ok = at_100k / at_1k <= 2.0 && rss < 150.0;
+  std::printf("one comment without spaces: %.1f ms for 100 KB, %.1f ms for 1 MB (target < 50 ms)\n",
+              hostile_100k_ms, hostile_1m_ms);
+  const bool ok = at_100k / at_1k <= 2.0 && rss < 150.0 && hostile_1m_ms < 50.0;
   return ok ? 0 : 1;
 }

@@ -31,6 +31,40 @@ std::filesystem::path link_target(const std::filesystem::path& path) {
   return error ? path : resolved;  // a dangling link is replaced like a missing file
 }
 
+namespace {
+
+bool is_temporary_name_of(const std::string& name, const std::string& target_name) {
+  constexpr std::size_t DIGITS = 16;
+  const std::string prefix = "." + target_name + ".";
+  const std::string suffix = ".tmp";
+  if (name.size() != prefix.size() + DIGITS + suffix.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  if (name.compare(prefix.size() + DIGITS, suffix.size(), suffix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < prefix.size() + DIGITS; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void remove_stale_temporaries(const std::filesystem::path& target) {
+  std::error_code error;
+  const std::string target_name = path_text(target.filename());
+  std::filesystem::directory_iterator entries(target.parent_path().empty() ? "." : target.parent_path(),
+                                              error);
+  if (error) return;
+  for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    if (error) return;
+    const std::filesystem::path& entry = entries->path();
+    if (!is_temporary_name_of(path_text(entry.filename()), target_name)) continue;
+    // A folder that happens to carry such a name is not ours to empty.
+    if (entries->symlink_status(error).type() == std::filesystem::file_type::directory) continue;
+    std::filesystem::remove(entry, error);
+  }
+}
+
 std::string path_text(const std::filesystem::path& path) {
   std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());

@@ -47,6 +47,12 @@ std::string_view native_line_ending();
 // have: callers still create it exclusively and try another name when it exists.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 
+// Removes from target's folder the temporary files of write_file_atomically for target that
+// a process killed mid-save left behind (names temporary_sibling gives: "." target's name
+// "." 16 hexadecimal digits ".tmp"), each a full copy of the settings. Nothing else is
+// touched, the folder is not searched below its top; failures are ignored.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
 // A path as UTF-8 text, for messages (never throws for names outside the ANSI code page).
 std::string path_text(const std::filesystem::path& path);
 

@@ -33,7 +33,8 @@ void write_file_atomically(const std::filesystem::path& requested, std::string_v
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = temporary_sibling(target);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // The settings hold API keys: readable by the user alone, from the first byte on.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) fail("write", target, errno);
   }
   if (fd < 0) fail("write", target, EEXIST);

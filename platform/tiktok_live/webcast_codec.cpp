@@ -1,10 +1,21 @@
 #include "platform/tiktok_live/webcast_codec.h"
 
+#include <google/protobuf/stubs/logging.h>
+
+#include "platform/http/utf8_text.h"
 #include "platform/tiktok_live/gzip.h"
 
 namespace vocarel {
 
 namespace {
+
+// A server controls what the parser would complain about, and every complaint would be a
+// line on standard error: protobuf logs nothing in this program. Set before main, while
+// there is one thread, as the library asks.
+[[maybe_unused]] const bool PROTOBUF_LOG_OFF = (google::protobuf::SetLogHandler(nullptr), true);
+
+// The wire carries texts as bytes; what goes on to the log, the overlay and speech is text.
+std::string text_of(const std::string& bytes) { return replace_invalid_utf8(bytes); }
 
 constexpr int CONTROL_STREAM_ENDED = 3;      // the host ended the live
 constexpr int CONTROL_STREAM_SUSPENDED = 4;  // TikTok ended it
@@ -104,7 +115,7 @@ bool WebcastDecoder::_dispatch_one(const webcast::Envelope& envelope, FrameOutco
       return false;
     }
     if (_handlers.on_comment) {
-      LiveComment comment{_chat.user().nickname(), _chat.content()};
+      LiveComment comment{text_of(_chat.user().nickname()), text_of(_chat.content())};
       call(_handlers.on_comment, comment, outcome);
     }
   } else if (method == "WebcastGiftMessage") {
@@ -113,11 +124,11 @@ bool WebcastDecoder::_dispatch_one(const webcast::Envelope& envelope, FrameOutco
       return false;
     }
     LiveGift gift;
-    gift.nickname = _gift.user().nickname();
+    gift.nickname = text_of(_gift.user().nickname());
     // Only combo gifts (type 1) come as a streak of events; the last one has repeat_end set.
     gift.streak_in_progress = _gift.gift().type() == 1 && _gift.repeat_end() == 0;
     gift.repeat_count = _gift.repeat_count();
-    gift.gift_name = _gift.gift().name();
+    gift.gift_name = text_of(_gift.gift().name());
     call(_handlers.on_gift, gift, outcome);
   } else if (method == "WebcastSocialMessage") {
     if (!_social.ParseFromArray(payload.data(), size)) {
@@ -126,7 +137,7 @@ bool WebcastDecoder::_dispatch_one(const webcast::Envelope& envelope, FrameOutco
     }
     // Follows and shares share one message type; only the display text's key tells them apart.
     const std::string& key = _social.common().display_text().key();
-    LiveUserAction action{_social.user().nickname()};
+    LiveUserAction action{text_of(_social.user().nickname())};
     if (key.find("follow") != std::string::npos) {
       call(_handlers.on_follow, action, outcome);
     } else if (key.find("share") != std::string::npos) {
@@ -142,7 +153,7 @@ bool WebcastDecoder::_dispatch_one(const webcast::Envelope& envelope, FrameOutco
     viewers.top.reserve(_viewers.ranks_size());
     for (const webcast::Contributor& rank : _viewers.ranks()) {
       LiveContributor contributor;
-      if (rank.has_user()) contributor.user = LiveViewerUser{rank.user().nickname()};
+      if (rank.has_user()) contributor.user = LiveViewerUser{text_of(rank.user().nickname())};
       viewers.top.push_back(std::move(contributor));
     }
     call(_handlers.on_room_viewers, viewers, outcome);

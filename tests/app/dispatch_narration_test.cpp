@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/i18n.h"
@@ -62,9 +64,11 @@ class Narration : public ::testing::Test {
 
 TEST_F(Narration, CommentLogLineSpeechAndDebugLine) {
   message("tiktok", RecordKind::comment, "Ana", "vc e demais kkkk");
-  EXPECT_TRUE(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\] \(tiktok/comentario\) Ana: vc e demais kkkk$)")
-                  .match(QString::fromStdString(last_log_line()))
-                  .hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(
+          R"(^\[\d\d:\d\d:\d\d\] \(tiktok/comentario\) \x{2068}Ana\x{2069}: \x{2068}vc e demais kkkk\x{2069}$)")
+          .match(QString::fromStdString(last_log_line()))
+          .hasMatch())
       << last_log_line();
   ASSERT_EQ(h.speech->spoken, (std::vector<Spoken>{{"tiktok", "Ana disse: voce e demais hahaha"}}));
   EXPECT_TRUE(
@@ -85,7 +89,7 @@ TEST_F(Narration, TogglesDecideWhatIsSpoken) {
   message("tiktok", RecordKind::comment, "Ana", "de novo");
   EXPECT_EQ(h.speech->spoken.size(), 1u);
   EXPECT_EQ(h.read_debug_log(), before);
-  EXPECT_NE(last_log_line().find("Ana: de novo"), std::string::npos);
+  EXPECT_NE(last_log_line().find("\u2068Ana\u2069: \u2068de novo\u2069"), std::string::npos);
 
   click_box("chk_follows");
   message("tiktok", RecordKind::share, "Bia", "compartilhou a live");
@@ -98,9 +102,11 @@ TEST_F(Narration, TogglesDecideWhatIsSpoken) {
 TEST_F(Narration, PhrasesPerKindLanguageAndNarrator) {
   set_language("en");
   message("tiktok", RecordKind::gift, "Ana", "enviou 5x Rose");
-  EXPECT_NE(last_log_line().find("(tiktok/gift) Ana: enviou 5x Rose"), std::string::npos);
+  EXPECT_NE(last_log_line().find("(tiktok/gift) \u2068Ana\u2069: \u2068enviou 5x Rose\u2069"),
+            std::string::npos);
   message("tiktok2", RecordKind::follow, "Bia", "comecou a seguir");
-  EXPECT_NE(last_log_line().find("(tiktok2/follow) Bia: comecou a seguir"), std::string::npos);
+  EXPECT_NE(last_log_line().find("(tiktok2/follow) \u2068Bia\u2069: \u2068comecou a seguir\u2069"),
+            std::string::npos);
   message("youtube", RecordKind::comment, "Caio", "hi");
   message("tiktok2", RecordKind::share, "Dani", "compartilhou a live");
   EXPECT_EQ(h.speech->spoken,
@@ -109,6 +115,44 @@ TEST_F(Narration, PhrasesPerKindLanguageAndNarrator) {
                 {"tiktok", "Bia just subscribed, thank you so much! Go ahead and drop a like too!"},
                 {"youtube", "Caio said: hi"},
                 {"tiktok", "Dani shared your live!"}}));
+}
+
+TEST_F(Narration, LongChatIsCutAtTheIntakeBeforeAnythingShowsSpeaksOrRemembersIt) {
+  find<QAbstractButton>(*app, "overlay_switch")->click();
+  const std::string name = std::string(100, 'n');
+  const std::string megabyte = std::string(1 << 20, 'x');
+  message("tiktok", RecordKind::comment, name, megabyte);
+  const std::string kept_name = std::string(63, 'n') + "\u2026";
+  const std::string kept_text = std::string(499, 'x') + "\u2026";
+  const std::string shown = "\u2068" + kept_name + "\u2069: \u2068" + kept_text + "\u2069";
+  EXPECT_EQ(last_log_line().substr(last_log_line().find(')') + 2), shown);
+  EXPECT_EQ(overlay_of(*app).text->toPlainText().toStdString(), "[TikTok 1] " + shown + "\n");
+  ASSERT_EQ(h.speech->spoken.size(), 1u);
+  EXPECT_EQ(h.speech->spoken.back(), Spoken("tiktok", kept_name + " disse: " + kept_text));
+  EXPECT_EQ(last_comment_read_aloud(), kept_name + " disse: " + kept_text);
+  // A word longer than the box wraps anywhere instead of widening the line.
+  app->main_window()->show();
+  QApplication::processEvents();
+  EXPECT_EQ(log_box()->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GT(log_box()->document()->lineCount(), 2);
+
+  h.report(TopViewersEvent{"tiktok", {name}});
+  ASSERT_TRUE(drained(*app));
+  EXPECT_EQ(overlay_of(*app).top_viewers_label->text().toStdString(),
+            "Top: TikTok 1: \u2068" + kept_name + "\u2069");
+}
+
+TEST_F(Narration, AReversingNameCannotReorderTheLineItIsShownIn) {
+  // An unterminated RIGHT-TO-LEFT OVERRIDE and a stray pop in the name, a line break in the text.
+  find<QAbstractButton>(*app, "overlay_switch")->click();
+  message("youtube", RecordKind::comment, "\u2069\u202Eevil", "oi\n[00:00:00] (youtube/comentario) fake: x");
+  const std::string shown = "\u2068\u202Eevil\u2069: \u2068oi [00:00:00] (youtube/comentario) fake: x\u2069";
+  EXPECT_EQ(last_log_line().substr(last_log_line().find(')') + 2), shown);
+  EXPECT_EQ(log_box()->toPlainText().count('\n'), 1);
+  EXPECT_EQ(overlay_of(*app).text->toPlainText().toStdString(), "[YouTube] " + shown + "\n");
+  // Speech reads the text as received.
+  EXPECT_EQ(h.speech->spoken.back(),
+            Spoken("youtube", "\u2069\u202Eevil disse: oi\n[00:00:00] (youtube/comentario) fake: x"));
 }
 
 TEST_F(Narration, TemplateSyntaxInChatIsNotInterpreted) {
@@ -121,7 +165,8 @@ TEST_F(Narration, TestRowTakesTheSameRoadButIsNotRemembered) {
   choose(test_platform_menu(), 1);  // YouTube
   QTest::keyClicks(test_entry(), "  oi  ");
   QTest::keyClick(test_entry(), Qt::Key_Return);
-  EXPECT_NE(last_log_line().find("(youtube/comentario) Teste: oi"), std::string::npos);
+  EXPECT_NE(last_log_line().find("(youtube/comentario) \u2068Teste\u2069: \u2068oi\u2069"),
+            std::string::npos);
   EXPECT_EQ(h.speech->spoken.back(), Spoken("youtube", "Teste disse: oi"));
   EXPECT_TRUE(test_entry()->text().isEmpty());
   EXPECT_NE(overlay_of(*app).text->toPlainText().indexOf("Teste"), -1);

@@ -87,8 +87,11 @@ TEST_F(Dispatch, EveryRecordKindInOnePoll) {
 
   EXPECT_EQ(find<QLabel>(*app, "status_tiktok")->text().toStdString(), "Conectado \u2014 fulano");
   EXPECT_EQ(viewer_line(), "[TikTok] 1.234");
-  EXPECT_EQ(top_line(), "Top: TikTok 1: ana, TikTok 1: bia");
-  EXPECT_NE(find<QPlainTextEdit>(*app, "log_box")->toPlainText().indexOf("(tiktok/comentario) Ana: oi"), -1);
+  EXPECT_EQ(top_line(), "Top: TikTok 1: \u2068ana\u2069, TikTok 1: \u2068bia\u2069");
+  EXPECT_NE(find<QPlainTextEdit>(*app, "log_box")
+                ->toPlainText()
+                .indexOf("(tiktok/comentario) \u2068Ana\u2069: \u2068oi\u2069"),
+            -1);
   EXPECT_FALSE(find<QLabel>(*app, "voice_cmd_status")->text().isEmpty());
   // The comment is spoken, and the greeting answered, both with the "tiktok" narrator.
   ASSERT_EQ(h.speech->spoken.size(), 2u);
@@ -110,7 +113,7 @@ TEST_F(Dispatch, StatusClearsCountsAndTopViewersExceptWhenConnected) {
 
   post_and_drain(StatusEvent{"tiktok", SourceStatus::connected, "x"});
   EXPECT_EQ(viewer_line(), "[TikTok] 10  [YouTube] 20");
-  EXPECT_EQ(top_line(), "Top: TikTok 1: ana");
+  EXPECT_EQ(top_line(), "Top: TikTok 1: \u2068ana\u2069");
 
   post_and_drain(StatusEvent{"tiktok", SourceStatus::waiting, "x"});
   EXPECT_EQ(viewer_line(), "[YouTube] 20");
@@ -135,7 +138,9 @@ TEST_F(Dispatch, OverlaySwitchOffKeepsMessagesOut) {
   ASSERT_FALSE(find<QAbstractButton>(*app, "overlay_switch")->isChecked());
   post_and_drain(MessageEvent{"youtube", RecordKind::comment, "Caio", "ola"});
   EXPECT_EQ(overlay().text->toPlainText().indexOf("Caio"), -1);
-  EXPECT_NE(find<QPlainTextEdit>(*app, "log_box")->toPlainText().indexOf("(youtube/comentario) Caio: ola"),
+  EXPECT_NE(find<QPlainTextEdit>(*app, "log_box")
+                ->toPlainText()
+                .indexOf("(youtube/comentario) \u2068Caio\u2069: \u2068ola\u2069"),
             -1);
 }
 

@@ -161,9 +161,9 @@ TEST_F(Cards, TopViewersOfBothAccountsInOrder) {
   post(TopViewersEvent{"tiktok", {"ana", "bia"}});
   post(TopViewersEvent{"tiktok2", {"caio"}});
   EXPECT_EQ(overlay().top_viewers_label->text().toStdString(),
-            "Top: TikTok 1: ana, TikTok 1: bia, TikTok 2: caio");
+            "Top: TikTok 1: \u2068ana\u2069, TikTok 1: \u2068bia\u2069, TikTok 2: \u2068caio\u2069");
   post(StatusEvent{"tiktok", SourceStatus::waiting, ""});
-  EXPECT_EQ(overlay().top_viewers_label->text().toStdString(), "Top: TikTok 2: caio");
+  EXPECT_EQ(overlay().top_viewers_label->text().toStdString(), "Top: TikTok 2: \u2068caio\u2069");
 }
 
 TEST_F(Cards, LaunchStartsEnabledCardsAndStopsEnabledEmptyOnes) {

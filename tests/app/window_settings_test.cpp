@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
 #include "core/i18n.h"
 #include "ui/app_window_helpers.h"
@@ -301,6 +303,24 @@ TEST_F(Settings, FooterLinksAndDonationKey) {
                   .match(widget<QLineEdit>("pix_entry")->text())
                   .hasMatch());
   EXPECT_TRUE(h.read_config().empty());  // nothing of this is stored
+}
+
+TEST_F(Settings, AnUnreadableSettingsFileIsNamedOnceAndKeptBeforeTheFirstChange) {
+  const std::string broken = "{\"speech_api_key\": \"chave\" \"rate\": 200}";
+  start(broken);
+  auto* banner = widget<QLabel>("problem_label");
+  const std::string copy = (h.data_dir() / "config.json.bad").string();
+  EXPECT_TRUE(banner->isVisibleTo(window()));
+  EXPECT_EQ(banner->text().toStdString(),
+            "Nao foi possivel ler config.json; as configuracoes padrao estao em uso. O arquivo original sera "
+            "guardado como " +
+                copy + " na primeira alteracao.");
+  EXPECT_FALSE(std::filesystem::exists(copy));
+
+  button("chk_gifts")->click();
+  std::ifstream kept(copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
+  EXPECT_EQ(stored()["read_gifts"], false);
 }
 
 TEST_F(Settings, StoredSettingsReachTheWidgetsWithoutWritingAnything) {

@@ -43,6 +43,11 @@ MAIN_TITLE = "Zephra42 Vocarel v1.02"
 OVERLAY_TITLE = "Vocarel - Overlay"
 OVERLAY_GEOMETRY = (1480, 100, 420, 260)  # right of the centred main window: clicks never land on it
 TIME = r"\[\d\d:\d\d:\d\d\] "
+
+
+def iso(text):
+    """A name or a message as the log and the overlay show it: in an isolate of its own."""
+    return "\u2068" + text + "\u2069"
 # Stopping a connected TikTok account may take up to 5 s each; the rest of the close is quick.
 CLOSE_LIMIT_S = 12.0
 LIVE_DROPPED_S = 25.0
@@ -179,7 +184,7 @@ class Run:
             raise Failure(f"the phrase {quoted_phrase} was queued {len(found)} times: {found}")
 
     def expect_log(self, platform, tag, author, text):
-        line = re.compile(TIME + re.escape(f"({platform}/{tag}) {author}: {text}") + "$")
+        line = re.compile(TIME + re.escape(f"({platform}/{tag}) {iso(author)}: {iso(text)}") + "$")
         found = [l for l in self.log_lines() if line.match(l)]
         if len(found) != 1:
             raise Failure(f"activity log: ({platform}/{tag}) {author}: {text} appears {len(found)} times in\n"
@@ -316,11 +321,12 @@ class Run:
         self.expect_log("tiktok", "compartilhamento", "Duda", "compartilhou a live")
         self.expect_log("tiktok", "comentario", "Eva", "l'amour")
         self.expect_log("youtube", "comentario", "Bia", "oi do youtube")
-        self.expect_overlay(present=["[TikTok 1] Ana: vc e demais kkkk", "[TikTok 1] Caio comecou a seguir!",
-                                     "[TikTok 1] Eva: l'amour", "[YouTube] Bia: oi do youtube"],
+        self.expect_overlay(present=["[TikTok 1] " + iso("Ana") + ": " + iso("vc e demais kkkk"),
+                                     "[TikTok 1] " + iso("Caio") + " comecou a seguir!",
+                                     "[TikTok 1] " + iso("Eva") + ": " + iso("l'amour"), "[YouTube] " + iso("Bia") + ": " + iso("oi do youtube")],
                             absent=["Rosa", "Duda"])  # gifts and shares never reach the overlay
         self.wait_overlay_label("overlay_viewers", r"\[TikTok\] 1\.50\d  \[YouTube\] 5\.516")
-        self.wait_overlay_label("overlay_top", re.escape("Top: TikTok 1: Ana, TikTok 1: Caio"))
+        self.wait_overlay_label("overlay_top", re.escape(f"Top: TikTok 1: {iso('Ana')}, TikTok 1: {iso('Caio')}"))
 
         voice, rate, _ = self.wait_online_phrase("Bia disse: oi do youtube")[0]
         if "pt-BR, FranciscaNeural" not in voice or rate != "+48%":
@@ -382,8 +388,9 @@ class Run:
                         "'Iris just subscribed, thank you so much! Go ahead and drop a like too!'")
         self.expect_log("tiktok2", "comment", "Hugo", "bom dia")
         self.expect_log("tiktok2", "follow", "Iris", "comecou a seguir")
-        self.expect_overlay(present=["[TikTok 2] Hugo: bom dia", "[TikTok 2] Iris comecou a seguir!"])
-        self.wait_overlay_label("overlay_top", re.escape("Top: TikTok 1: Ana, TikTok 1: Caio, TikTok 2: Gil"))
+        self.expect_overlay(present=["[TikTok 2] " + iso("Hugo") + ": " + iso("bom dia"),
+                                     "[TikTok 2] " + iso("Iris") + " comecou a seguir!"])
+        self.wait_overlay_label("overlay_top", re.escape(f"Top: TikTok 1: {iso('Ana')}, TikTok 1: {iso('Caio')}, TikTok 2: {iso('Gil')}"))
         # The dropped channel's count went with its status; both accounts' counts are there.
         self.wait_overlay_label("overlay_viewers", r"\[TikTok\] 1\.50\d  \[TikTok 2\] 4\d")
         self.shot("two_tiktok_accounts")
@@ -394,7 +401,7 @@ class Run:
         self.screen.key("Return")
         self.wait_debug("en", "tiktok", "comment", "'Teste said: test message'")
         self.expect_log("tiktok", "comment", "Teste", "test message")
-        self.expect_overlay(present=["[TikTok 1] Teste: test message"])
+        self.expect_overlay(present=["[TikTok 1] " + iso("Teste") + ": " + iso("test message")])
         if self.a11y.text(self.ui["test_entry"]):
             raise Failure(f"the test entry keeps {self.a11y.text(self.ui['test_entry'])!r}")
         self.shot("test_message")

@@ -97,7 +97,7 @@ TEST(ConfigLoad, MalformedFilesGiveDefaultsAndStayUntouched) {
   const Case cases[] = {
       {"not JSON", "{\"rate\": 200,"},
       {"empty", ""},
-      {"byte-order mark", "\xEF\xBB\xBF{\"rate\": 200}"},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF{\"rate\": 200}"},
       {"invalid UTF-8 byte", "{\"rate\": 200, \"tiktok\": {\"handle\": \"\xFF\"}}"},
       {"overlong UTF-8", "{\"rate\": 200, \"x\": \"\xC0\xAF\"}"},
       {"encoded surrogate", "{\"rate\": 200, \"x\": \"\xED\xA0\x80\"}"},
@@ -118,6 +118,108 @@ TEST(ConfigLoad, MalformedFilesGiveDefaultsAndStayUntouched) {
     EXPECT_EQ(read_bytes(folder / "config.json"), c.bytes);
     EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"config.json"});
   }
+}
+
+TEST(ConfigLoad, OneByteOrderMarkInFrontIsSkipped) {
+  ScratchFolder folder;
+  write_bytes(folder / "config.json", "\xEF\xBB\xBF{\"rate\": 200}");
+  ConfigManager config(folder.path());
+  EXPECT_EQ(config.get({"rate"}), 200);
+  EXPECT_TRUE(config.unreadable_copy().empty());
+  // The next save writes the file without it.
+  config.set({"rate"}, 200);
+  EXPECT_EQ(read_bytes(config.path), golden("first_save.json"));
+}
+
+TEST(ConfigLoad, LeftoverTemporariesOfKilledSavesAreRemovedAndNothingElse) {
+  ScratchFolder folder;
+  const std::vector<std::string> leftovers = {".config.json.0123456789abcdef.tmp",
+                                              ".config.json.fedcba9876543210.tmp"};
+  const std::vector<std::string> others = {".config.json.0123456789ABCDEF.tmp",  // not a name the store gives
+                                           ".config.json.0123456789abcde.tmp",
+                                           ".config.json.0123456789abcdef0.tmp",
+                                           "config.json.0123456789abcdef.tmp",
+                                           ".config.json.0123456789abcdef.tmp~",
+                                           ".other.json.0123456789abcdef.tmp",
+                                           "config.json.bad",
+                                           "notes.txt"};
+  for (const auto& name : leftovers) write_bytes(folder / name, "{\"speech_api_key\": \"secret\"}");
+  for (const auto& name : others) write_bytes(folder / name, "x");
+  fs::create_directory(folder / ".config.json.aaaaaaaaaaaaaaaa.tmp");
+  write_bytes(folder / ".config.json.aaaaaaaaaaaaaaaa.tmp" / "inside", "x");
+  fs::create_directory(folder / "sub");
+  write_bytes(folder / "sub" / ".config.json.0123456789abcdef.tmp", "x");
+
+  ConfigManager config(folder.path());
+  std::vector<std::string> expected = others;
+  expected.push_back(".config.json.aaaaaaaaaaaaaaaa.tmp");
+  expected.push_back("sub");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_entries(folder.path()), expected);
+  EXPECT_TRUE(fs::exists(folder / ".config.json.aaaaaaaaaaaaaaaa.tmp" / "inside"));
+  EXPECT_TRUE(fs::exists(folder / "sub" / ".config.json.0123456789abcdef.tmp"));
+}
+
+TEST(ConfigSave, AnUnreadableFileIsKeptAsABadCopyBeforeTheFirstSaveReplacesIt) {
+  const std::vector<std::string> unreadable = {
+      "{\"speech_api_key\": \"chave\" \"rate\": 200}",  // a missing comma
+      "{\"tiktok\": {\"handle\": \"\xFF\"}}",
+      "[{\"rate\": 200}]",
+      std::string("\0\0\0", 3),
+  };
+  for (const std::string& bytes : unreadable) {
+    SCOPED_TRACE(bytes);
+    ScratchFolder folder;
+    write_bytes(folder / "config.json", bytes);
+    write_bytes(folder / "config.json.bad", "an older copy");
+    ConfigManager config(folder.path());
+    EXPECT_EQ(config.data, DEFAULTS);
+    EXPECT_EQ(config.unreadable_copy(), folder / "config.json.bad");
+    EXPECT_EQ(read_bytes(folder / "config.json.bad"), "an older copy");  // loading writes nothing
+
+    config.set({"rate"}, 200);
+    EXPECT_EQ(read_bytes(folder / "config.json.bad"), bytes);
+    EXPECT_EQ(read_bytes(config.path), golden("first_save.json"));
+    // Once: the file now holds settings, and a later save leaves the copy alone.
+    write_bytes(folder / "config.json.bad", "edited by the user");
+    config.set({"rate"}, 200);
+    EXPECT_EQ(read_bytes(folder / "config.json.bad"), "edited by the user");
+    EXPECT_TRUE(ConfigManager(folder.path()).unreadable_copy().empty());
+  }
+}
+
+TEST(ConfigSave, ReadableBlankOrMissingFilesMakeNoBadCopy) {
+  for (const std::optional<std::string>& bytes :
+       std::vector<std::optional<std::string>>{"{\"rate\": 150}", "", " \r\n\t", std::nullopt}) {
+    SCOPED_TRACE(bytes.value_or("(no file)"));
+    ScratchFolder folder;
+    if (bytes) write_bytes(folder / "config.json", *bytes);
+    write_bytes(folder / "config.json.bad", "an older copy");
+    ConfigManager config(folder.path());
+    EXPECT_TRUE(config.unreadable_copy().empty());
+    config.set({"volume"}, 0.5);
+    EXPECT_EQ(read_bytes(folder / "config.json.bad"), "an older copy");
+  }
+}
+
+TEST(ConfigSave, AFailedBadCopyFailsTheSaveAndKeepsTheFile) {
+  ScratchFolder folder;
+  write_bytes(folder / "config.json", "{oops");
+  fs::create_directory(folder / "config.json.bad");  // the copy cannot replace a folder
+  ConfigManager config(folder.path());
+  EXPECT_THROW(config.set({"rate"}, 1), std::runtime_error);
+  EXPECT_EQ(read_bytes(config.path), "{oops");
+}
+
+TEST(ConfigSave, NewFilesAreReadableByTheUserAlone) {
+  ScratchFolder fresh, broken;
+  const mode_t old_mask = umask(022);
+  write_bytes(broken / "config.json", "{oops");
+  ConfigManager(fresh.path()).set({"rate"}, 200);
+  ConfigManager(broken.path()).set({"rate"}, 200);
+  umask(old_mask);
+  EXPECT_EQ(fs::status(fresh / "config.json").permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::status(broken / "config.json.bad").permissions(), fs::perms(0600));
 }
 
 TEST(ConfigLoad, UnreadableFileGivesDefaults) {

@@ -247,10 +247,12 @@ TEST_F(OverlayTest, MessagesCarryATagInThePlatformColour) {
     const char* tag_color;
   };
   const Case cases[] = {
-      {"tiktok2", RecordKind::follow, "Ana", "ignored", "[TikTok 2] Ana comecou a seguir!\n", "#25f4ee"},
-      {"youtube", RecordKind::comment, "Ana", "oi", "[YouTube] Ana: oi\n", "#ff0000"},
-      {"tiktok", RecordKind::comment, "Bia", "<i>kkkk</i> vc", "[TikTok 1] Bia: <i>kkkk</i> vc\n", "#fe2c55"},
-      {"twitch", RecordKind::comment, "Caio", "hi", " Caio: hi\n", nullptr},
+      {"tiktok2", RecordKind::follow, "Ana", "ignored", "[TikTok 2] \u2068Ana\u2069 comecou a seguir!\n",
+       "#25f4ee"},
+      {"youtube", RecordKind::comment, "Ana", "oi", "[YouTube] \u2068Ana\u2069: \u2068oi\u2069\n", "#ff0000"},
+      {"tiktok", RecordKind::comment, "Bia", "<i>kkkk</i> vc",
+       "[TikTok 1] \u2068Bia\u2069: \u2068<i>kkkk</i> vc\u2069\n", "#fe2c55"},
+      {"twitch", RecordKind::comment, "Caio", "hi", " \u2068Caio\u2069: \u2068hi\u2069\n", nullptr},
   };
   for (const Case& c : cases) {
     ChatOverlay fresh(nullptr);
@@ -280,8 +282,8 @@ TEST_F(OverlayTest, KeepsTheLastTenMessagesWithTheNewestInView) {
   EXPECT_EQ(overlay->line_count(), 10);
   const QStringList shown = lines().split('\n');
   ASSERT_EQ(shown.size(), 11);  // ten lines and the empty one after the last break
-  EXPECT_EQ(shown.front(), "[YouTube] u: m2");
-  EXPECT_EQ(shown[9], "[YouTube] u: m11");
+  EXPECT_EQ(shown.front(), "[YouTube] \u2068u\u2069: \u2068m2\u2069");
+  EXPECT_EQ(shown[9], "[YouTube] \u2068u\u2069: \u2068m11\u2069");
 
   QScrollBar* bar = overlay->text->verticalScrollBar();
   EXPECT_GT(bar->maximum(), 0);
@@ -295,25 +297,31 @@ TEST_F(OverlayTest, KeepsTheLastTenMessagesWithTheNewestInView) {
   EXPECT_EQ(bar->value(), bar->maximum());
 }
 
-TEST_F(OverlayTest, AMessageWithLineBreaksLeavesWhole) {
+TEST_F(OverlayTest, AMessageWithLineBreaksStaysOnOneLineAndLeavesWhole) {
+  // A break inside a name or a message would start what looks like a message of its own.
   overlay->add_message("tiktok", RecordKind::comment, "Ana", "one\ntwo");
   overlay->add_message("tiktok", RecordKind::comment, "Bia\r\nline", "three\n\nfour");
   for (int i = 3; i <= 10; ++i) overlay->add_message("tiktok", RecordKind::comment, "u", std::to_string(i));
-  EXPECT_EQ(lines().split('\n').size(), 10 + 1 + 3 + 1);
+  QStringList shown = lines().split('\n');
+  EXPECT_EQ(shown.size(), 10 + 1);
+  EXPECT_EQ(shown[0], "[TikTok 1] \u2068Ana\u2069: \u2068one two\u2069");
+  EXPECT_EQ(shown[1], "[TikTok 1] \u2068Bia  line\u2069: \u2068three  four\u2069");
 
   overlay->add_message("tiktok", RecordKind::comment, "u", "11");
-  QStringList shown = lines().split('\n');
-  EXPECT_EQ(shown.front(), "[TikTok 1] Bia");
-  EXPECT_EQ(shown.size(), 10 + 3 + 1);
+  shown = lines().split('\n');
+  EXPECT_EQ(shown.front(), "[TikTok 1] \u2068Bia  line\u2069: \u2068three  four\u2069");
+  EXPECT_EQ(shown.size(), 10 + 1);
 
-  // Over a long live the area keeps exactly the last ten messages, however they were cut.
+  // Over a long live the area keeps exactly the last ten messages.
   for (int i = 12; i <= 40; ++i) overlay->add_message("tiktok", RecordKind::comment, "u", "x\ny");
   overlay->add_message("tiktok", RecordKind::comment, "u", "41");
   shown = lines().split('\n');
   EXPECT_EQ(overlay->line_count(), 10);
-  EXPECT_EQ(shown.size(), 9 * 2 + 1 + 1);
-  EXPECT_EQ(shown.front(), "[TikTok 1] u: x");
-  EXPECT_EQ(shown[shown.size() - 2], "[TikTok 1] u: 41");
+  EXPECT_EQ(shown.size(), 10 + 1);
+  EXPECT_EQ(shown.front(), "[TikTok 1] \u2068u\u2069: \u2068x y\u2069");
+  EXPECT_EQ(shown[shown.size() - 2],
+            "[TikTok 1] \u2068u\u2069: \u2068"
+            "41\u2069");
 }
 
 TEST_F(OverlayTest, DestroyIsFinalAndEveryLaterCallIsHarmless) {

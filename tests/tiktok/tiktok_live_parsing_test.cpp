@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/http/utf8_text.h"
 #include "platform/net/url.h"
 #include "platform/tiktok_live/gzip.h"
 #include "platform/tiktok_live/room_lookup.h"
@@ -220,6 +221,50 @@ TEST(WebcastDecoding, BadInputIsSkippedWithoutLosingTheRest) {
   tolerant.handle_frame(
       encode_push_frame(encode_fetch_result({fake_follow("X"), fake_share("Y")}, false, ""), 3, false));
   EXPECT_EQ(seen.log, std::vector<std::string>{"share Y"});
+}
+
+TEST(WebcastDecoding, TextThatIsNotUtf8IsRepairedQuietly) {
+  Seen seen;
+  const LiveClientHandlers handlers = seen.handlers();
+  WebcastDecoder decoder(handlers);
+  const std::vector<FakeEvent> events = {
+      fake_chat("An\xFF"
+                "a",
+                "oi \xC3(gente"),
+      fake_gift("Cai\xE2\x82", "Ro\xF0\x9F\x8Csa", 2, 1, false),
+      fake_follow("\xC0\xAF"
+                  "Enzo"),
+      fake_viewers(3, {std::string("Bi\xED\xA0\x80"
+                                   "a")}),
+  };
+  ::testing::internal::CaptureStderr();
+  decoder.handle_frame(encode_push_frame(encode_fetch_result(events, false, ""), 9, false));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  const std::string R = "\uFFFD";
+  EXPECT_EQ(seen.log,
+            (std::vector<std::string>{"comment An" + R + "a: oi " + R + "(gente",
+                                      "gift Cai" + R + " Ro" + R + "sa x1 done", "follow " + R + R + "Enzo",
+                                      "viewers 3 [Bi" + R + R + R + "a]"}));
+}
+
+TEST(Utf8Repair, EachIllFormedPartBecomesOneReplacementCharacter) {
+  const std::string R = "\uFFFD";
+  struct Case {
+    std::string bytes, text;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"a\xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"\xFF", R},
+      {"\xE2\x82", R},  // cut short: one part
+      {"\xE2\x82x", R + "x"},
+      {"\xF0\x9F\x98", R},                  // cut at the end of the text
+      {"\xC0\xAF", R + R},                  // overlong: neither byte can begin a sequence
+      {"\xED\xA0\x80", R + R + R},          // a surrogate
+      {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
+      {"\x80\x80", R + R},
+  };
+  for (const auto& c : cases) EXPECT_EQ(replace_invalid_utf8(c.bytes), c.text) << c.text;
 }
 
 TEST(WebcastDecoding, ControlMessagesThatEndTheLive) {

@@ -101,7 +101,8 @@ TEST(WindowsConfigLoad, EdgeCasesOfTheFileOnDisk) {
       {"number where a map belongs", R"({"tiktok": 5})", "tiktok", "handle", "", ""},
       {"other type replaces the default", R"({"rate": "fast"})", "rate", std::nullopt, 175, "fast"},
       {"not JSON", R"({"rate": 200,)", "rate", std::nullopt, nullptr, 175},
-      {"byte-order mark", "\xEF\xBB\xBF{\"rate\": 200}", "rate", std::nullopt, nullptr, 175},
+      {"byte-order mark of an editor, skipped", "\xEF\xBB\xBF{\"rate\": 200}", "rate", std::nullopt, nullptr,
+       200},
       {"CR LF file of an earlier save", "{\r\n  \"rate\": 200\r\n}", "rate", std::nullopt, nullptr, 200},
       {"invalid UTF-8", "{\"rate\": 200, \"x\": \"\xFF\"}", "rate", std::nullopt, nullptr, 175},
       {"top-level array", "[{\"rate\": 200}]", "rate", std::nullopt, nullptr, 175},
@@ -125,16 +126,26 @@ TEST(WindowsConfigLoad, EdgeCasesOfTheFileOnDisk) {
 }
 
 TEST(WindowsConfigLoad, MalformedOrEmptyFilesAreReplacedWholeByTheNextSet) {
-  for (const std::string& bytes :
-       {std::string("{}"), std::string("{\"rate\": 200,"), std::string("\xEF\xBB\xBF{\"rate\": 200}")}) {
-    SCOPED_TRACE(bytes);
+  struct Case {
+    std::string bytes;
+    bool kept_as_bad_copy;
+    bool loads_defaults = true;
+  };
+  for (const Case& c : {Case{"{}", false}, Case{"{\"rate\": 200,", true},
+                        Case{"\xEF\xBB\xBF{\"rate\": 200}", false, false}}) {
+    SCOPED_TRACE(c.bytes);
     ScratchFolder folder;
-    write_bytes(folder / "config.json", bytes);
+    write_bytes(folder / "config.json", c.bytes);
     ConfigManager config(folder.path());
-    EXPECT_EQ(config.data, DEFAULTS);
+    if (c.loads_defaults) EXPECT_EQ(config.data, DEFAULTS);
     config.set({"rate"}, 200);
     EXPECT_EQ(read_bytes(config.path), windows_golden("first_save.json"));
-    EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"config.json"});
+    if (c.kept_as_bad_copy) {
+      EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"config.json", "config.json.bad"}));
+      EXPECT_EQ(read_bytes(folder / "config.json.bad"), c.bytes);
+    } else {
+      EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"config.json"});
+    }
   }
 }
 
