@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/activity_file.h"
+#include "core/append_file.h"
 #include "core/config.h"
 #include "core/event_queue.h"
 #include "core/live_drop_watch.h"
@@ -52,7 +54,16 @@ struct AppTimings {
   int poll_ms = 100;            // from the end of one queue poll to the next
   int live_dropped_ms = 25000;  // a dropped live is announced when nothing follows within this
   int copy_restore_ms = 1500;   // the copy button's feedback lasts this long
+  // A poll hands records to the dispatcher for at most this long, then lets the window
+  // paint and answer input before the next poll takes the rest; a burst of chat never
+  // freezes it for longer than about one frame.
+  int poll_budget_ms = 8;
 };
+
+// The activity log box keeps this many of the newest lines: enough to scroll back over
+// several minutes of a busy live, while a twelve-hour stream no longer piles up every line
+// in memory. The whole session is kept in the data folder's activity files instead.
+inline constexpr int LOG_BOX_MAX_LINES = 5000;
 
 // The components VocarelApp creates, as factories so tests can hand in fakes.
 // default_components() (ui/default_components.cpp) gives the real ones.
@@ -96,6 +107,8 @@ class VocarelApp : public QObject {
   // Whether worker reports wait in ui_queue for the next poll. Nothing in the window shows
   // this; tests wait on it instead of sleeping, and the soak bench to know it has drained.
   bool has_pending_reports() const;
+  // How many reports wait; the benchmarks note it beside each stall.
+  std::size_t pending_report_count() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,6 +125,8 @@ class VocarelApp : public QObject {
   void _maybe_speak(const std::string& platform, RecordKind msg_kind, const std::string& author,
                     const std::string& text);
   void _log_tts_debug(const std::string& debug_line);
+  // The log box's and the files' lines of one poll go out together here.
+  void _flush_logs();
   void _build_log_panel(QWidget* parent);
   void _on_test_message();
   void _check_live_dropped(const std::string& platform, long long epoch);
@@ -239,6 +254,10 @@ class VocarelApp : public QObject {
   std::filesystem::path _debug_log_path() const;
 
   AppComponents _components;
+  std::unique_ptr<AppendFile> _debug_log;
+  std::unique_ptr<ActivityFile> _activity_file;
+  QString _log_pending;   // log box lines of the poll under way
+  bool _in_poll = false;  // inside _poll_queue: lines wait for _flush_logs
   std::string _last_problem;
   bool _closing = false;
   QPointer<QWidget> _root_guard;

@@ -33,10 +33,23 @@ void VocarelApp::_append_log(const std::string& platform, RecordKind msg_kind, c
   const std::string line =
       activity_log_line(MessageEvent{platform, msg_kind, author, text}, get_language(), now_hms());
 
+  _activity_file->append(line);
+  _log_pending += QString::fromStdString(line);
+  if (!_in_poll) _flush_logs();
+}
+
+void VocarelApp::_flush_logs() {
+  if (_debug_log) _debug_log->flush();
+  _activity_file->flush();
+  if (_log_pending.isEmpty() || !log_box) return;
+  // One edit block per poll: the box lays out and trims its oldest lines once, not per line.
   // The box is read-only for the user; code may still insert at the end.
   QTextCursor cursor(log_box->document());
+  cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(QString::fromStdString(line));
+  cursor.insertText(_log_pending);
+  cursor.endEditBlock();
+  _log_pending.clear();
   log_box->verticalScrollBar()->setValue(log_box->verticalScrollBar()->maximum());
 }
 
@@ -60,7 +73,10 @@ std::filesystem::path VocarelApp::_debug_log_path() const {
 }
 
 void VocarelApp::_log_tts_debug(const std::string& debug_line) {
-  append_quietly(_debug_log_path(), debug_line);
+  // Kept open for the whole run; the poll flushes it, so readers see each poll's lines.
+  if (!_debug_log) _debug_log = std::make_unique<AppendFile>(_debug_log_path());
+  _debug_log->append(debug_line);
+  if (!_in_poll) _debug_log->flush();
 }
 
 void VocarelApp::_build_log_panel(QWidget* parent) {
@@ -82,6 +98,8 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   log_box->setObjectName("log_box");
   log_box->setReadOnly(true);
   log_box->setUndoRedoEnabled(false);  // the log only grows: no undo history to keep
+  // The trailing line feed leaves one empty block after the newest line.
+  log_box->setMaximumBlockCount(LOG_BOX_MAX_LINES + 1);
   log_box->setStyleSheet(
       QString("QPlainTextEdit#log_box { background-color: %1; color: %2; border: 1px solid %3; "
               "border-radius: 10px; padding: 6px; }")
