@@ -43,6 +43,17 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
       _activity_file(std::make_unique<ActivityFile>(data_dir)) {
   // Settings first: the language decides every text built below.
   config = std::make_unique<ConfigManager>(data_dir);
+  _drag_saves = std::make_unique<SaveCoalescer>([this] { config->save(); },
+                                                [this](std::chrono::milliseconds delay) {
+                                                  QTimer::singleShot(delay, this, [this] {
+                                                    try {
+                                                      _drag_saves->due();
+                                                    } catch (const std::exception& e) {
+                                                      std::cerr << "[Vocarel] " << e.what() << std::endl;
+                                                      _report_problem(e.what());
+                                                    }
+                                                  });
+                                                });
   if (const auto language = config->get({"language"}, "pt"); language.is_string())
     set_language(language.get<std::string>());
 
@@ -103,6 +114,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
 
 VocarelApp::~VocarelApp() {
   // The main window normally goes in _on_close; a test may drop the app without closing.
+  if (!_closing) _finish_drag_saves();
   if (overlay) overlay->destroy();
   if (_root_guard) delete _root_guard.data();
 }
@@ -256,6 +268,7 @@ bool VocarelApp::eventFilter(QObject* watched, QEvent* event) {
 
 void VocarelApp::_on_close() {
   if (_closing) return;
+  _finish_drag_saves();
   _closing = true;
   for (const auto& [key, source] : sources) source->stop();
   voice_commands->stop();
@@ -271,6 +284,26 @@ void VocarelApp::_on_close() {
 void VocarelApp::_store(std::initializer_list<std::string> keys, const nlohmann::ordered_json& value) {
   try {
     config->set(keys, value);
+  } catch (const std::exception& e) {
+    std::cerr << "[Vocarel] " << e.what() << std::endl;
+    _report_problem(e.what());
+  }
+}
+
+void VocarelApp::_store_during_drag(const std::string& key, const nlohmann::ordered_json& value) {
+  if (!config->data.is_object()) config->data = nlohmann::ordered_json::object();
+  config->data[key] = value;
+  try {
+    _drag_saves->request();
+  } catch (const std::exception& e) {
+    std::cerr << "[Vocarel] " << e.what() << std::endl;
+    _report_problem(e.what());
+  }
+}
+
+void VocarelApp::_finish_drag_saves() {
+  try {
+    _drag_saves->flush();
   } catch (const std::exception& e) {
     std::cerr << "[Vocarel] " << e.what() << std::endl;
     _report_problem(e.what());

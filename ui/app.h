@@ -21,6 +21,7 @@
 #include "core/live_drop_watch.h"
 #include "core/live_source.h"
 #include "core/narration.h"
+#include "core/save_coalescer.h"
 #include "core/source_callbacks.h"
 #include "core/speech_queue.h"
 #include "core/version.h"
@@ -249,11 +250,16 @@ class VocarelApp : public QObject {
   void _build_window();
   // Stores a setting; a failed save is reported once and the handler goes on.
   void _store(std::initializer_list<std::string> keys, const nlohmann::ordered_json& value);
+  // The same for one step of a drag: held in memory at once, written through _drag_saves.
+  void _store_during_drag(const std::string& key, const nlohmann::ordered_json& value);
+  // Writes what a drag left unwritten (at its release and at close).
+  void _finish_drag_saves();
   void _report_problem(const std::string& message);
   SourceCallbacks _callbacks_for(const std::string& platform_key);
   std::filesystem::path _debug_log_path() const;
 
   AppComponents _components;
+  std::unique_ptr<SaveCoalescer> _drag_saves;
   std::unique_ptr<AppendFile> _debug_log;
   std::unique_ptr<ActivityFile> _activity_file;
   QString _log_pending;   // log box lines of the poll under way
