@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -44,11 +46,22 @@ void VocarelApp::_flush_logs() {
   if (_log_pending.isEmpty() || !log_box) return;
   // One edit block per poll: the box lays out and trims its oldest lines once, not per line.
   // The box is read-only for the user; code may still insert at the end.
-  QTextCursor cursor(log_box->document());
+  QTextDocument* doc = log_box->document();
+  QTextCursor cursor(doc);
   cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(_log_pending);
   cursor.endEditBlock();
+  // The oldest lines leave in an edit of their own, selected by position: an edit spanning
+  // both ends, or a cursor walking block by block, would lay out every line the box holds.
+  // The trailing line feed leaves one empty block after the newest line.
+  if (const int excess = doc->blockCount() - 1 - LOG_BOX_MAX_LINES; excess > 0) {
+    QTextCursor oldest(doc);
+    oldest.beginEditBlock();
+    oldest.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    oldest.removeSelectedText();
+    oldest.endEditBlock();
+  }
   _log_pending.clear();
   log_box->verticalScrollBar()->setValue(log_box->verticalScrollBar()->maximum());
 }
@@ -98,8 +111,6 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   log_box->setObjectName("log_box");
   log_box->setReadOnly(true);
   log_box->setUndoRedoEnabled(false);  // the log only grows: no undo history to keep
-  // The trailing line feed leaves one empty block after the newest line.
-  log_box->setMaximumBlockCount(LOG_BOX_MAX_LINES + 1);
   log_box->setStyleSheet(
       QString("QPlainTextEdit#log_box { background-color: %1; color: %2; border: 1px solid %3; "
               "border-radius: 10px; padding: 6px; }")

@@ -59,14 +59,19 @@ struct Options {
   long comments = 36000;
   double per_second = 10.0;  // simulated
   double compression = 30.0;
+  // Phrases go to the real speech queue and are spoken; with --counted-speech they are only
+  // counted as spoken, so a run far faster than speech measures the window alone and its
+  // memory without a speech backlog that grows with the run.
+  bool counted_speech = false;
 };
 
 Options parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
-    if (name == "--real-rate") {
-      options.compression = 1.0;
+    if (name == "--real-rate" || name == "--counted-speech") {
+      if (name == "--real-rate") options.compression = 1.0;
+      if (name == "--counted-speech") options.counted_speech = true;
       --i;  // takes no value
       continue;
     }
@@ -132,11 +137,15 @@ class CountingQueue : public SpeechQueue {
       : _engine(std::move(engine)), _count(std::move(count)) {}
   void configure(const std::string& narrator_key, std::optional<std::string> voice_id, int rate,
                  double volume) override {
-    _engine->configure(narrator_key, std::move(voice_id), rate, volume);
+    if (_engine) _engine->configure(narrator_key, std::move(voice_id), rate, volume);
   }
   void speak(const std::string& narrator_key, const std::string& text) override {
     ++_count->requested;
-    _engine->speak(narrator_key, text);
+    if (_engine) {
+      _engine->speak(narrator_key, text);
+    } else {
+      ++_count->played;
+    }
   }
 
  private:
@@ -248,7 +257,11 @@ int main(int argc, char** argv) {
 
   auto count = std::make_shared<SpeechCount>();
   AppComponents components = default_components(read_runtime_settings(ConfigManager(data_dir).data));
-  components.make_tts = [count, tmp_dir] { return counted_engine(count, tmp_dir); };
+  if (options.counted_speech) {
+    components.make_tts = [count] { return std::make_unique<CountingQueue>(nullptr, count); };
+  } else {
+    components.make_tts = [count, tmp_dir] { return counted_engine(count, tmp_dir); };
+  }
   components.temp_dir = tmp_dir;
   // The callbacks the app hands each source, kept so the feeder reports through them as
   // the sources' workers do. Written during construction, read by the feeder afterwards.
@@ -288,6 +301,7 @@ int main(int argc, char** argv) {
 
   // The sources' workers post from their own threads; so does the feeder, at the compressed pace.
   std::atomic<bool> fed{false};
+  std::atomic<double> rss_at_100k{0};
   double feed_seconds = 0;
   const auto started = Clock::now();
   std::thread feeder([&] {
@@ -297,6 +311,7 @@ int main(int argc, char** argv) {
     for (long i = 0; i < options.comments; ++i) {
       std::this_thread::sleep_until(started + interval * i);
       const std::string platform = PLATFORMS[i % 3];
+      if (i == 100000) rss_at_100k = rss_mib();
       reports->at(platform).on_message(RecordKind::comment, AUTHORS[(i / 3) % std::size(AUTHORS)],
                                        corpus[static_cast<std::size_t>(i) % corpus.size()]);
       if (per_ten_seconds > 0 && i % per_ten_seconds == 0) {
@@ -367,9 +382,13 @@ int main(int argc, char** argv) {
       "soak: %ld comments over tiktok, tiktok2, youtube = %.0f simulated s at %.0f/s, fed %.0fx faster "
       "(%.1f s wall)\n",
       options.comments, simulated_s, options.per_second, options.compression, feed_seconds);
-  std::printf(
-      "speech: default local voice (espeak-ng), SDL disk driver to /dev/null, SDL_DISKAUDIODELAY=%s\n",
-      std::getenv("SDL_DISKAUDIODELAY"));
+  if (options.counted_speech) {
+    std::printf("speech: counted as spoken at once, not synthesized (--counted-speech)\n");
+  } else {
+    std::printf(
+        "speech: default local voice (espeak-ng), SDL disk driver to /dev/null, SDL_DISKAUDIODELAY=%s\n",
+        std::getenv("SDL_DISKAUDIODELAY"));
+  }
   std::printf("wall time: %.1f s in all; speech finished %.1f s after the last comment; %.1f phrases/s\n",
               drained_seconds, drained_seconds - feed_seconds,
               count->played / std::max(drained_seconds, 1e-9));
@@ -388,8 +407,9 @@ int main(int argc, char** argv) {
     std::printf("  stall at %.1f s: %.1f ms, %ld reports waiting, %ld phrases waiting\n", stall.at_s,
                 stall.gap_ms, stall.reports_waiting, stall.phrases_waiting);
   std::printf(
-      "RSS: start %.1f MiB, last comment %.1f MiB, end %.1f MiB, peak %.1f MiB; activity log %d lines\n",
-      rss_start, rss_at_fed, rss_end, peak_rss_mib(), log_lines);
+      "RSS: start %.1f MiB, at comment 100,000 %.1f MiB, last comment %.1f MiB, end %.1f MiB, peak %.1f MiB; "
+      "activity log %d lines\n",
+      rss_start, rss_at_100k.load(), rss_at_fed, rss_end, peak_rss_mib(), log_lines);
 
   // Each comment once in the activity files (a run across midnight spans two of them).
   std::vector<fs::path> activity_files;
