@@ -35,4 +35,9 @@ bool EventQueue::empty() const {
   return _records.empty();
 }
 
+std::size_t EventQueue::size() const {
+  std::lock_guard lock(_mutex);
+  return _records.size();
+}
+
 }  // namespace vocarel

@@ -2,6 +2,7 @@
 // interface thread itself), one consumer (the interface thread), which never blocks.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@ class EventQueue {
   // The oldest record, or nothing when the queue is empty; never waits.
   std::optional<Event> get_nowait();
   bool empty() const;
+  std::size_t size() const;
 
  private:
   mutable std::mutex _mutex;

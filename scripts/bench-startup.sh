@@ -1,33 +1,39 @@
 #!/usr/bin/env bash
-# Start-up benchmark: time from exec to the main window mapped under Xvfb, and peak RSS,
-# for Vocarel next to two Qt 6 programs built in the same tree: one empty window (the
-# baseline) and a window of as many stock widgets as Vocarel's, without its code (what Qt
-# itself needs for a window of that size). The map time comes from the X server's MapNotify
-# event (bench_map_watch), not from polling. The three programs take turns, RUNS rounds,
-# each run with a fresh settings folder; medians are printed.
+# Start-up benchmark: time from exec to the main window mapped and to it painted (its first
+# drawing that shows more than one colour) under Xvfb, and peak RSS, for Vocarel next to two
+# Qt 6 programs built in the same tree: one empty window and a window of as many stock
+# widgets as Vocarel's, without its code (what Qt itself needs for a window of that content,
+# the reference). Both times come from the X server's own events (bench_map_watch). The
+# three programs take turns in an order that rotates every round, RUNS rounds, each run with
+# a fresh settings folder; the ratios are medians of per-round ratios.
+#
+#   scripts/bench-startup.sh [display]     e.g. scripts/bench-startup.sh :150   (default :97)
+# APP=path/to/vocarel compares another build of the program against the same references.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build/default}
-RUNS=${RUNS:-15}
+RUNS=${RUNS:-21}
+DISPLAY_NUM=${1:-${BENCH_DISPLAY:-:97}}
 WATCH="$BUILD/bench/app/bench_map_watch"
-APP="$BUILD/vocarel"
+APP=${APP:-$BUILD/vocarel}
 BASE="$BUILD/bench/app/bench_minimal_qt_window"
 PLAIN="$BUILD/bench/app/bench_plain_widgets_window"
 for program in "$WATCH" "$APP" "$BASE" "$PLAIN"; do
   [ -x "$program" ] || { echo "missing $program: build first (make build)"; exit 1; }
 done
 
-DISPLAY_NUM=:97
-Xvfb $DISPLAY_NUM -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$DISPLAY_NUM" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
 trap 'kill $XVFB 2>/dev/null || true' EXIT
 export DISPLAY=$DISPLAY_NUM
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "no X server on $DISPLAY_NUM"; exit 1; }
 export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
 
-SETTLE_MS=500  # after the map, so the peak includes the first paint
+SETTLE_MS=500  # after the paint, so the peak includes it
 
-# Prints "<ms to mapped> <peak RSS kB>" for one run of $2 whose window title contains $1.
+# Prints "<mapped ms> <first drawing ms> <painted ms> <peak RSS kB> <empty frames>" for one
+# run of $2 whose window title contains $1.
 measure() {
   local home
   home=$(mktemp -d)
@@ -35,20 +41,36 @@ measure() {
   rm -rf "$home"
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
-base_ms=() base_kb=() plain_ms=() plain_kb=() app_ms=() app_kb=()
-for _ in $(seq "$RUNS"); do
-  read -r ms kb < <(measure "Minimal Qt window" "$BASE"); base_ms+=("$ms"); base_kb+=("$kb")
-  read -r ms kb < <(measure "Plain widgets window" "$PLAIN"); plain_ms+=("$ms"); plain_kb+=("$kb")
-  read -r ms kb < <(measure "Zephra42 Vocarel" "$APP"); app_ms+=("$ms"); app_kb+=("$kb")
-done
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 m() { printf '%s\n' "$@" | median; }
-b=$(m "${base_ms[@]}") bk=$(m "${base_kb[@]}") p=$(m "${plain_ms[@]}") pk=$(m "${plain_kb[@]}")
-a=$(m "${app_ms[@]}") ak=$(m "${app_kb[@]}")
-echo "minimal Qt window:    ${b} ms to mapped, peak RSS ${bk} kB"
-echo "plain widgets window: ${p} ms to mapped, peak RSS ${pk} kB"
-echo "Vocarel:              ${a} ms to mapped, peak RSS ${ak} kB"
-awk -v a="$a" -v b="$b" -v p="$p" -v ak="$ak" -v bk="$bk" 'BEGIN {
-  printf "Vocarel / minimal: time %.2fx (target <= 1.5x), RSS above baseline %.1f MB (target <= 40 MB)\n", a / b, (ak - bk) / 1024
-  printf "plain widgets / minimal: time %.2fx; Vocarel / plain widgets: time %.2fx\n", p / b, a / p }'
+
+declare -a base_map base_draw base_kb plain_map plain_paint plain_kb app_map app_paint app_kb
+declare -a r_paint r_map r_app_base app_empty
+TITLES=("Minimal Qt window" "Plain widgets window" "Zephra42 Vocarel")
+PROGRAMS=("$BASE" "$PLAIN" "$APP")
+for round in $(seq 0 $((RUNS - 1))); do
+  declare -A got=()
+  for k in 0 1 2; do
+    i=$(((round + k) % 3))
+    got[$i]=$(measure "${TITLES[$i]}" "${PROGRAMS[$i]}")
+  done
+  read -r bm bd _ bk _ <<<"${got[0]}"
+  read -r pm _ pp pk _ <<<"${got[1]}"
+  read -r am _ ap ak ae <<<"${got[2]}"
+  base_map+=("$bm") base_draw+=("$bd") base_kb+=("$bk")
+  plain_map+=("$pm") plain_paint+=("$pp") plain_kb+=("$pk")
+  app_map+=("$am") app_paint+=("$ap") app_kb+=("$ak") app_empty+=("$ae")
+  r_paint+=("$(awk -v a="$ap" -v p="$pp" 'BEGIN {print a / p}')")
+  r_map+=("$(awk -v a="$am" -v p="$pm" 'BEGIN {print a / p}')")
+  r_app_base+=("$(awk -v a="$ap" -v b="$bd" 'BEGIN {print a / b}')")
+  unset got
+done
+empty_total=$(printf '%s\n' "${app_empty[@]}" | awk '{s += $1} END {print s}')
+echo "medians of $RUNS rounds, the three programs in rotating order (display $DISPLAY_NUM):"
+echo "minimal Qt window:    $(m "${base_map[@]}") ms to mapped, $(m "${base_draw[@]}") ms to first drawing, peak RSS $(m "${base_kb[@]}") kB"
+echo "plain widgets window: $(m "${plain_map[@]}") ms to mapped, $(m "${plain_paint[@]}") ms to painted, peak RSS $(m "${plain_kb[@]}") kB"
+echo "Vocarel:              $(m "${app_map[@]}") ms to mapped, $(m "${app_paint[@]}") ms to painted, peak RSS $(m "${app_kb[@]}") kB; empty frames shown: $empty_total"
+awk -v rp="$(m "${r_paint[@]}")" -v rm="$(m "${r_map[@]}")" -v rb="$(m "${r_app_base[@]}")" \
+  -v ak="$(m "${app_kb[@]}")" -v bk="$(m "${base_kb[@]}")" 'BEGIN {
+  printf "Vocarel / plain widgets, painted: %.2fx (target <= 1.25x); mapped: %.2fx\n", rp, rm
+  printf "Vocarel painted / minimal window drawn: %.2fx; RSS above the empty window %.1f MB (target <= 40 MB)\n", rb, (ak - bk) / 1024 }'

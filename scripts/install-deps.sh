@@ -12,7 +12,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libespeak-ng-dev libflac-dev libpcre2-dev libx11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool libxcb1-dev imagemagick espeak-ng sox flac xcompmgr lame
+  xvfb xauth x11-utils xdotool libxcb1-dev libxcb-damage0-dev imagemagick espeak-ng sox flac xcompmgr lame
   fonts-dejavu-core python3 dbus at-spi2-core
   # packaging and its checks, and the Windows compile check
   g++-mingw-w64-x86-64-posix desktop-file-utils appstream lintian file strace

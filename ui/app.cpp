@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <chrono>
 #include <iostream>
 
 #include "core/chat_text.h"
@@ -39,9 +40,22 @@ std::pair<int, int> centred_origin(int screen_width, int screen_height, int widt
 
 VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::path& data_dir,
                        AppComponents components, const std::string& data_error)
-    : base_dir(std::move(base_dir_)), _components(std::move(components)) {
+    : base_dir(std::move(base_dir_)),
+      _components(std::move(components)),
+      _activity_file(std::make_unique<ActivityFile>(data_dir)) {
   // Settings first: the language decides every text built below.
   config = std::make_unique<ConfigManager>(data_dir);
+  _drag_saves = std::make_unique<SaveCoalescer>([this] { config->save(); },
+                                                [this](std::chrono::milliseconds delay) {
+                                                  QTimer::singleShot(delay, this, [this] {
+                                                    try {
+                                                      _drag_saves->due();
+                                                    } catch (const std::exception& e) {
+                                                      std::cerr << "[Vocarel] " << e.what() << std::endl;
+                                                      _report_problem(e.what());
+                                                    }
+                                                  });
+                                                });
   if (const auto language = config->get({"language"}, "pt"); language.is_string())
     set_language(language.get<std::string>());
 
@@ -106,6 +120,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
 
 VocarelApp::~VocarelApp() {
   // The main window normally goes in _on_close; a test may drop the app without closing.
+  if (!_closing) _finish_drag_saves();
   if (overlay) overlay->destroy();
   if (_root_guard) delete _root_guard.data();
 }
@@ -180,8 +195,15 @@ QWidget* VocarelApp::main_window() const { return root; }
 
 bool VocarelApp::has_pending_reports() const { return !ui_queue.empty(); }
 
+std::size_t VocarelApp::pending_report_count() const { return ui_queue.size(); }
+
 void VocarelApp::_poll_queue() {
   if (_closing) return;
+  const auto started = std::chrono::steady_clock::now();
+  const auto budget = std::chrono::milliseconds(_components.timings.poll_budget_ms);
+  bool out_of_time = false;
+  _in_poll = true;
+  overlay->begin_batch();
   while (auto event = ui_queue.get_nowait()) {
     // One bad record must not stop the others nor the next poll.
     try {
@@ -192,9 +214,19 @@ void VocarelApp::_poll_queue() {
     } catch (...) {
       std::cerr << "[Vocarel] falha ao tratar o evento " << event_kind(*event) << std::endl;
     }
-    if (_closing) return;
+    if (_closing) break;
+    if (std::chrono::steady_clock::now() - started >= budget) {
+      out_of_time = true;
+      break;
+    }
   }
-  QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
+  _in_poll = false;
+  if (overlay) overlay->end_batch();
+  _flush_logs();
+  if (_closing) return;
+  // What is left waits only for the window to paint and take input, not for the interval.
+  const bool more = out_of_time && !ui_queue.empty();
+  QTimer::singleShot(more ? 0 : _components.timings.poll_ms, this, [this] { _poll_queue(); });
 }
 
 void VocarelApp::_handle_event(const Event& event) {
@@ -251,9 +283,11 @@ bool VocarelApp::eventFilter(QObject* watched, QEvent* event) {
 
 void VocarelApp::_on_close() {
   if (_closing) return;
+  _finish_drag_saves();
   _closing = true;
   for (const auto& [key, source] : sources) source->stop();
   voice_commands->stop();
+  _flush_logs();
   overlay->destroy();
   if (_root_guard) {
     QObject::connect(_root_guard.data(), &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
@@ -265,6 +299,26 @@ void VocarelApp::_on_close() {
 void VocarelApp::_store(std::initializer_list<std::string> keys, const nlohmann::ordered_json& value) {
   try {
     config->set(keys, value);
+  } catch (const std::exception& e) {
+    std::cerr << "[Vocarel] " << e.what() << std::endl;
+    _report_problem(e.what());
+  }
+}
+
+void VocarelApp::_store_during_drag(const std::string& key, const nlohmann::ordered_json& value) {
+  if (!config->data.is_object()) config->data = nlohmann::ordered_json::object();
+  config->data[key] = value;
+  try {
+    _drag_saves->request();
+  } catch (const std::exception& e) {
+    std::cerr << "[Vocarel] " << e.what() << std::endl;
+    _report_problem(e.what());
+  }
+}
+
+void VocarelApp::_finish_drag_saves() {
+  try {
+    _drag_saves->flush();
   } catch (const std::exception& e) {
     std::cerr << "[Vocarel] " << e.what() << std::endl;
     _report_problem(e.what());

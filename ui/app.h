@@ -14,11 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/activity_file.h"
+#include "core/append_file.h"
 #include "core/config.h"
 #include "core/event_queue.h"
 #include "core/live_drop_watch.h"
 #include "core/live_source.h"
 #include "core/narration.h"
+#include "core/save_coalescer.h"
 #include "core/source_callbacks.h"
 #include "core/speech_failure.h"
 #include "core/speech_queue.h"
@@ -53,7 +56,16 @@ struct AppTimings {
   int poll_ms = 100;            // from the end of one queue poll to the next
   int live_dropped_ms = 25000;  // a dropped live is announced when nothing follows within this
   int copy_restore_ms = 1500;   // the copy button's feedback lasts this long
+  // A poll hands records to the dispatcher for at most this long, then lets the window
+  // paint and answer input before the next poll takes the rest; a burst of chat never
+  // freezes it for longer than about one frame.
+  int poll_budget_ms = 8;
 };
+
+// The activity log box keeps this many of the newest lines: enough to scroll back over
+// several minutes of a busy live, while a twelve-hour stream no longer piles up every line
+// in memory. The whole session is kept in the data folder's activity files instead.
+inline constexpr int LOG_BOX_MAX_LINES = 5000;
 
 // The components VocarelApp creates, as factories so tests can hand in fakes.
 // default_components() (ui/default_components.cpp) gives the real ones.
@@ -98,6 +110,8 @@ class VocarelApp : public QObject {
   // Whether worker reports wait in ui_queue for the next poll. Nothing in the window shows
   // this; tests wait on it instead of sleeping, and the soak bench to know it has drained.
   bool has_pending_reports() const;
+  // How many reports wait; the benchmarks note it beside each stall.
+  std::size_t pending_report_count() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +128,8 @@ class VocarelApp : public QObject {
   void _maybe_speak(const std::string& platform, RecordKind msg_kind, const std::string& author,
                     const std::string& text);
   void _log_tts_debug(const std::string& debug_line);
+  // The log box's and the files' lines of one poll go out together here.
+  void _flush_logs();
   void _build_log_panel(QWidget* parent);
   void _on_test_message();
   void _check_live_dropped(const std::string& platform, long long epoch);
@@ -236,11 +252,20 @@ class VocarelApp : public QObject {
   void _build_window();
   // Stores a setting; a failed save is reported once and the handler goes on.
   void _store(std::initializer_list<std::string> keys, const nlohmann::ordered_json& value);
+  // The same for one step of a drag: held in memory at once, written through _drag_saves.
+  void _store_during_drag(const std::string& key, const nlohmann::ordered_json& value);
+  // Writes what a drag left unwritten (at its release and at close).
+  void _finish_drag_saves();
   void _report_problem(const std::string& message);
   SourceCallbacks _callbacks_for(const std::string& platform_key);
   std::filesystem::path _debug_log_path() const;
 
   AppComponents _components;
+  std::unique_ptr<SaveCoalescer> _drag_saves;
+  std::unique_ptr<AppendFile> _debug_log;
+  std::unique_ptr<ActivityFile> _activity_file;
+  QString _log_pending;   // log box lines of the poll under way
+  bool _in_poll = false;  // inside _poll_queue: lines wait for _flush_logs
   std::string _last_problem;
   bool _closing = false;
   QPointer<QWidget> _root_guard;

@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -33,10 +35,34 @@ void VocarelApp::_append_log(const std::string& platform, RecordKind msg_kind, c
   const std::string line =
       activity_log_line(MessageEvent{platform, msg_kind, author, text}, get_language(), now_hms());
 
+  _activity_file->append(line);
+  _log_pending += QString::fromStdString(line);
+  if (!_in_poll) _flush_logs();
+}
+
+void VocarelApp::_flush_logs() {
+  if (_debug_log) _debug_log->flush();
+  _activity_file->flush();
+  if (_log_pending.isEmpty() || !log_box) return;
+  // One edit block per poll: the box lays out and trims its oldest lines once, not per line.
   // The box is read-only for the user; code may still insert at the end.
-  QTextCursor cursor(log_box->document());
+  QTextDocument* doc = log_box->document();
+  QTextCursor cursor(doc);
+  cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(QString::fromStdString(line));
+  cursor.insertText(_log_pending);
+  cursor.endEditBlock();
+  // The oldest lines leave in an edit of their own, selected by position: an edit spanning
+  // both ends, or a cursor walking block by block, would lay out every line the box holds.
+  // The trailing line feed leaves one empty block after the newest line.
+  if (const int excess = doc->blockCount() - 1 - LOG_BOX_MAX_LINES; excess > 0) {
+    QTextCursor oldest(doc);
+    oldest.beginEditBlock();
+    oldest.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    oldest.removeSelectedText();
+    oldest.endEditBlock();
+  }
+  _log_pending.clear();
   log_box->verticalScrollBar()->setValue(log_box->verticalScrollBar()->maximum());
 }
 
@@ -60,7 +86,10 @@ std::filesystem::path VocarelApp::_debug_log_path() const {
 }
 
 void VocarelApp::_log_tts_debug(const std::string& debug_line) {
-  append_quietly(_debug_log_path(), debug_line);
+  // Kept open for the whole run; the poll flushes it, so readers see each poll's lines.
+  if (!_debug_log) _debug_log = std::make_unique<AppendFile>(_debug_log_path());
+  _debug_log->append(debug_line);
+  if (!_in_poll) _debug_log->flush();
 }
 
 void VocarelApp::_build_log_panel(QWidget* parent) {

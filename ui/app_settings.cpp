@@ -239,6 +239,8 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
                    [this](double value) { _on_slider_change(value); });
   QObject::connect(rate_slider, &ValueSlider::userMoved, this,
                    [this](double value) { _on_slider_change(value); });
+  QObject::connect(volume_slider, &ValueSlider::userReleased, this, [this] { _finish_drag_saves(); });
+  QObject::connect(rate_slider, &ValueSlider::userReleased, this, [this] { _finish_drag_saves(); });
 
   // 4. The overlay.
   QHBoxLayout* overlay_row = nullptr;
@@ -264,6 +266,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   overlay_alpha_slider->setFixedWidth(120);
   QObject::connect(overlay_alpha_slider, &ValueSlider::userMoved, this,
                    [this](double value) { _on_overlay_alpha_change(value); });
+  QObject::connect(overlay_alpha_slider, &ValueSlider::userReleased, this, [this] { _finish_drag_saves(); });
   overlay_row->addWidget(overlay_alpha_slider);
   overlay_row->addSpacing(20);
   overlay_edit_btn = make_button(overlay_row_widget, 160, C("primary"), C("primary_h"));
@@ -511,9 +514,9 @@ void VocarelApp::_on_voice_change(const std::string& narrator_key, const std::st
 }
 
 void VocarelApp::_on_slider_change(double /*value*/) {
-  // Both are stored whichever slider moved.
-  _store({"volume"}, round_two_decimals(volume_slider->value()));
-  _store({"rate"}, truncated_rate(rate_slider->value()));
+  // Both are stored whichever slider moved, in one write.
+  _store_during_drag("volume", round_two_decimals(volume_slider->value()));
+  _store_during_drag("rate", truncated_rate(rate_slider->value()));
   _apply_tts_settings();
 }
 
@@ -529,7 +532,7 @@ void VocarelApp::_on_toggle_overlay() {
 
 void VocarelApp::_on_overlay_alpha_change(double value) {
   overlay->set_alpha(value);
-  _store({"overlay_alpha"}, round_two_decimals(value));
+  _store_during_drag("overlay_alpha", round_two_decimals(value));
 }
 
 void VocarelApp::_on_toggle_overlay_edit() {
@@ -547,7 +550,8 @@ void VocarelApp::_on_toggle_overlay_edit() {
 void VocarelApp::_on_overlay_editable_change(bool /*editable*/) { _update_overlay_edit_button_text(); }
 
 void VocarelApp::_on_overlay_geometry_change(const std::string& geometry) {
-  _store({"overlay_geometry"}, geometry);
+  // The overlay reports no release: the coalescer's scheduled write carries the last step.
+  _store_during_drag("overlay_geometry", geometry);
 }
 
 void VocarelApp::_on_copy_pix() {

@@ -244,7 +244,7 @@ void ChatOverlay::add_message(const std::string& platform, RecordKind kind, cons
 
   QTextDocument* doc = text->document();
   const int blocks_before = doc->blockCount();
-  QTextCursor cursor(doc);
+  QTextCursor cursor = _batch ? *_batch : QTextCursor(doc);
   cursor.movePosition(QTextCursor::End);
   if (label != PLATFORM_LABEL.end()) cursor.insertText(qs(label->second), _styles[platform]);
   cursor.insertText(qs(rest), _plain_style);
@@ -263,6 +263,19 @@ void ChatOverlay::add_message(const std::string& platform, RecordKind kind, cons
     _message_lines.pop_front();
     --_line_count;
   }
+  if (!_batch) _scroll_to_end();
+}
+
+void ChatOverlay::begin_batch() {
+  if (text.isNull() || _batch) return;
+  _batch.emplace(text->document());
+  _batch->beginEditBlock();
+}
+
+void ChatOverlay::end_batch() {
+  if (!_batch) return;
+  _batch->endEditBlock();
+  _batch.reset();
   _scroll_to_end();
 }
 
@@ -274,6 +287,7 @@ void ChatOverlay::_scroll_to_end() {
 
 void ChatOverlay::destroy() {
   _keep_on_top_timer.stop();
+  end_batch();
   if (window.isNull()) return;
   QWidget* doomed = window.data();
   window = nullptr;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -43,6 +44,8 @@ inline constexpr int OVERLAY_MIN_WIDTH = 220;  // smallest size the grip can rea
 inline constexpr int OVERLAY_MIN_HEIGHT = 120;
 inline constexpr int GRIP_SIZE = 14;
 inline constexpr int KEEP_ON_TOP_PERIOD_MS = 400;
+// The overlay sits over a game: ten messages are what fits its default size, and the
+// area holds no more than that, so it stays the same size over a whole live.
 inline constexpr int OVERLAY_MAX_LINES = 10;
 
 // A plain box filled with one colour at a given opacity. The backdrop and the resize grip
@@ -104,6 +107,10 @@ class ChatOverlay : public QObject {
   void set_viewer_counts(const std::map<std::string, std::optional<long long>>& counts);
   void add_message(const std::string& platform, RecordKind kind, const std::string& author,
                    const std::string& message);
+  // Messages added between these two are laid out and scrolled to once, at end_batch,
+  // instead of once each; a dispatch pass wraps its records in them.
+  void begin_batch();
+  void end_batch();
   // Destroys the window; calling it again, or calling anything else afterwards, is harmless.
   void destroy();
   bool is_destroyed() const { return window.isNull(); }
@@ -158,6 +165,7 @@ class ChatOverlay : public QObject {
   QTextCharFormat _plain_style;
   std::deque<int> _message_lines;     // text lines taken by each message shown, oldest first
   QPointer<QWidget> _retired_window;  // destroyed, waiting for its deferred deletion
+  std::optional<QTextCursor> _batch;  // open edit block between begin_batch and end_batch
 };
 
 }  // namespace vocarel

@@ -1,14 +1,22 @@
-// Interface-thread cost of chat records: 10,000 message records drained through the real
-// dispatcher (activity log, narration policy into a recording speech queue, overlay), and the
-// activity log's append cost when it already holds 1,000 and 100,000 lines, and what one
-// hostile comment (100 KB and 1 MB without a space) costs the interface thread of a shown
-// window, log box and overlay laid out.
+// Interface-thread cost of chat records through the real dispatcher (activity log and its
+// file, narration policy into a recording speech queue, overlay on), with the main window
+// shown so layout and paint are part of what is timed. Two figures:
+// - the cost per record once 1,000, 10,000, 100,000 and 1,000,000 records have passed,
+//   with the memory then: both should stay flat, since the log box and the overlay are bounded;
+// - a burst of 10,000 records queued at once: the time to drain it and the worst gap of a
+//   probe timer on the event loop meanwhile (the window must keep answering).
+// QT_QPA_PLATFORM=xcb with a DISPLAY shows the window on that X server; offscreen otherwise.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../../tests/app/fakes.h"
 #include "ui/overlay.h"
@@ -16,6 +24,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vocarel::RecordKind;
 
 double rss_mb() {
   std::ifstream status("/proc/self/status");
@@ -30,33 +39,55 @@ double rss_mb() {
   return 0;
 }
 
-// Runs the event loop until the app has dispatched everything reported so far.
+// The offscreen platform cannot raise windows and says so each time the overlay asks.
+void quiet_messages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains("does not support raise()")) return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 void dispatch_all(const vocarel::VocarelApp& app) {
   while (app.has_pending_reports()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);  // the paint the last poll asked for
 }
 
-// Microseconds per line for `count` lines appended now. Reading aloud is off in this app,
-// so a comment record costs its log line and little else.
-double append_cost_us(const vocarel::testing::Harness& harness, const vocarel::VocarelApp& app, int count) {
-  const auto& report = harness.source("tiktok").callbacks.on_message;
-  const auto start = Clock::now();
-  for (int i = 0; i < count; ++i)
-    report(vocarel::RecordKind::comment, "Ana", "vc e demais kkkk " + std::to_string(i));
-  dispatch_all(app);
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
+constexpr RecordKind KINDS[] = {RecordKind::comment, RecordKind::comment, RecordKind::comment,
+                                RecordKind::follow,  RecordKind::gift,    RecordKind::share};
+constexpr const char* PLATFORMS[] = {"tiktok", "tiktok2", "youtube"};
+
+void report_records(const vocarel::testing::Harness& harness, long from, long count) {
+  for (long i = from; i < from + count; ++i) {
+    harness.source(PLATFORMS[i % 3])
+        .callbacks.on_message(KINDS[i % 6], "user" + std::to_string(i % 97),
+                              "mensagem numero " + std::to_string(i) + " vc e demais kkkk");
+  }
 }
 
-void fill_to(const vocarel::testing::Harness& harness, const vocarel::VocarelApp& app, int& lines,
-             int target) {
-  const auto& report = harness.source("youtube").callbacks.on_message;
-  for (; lines < target; ++lines)
-    report(vocarel::RecordKind::comment, "Bia", "linha " + std::to_string(lines));
-  dispatch_all(app);
-  // The log box lays out what the fill added when the loop next runs; that belongs to the
-  // fill, not to the lines timed after it.
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  QCoreApplication::sendPostedEvents();
-}
+// Gaps between firings of a 10 ms timer on the interface thread.
+struct GapProbe {
+  QTimer timer;
+  QElapsedTimer since_last;
+  double worst_ms = 0;
+  double worst_at_ms = 0;
+  QElapsedTimer since_start;
+  GapProbe() {
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      const double gap = static_cast<double>(since_last.nsecsElapsed()) / 1e6;
+      if (gap > worst_ms) {
+        worst_ms = gap;
+        worst_at_ms = static_cast<double>(since_start.elapsed());
+      }
+      since_last.restart();
+    });
+  }
+  void start() {
+    worst_ms = 0;
+    since_start.start();
+    since_last.start();
+    timer.start();
+  }
+};
 
 // Milliseconds the interface thread spends on one comment of `bytes` letters without a
 // space, from its record waiting in the queue to the window laid out with it. The cut at the
@@ -81,58 +112,72 @@ double hostile_comment_ms(std::size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(quiet_messages);
   QApplication qt(argc, argv);
   vocarel::testing::Harness harness;
   harness.timings.poll_ms = 0;  // a poll at every turn of the loop: no waiting is timed
+  harness.timings.poll_budget_ms = vocarel::AppTimings{}.poll_budget_ms;
   auto app = harness.build();
+  app->main_window()->show();
   dispatch_all(*app);
   vocarel::testing::find<QAbstractButton>(*app, "overlay_switch")->click();
+  dispatch_all(*app);  // the overlay's first paint is not part of the burst
+  auto* log_box = vocarel::testing::find<QPlainTextEdit>(*app, "log_box");
 
-  // 10,000 records of the three kinds that reach the overlay or only the log, reported
-  // through the sources' callbacks as their workers do.
-  constexpr int RECORDS = 10000;
-  using vocarel::RecordKind;
-  const RecordKind kinds[] = {RecordKind::comment, RecordKind::comment, RecordKind::comment,
-                              RecordKind::follow,  RecordKind::gift,    RecordKind::share};
-  const char* platforms[] = {"tiktok", "tiktok2", "youtube"};
-  for (int i = 0; i < RECORDS; ++i) {
-    harness.source(platforms[i % 3])
-        .callbacks.on_message(kinds[i % 6], "user" + std::to_string(i % 97),
-                              "mensagem numero " + std::to_string(i) + " vc e demais kkkk");
-  }
-  const auto start = Clock::now();
+  // The burst first, on a fresh window.
+  constexpr long BURST = 10000;
+  GapProbe probe;
+  report_records(harness, 0, BURST);  // on this thread: the probe starts once all are queued
+  probe.start();
+  const auto burst_start = Clock::now();
   dispatch_all(*app);
-  const double drain_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  const size_t spoken = harness.speech->spoken.size();
+  const double burst_ms = std::chrono::duration<double, std::milli>(Clock::now() - burst_start).count();
+  probe.timer.stop();
+  std::printf(
+      "burst: %ld records queued at once, drained in %.0f ms; worst event-loop gap %.1f ms, ending %.0f ms "
+      "in "
+      "(target <= 50)\n",
+      BURST, burst_ms, probe.worst_ms, probe.worst_at_ms);
+  const bool burst_ok = probe.worst_ms <= 50;
 
-  // A fresh app for the log-size comparison, so the drain's lines don't count.
-  vocarel::testing::Harness log_harness;
-  log_harness.timings.poll_ms = 0;
-  auto log_app = log_harness.build();
-  dispatch_all(*log_app);
-  for (const char* box : {"chk_comments", "chk_follows", "chk_gifts"}) {
-    vocarel::testing::find<QAbstractButton>(*log_app, box)->click();
+  // Levels: the cost of the next 1,000 records once that many have passed, at a fast poll.
+  harness.speech->spoken.clear();
+  long passed = BURST;
+  constexpr long TIMED = 1000, CHUNK = 20000;
+  double first_us = 0, worst_ratio = 0, rss_100k = 0, rss_1m = 0;
+  const long top = argc > 1 ? std::atol(argv[1]) : 1000000L;  // a longer run shows a slow rise
+  std::vector<long> levels = {1000L, 10000L, 100000L, 1000000L};
+  if (top > 1000000L) levels.push_back(top);
+  for (const long level : levels) {
+    while (passed < level) {
+      const long n = std::min(CHUNK, level - passed);
+      report_records(harness, passed, n);
+      dispatch_all(*app);
+      passed += n;
+      harness.speech->spoken.clear();  // the recording fake's memory is not the app's
+    }
+    const auto start = Clock::now();
+    report_records(harness, passed, TIMED);
+    dispatch_all(*app);
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / TIMED;
+    passed += TIMED;
+    harness.speech->spoken.clear();
+    if (first_us == 0) first_us = us;
+    worst_ratio = std::max(worst_ratio, us / first_us);
+    const double rss = rss_mb();
+    if (level == 100000) rss_100k = rss;
+    if (level == 1000000) rss_1m = rss;
+    std::printf("after %7ld records: %.1f us per record (window shown), log box %d lines, RSS %.1f MB\n",
+                level, us, log_box->document()->blockCount() - 1, rss);
   }
-  int lines = 0;
-  fill_to(log_harness, *log_app, lines, 1000);
-  const double at_1k = append_cost_us(log_harness, *log_app, 1000);
-  lines += 1000;
-  fill_to(log_harness, *log_app, lines, 100000);
-  const double at_100k = append_cost_us(log_harness, *log_app, 1000);
-  lines += 1000;
-  const double rss = rss_mb();
+  std::printf("cost at 1M / at 1k: %.2fx (target <= 2); RSS 1M / 100k: %.3f (target within 10 %%)\n",
+              worst_ratio, rss_1m / rss_100k);
   const double hostile_100k_ms = hostile_comment_ms(100 * 1024);
   const double hostile_1m_ms = hostile_comment_ms(1024 * 1024);
-
-  std::printf("dispatch: %d records in %.1f ms = %.1f us per record (%zu phrases queued)\n", RECORDS,
-              drain_ms, drain_ms * 1000.0 / RECORDS, spoken);
-  std::printf(
-      "log append: %.1f us per line at 1,000 lines, %.1f us at 100,000 lines (ratio %.2f, target <= 2)\n",
-      at_1k, at_100k, at_100k / at_1k);
-  std::printf("RSS with %d log lines: %.1f MB (target < 150 MB)\n", lines, rss);
   std::printf("one comment without spaces: %.1f ms for 100 KB, %.1f ms for 1 MB (target < 50 ms)\n",
               hostile_100k_ms, hostile_1m_ms);
-  const bool ok = at_100k / at_1k <= 2.0 && rss < 150.0 && hostile_1m_ms < 50.0;
-  return ok ? 0 : 1;
+  const bool ok = burst_ok && worst_ratio <= 2.0 && rss_1m <= rss_100k * 1.10 && hostile_1m_ms < 50.0;
+  std::fflush(stdout);
+  std::_Exit(ok ? 0 : 1);  // no teardown to time
 }

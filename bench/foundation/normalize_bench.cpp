@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <pcre2.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/paired_rounds.h"
 #include "chat_corpus.h"
 #include "core/text_normalize.h"
 
@@ -144,6 +146,22 @@ bool outputs_agree() {
   return true;
 }
 
+// The ratio from alternating rounds of the two over the whole corpus, median of per-round
+// ratios: the Google Benchmark blocks above run one after the other and drift apart.
+void print_paired_ratio(int rounds) {
+  Pcre2Normalizer pcre2;
+  using Clock = std::chrono::steady_clock;
+  auto timed = [](auto&& normalize) {
+    const auto start = Clock::now();
+    for (const std::string& line : corpus()) benchmark::DoNotOptimize(normalize(line));
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  const auto result = paired_rounds(
+      rounds, [&] { return timed([](const std::string& line) { return normalize_for_speech(line); }); },
+      [&] { return timed([&](const std::string& line) { return pcre2.normalize(line); }); });
+  result.print_ratio("normalize_for_speech / PCRE2-JIT");
+}
+
 }  // namespace
 }  // namespace vocarel::bench
 
@@ -153,5 +171,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  vocarel::bench::print_paired_ratio(101);
   return 0;
 }

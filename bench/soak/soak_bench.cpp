@@ -1,12 +1,14 @@
 // One simulated hour of a busy live: 36,000 chat comments, 10 a second, spread over the two
 // TikTok accounts and the YouTube channel, fed into the real application (its dispatcher,
-// activity log, overlay, narration policy and speech debug log) over the real speech queue
-// with local voices playing to SDL's disk driver. Time is compressed: comments arrive
-// `--compression` times faster than they would live, and audio plays as fast as SDL can mix
-// it. Prints the memory at the start and the end, the interface thread's stalls and the
-// phrases lost, and exits non-zero when a phrase was lost or spoken out of order.
+// activity log and activity file, overlay, narration policy and speech debug log) over the
+// real speech queue with local voices playing to SDL's disk driver. Time is compressed:
+// comments arrive `--compression` times faster than they would live (`--real-rate` is
+// `--compression 1`: the hour takes an hour), and audio plays as fast as SDL can mix it.
+// Prints the memory at the start and the end, every stall of the interface thread with its
+// time and the queue lengths then, and the phrases lost; exits non-zero when a phrase was
+// lost or spoken out of order, or a comment is missing from the activity file.
 //
-//   soak_bench [--comments N] [--per-second R] [--compression K]
+//   soak_bench [--comments N] [--per-second R] [--compression K | --real-rate]
 #include <unistd.h>
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -56,12 +59,26 @@ struct Options {
   long comments = 36000;
   double per_second = 10.0;  // simulated
   double compression = 30.0;
+  // Phrases go to the real speech queue and are spoken; with --counted-speech they are only
+  // counted as spoken, so a run far faster than speech measures the window alone and its
+  // memory without a speech backlog that grows with the run.
+  bool counted_speech = false;
 };
 
 Options parse(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
+    if (name == "--real-rate" || name == "--counted-speech") {
+      if (name == "--real-rate") options.compression = 1.0;
+      if (name == "--counted-speech") options.counted_speech = true;
+      --i;  // takes no value
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::cerr << "ignored: " << name << "\n";
+      break;
+    }
     const double value = std::atof(argv[i + 1]);
     if (name == "--comments" && value >= 1)
       options.comments = static_cast<long>(value);
@@ -120,11 +137,15 @@ class CountingQueue : public SpeechQueue {
       : _engine(std::move(engine)), _count(std::move(count)) {}
   void configure(const std::string& narrator_key, std::optional<std::string> voice_id, int rate,
                  double volume) override {
-    _engine->configure(narrator_key, std::move(voice_id), rate, volume);
+    if (_engine) _engine->configure(narrator_key, std::move(voice_id), rate, volume);
   }
   void speak(const std::string& narrator_key, const std::string& text) override {
     ++_count->requested;
-    _engine->speak(narrator_key, text);
+    if (_engine) {
+      _engine->speak(narrator_key, text);
+    } else {
+      ++_count->played;
+    }
   }
 
  private:
@@ -159,13 +180,22 @@ std::vector<std::string> logged_phrases(const fs::path& log) {
   return phrases;
 }
 
+// A gap of the interface thread, with what was waiting when it ended.
+struct Stall {
+  double at_s;  // since the probe started
+  double gap_ms;
+  long reports_waiting;  // in ui_queue
+  long phrases_waiting;  // in the speech queue
+};
+
 // Gaps between consecutive firings of a short timer on the interface thread.
 struct StallProbe {
   QTimer timer;
   QElapsedTimer since_start, since_last;
   std::vector<double> gaps_ms;
-  std::vector<std::pair<double, double>> stalls;  // (seconds since start, gap in ms)
+  std::vector<Stall> stalls;
   double worst_ms = 0;
+  std::function<std::pair<long, long>()> queue_lengths;  // (reports, phrases)
 
   void start() {
     timer.setTimerType(Qt::PreciseTimer);
@@ -175,7 +205,10 @@ struct StallProbe {
       since_last.restart();
       gaps_ms.push_back(gap);
       worst_ms = std::max(worst_ms, gap);
-      if (gap - PROBE_MS > STALL_MS) stalls.emplace_back(since_start.elapsed() / 1000.0, gap);
+      if (gap - PROBE_MS > STALL_MS) {
+        const auto [reports, phrases] = queue_lengths ? queue_lengths() : std::pair<long, long>{-1, -1};
+        stalls.push_back({static_cast<double>(since_start.elapsed()) / 1000.0, gap, reports, phrases});
+      }
     });
     since_start.start();
     since_last.start();
@@ -224,7 +257,11 @@ int main(int argc, char** argv) {
 
   auto count = std::make_shared<SpeechCount>();
   AppComponents components = default_components(read_runtime_settings(ConfigManager(data_dir).data));
-  components.make_tts = [count, tmp_dir](SpeechFailureCallback) { return counted_engine(count, tmp_dir); };
+  if (options.counted_speech) {
+    components.make_tts = [count](SpeechFailureCallback) { return std::make_unique<CountingQueue>(nullptr, count); };
+  } else {
+    components.make_tts = [count, tmp_dir](SpeechFailureCallback) { return counted_engine(count, tmp_dir); };
+  }
   components.temp_dir = tmp_dir;
   // The callbacks the app hands each source, kept so the feeder reports through them as
   // the sources' workers do. Written during construction, read by the feeder afterwards.
@@ -242,6 +279,10 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
 
   StallProbe probe;
+  probe.queue_lengths = [&app, count] {
+    return std::pair<long, long>{static_cast<long>(app->pending_report_count()),
+                                 count->requested - count->played};
+  };
   probe.start();
   // The baseline: the same probe while the window sits idle for a few seconds.
   {
@@ -260,6 +301,7 @@ int main(int argc, char** argv) {
 
   // The sources' workers post from their own threads; so does the feeder, at the compressed pace.
   std::atomic<bool> fed{false};
+  std::atomic<double> rss_at_100k{0};
   double feed_seconds = 0;
   const auto started = Clock::now();
   std::thread feeder([&] {
@@ -269,6 +311,7 @@ int main(int argc, char** argv) {
     for (long i = 0; i < options.comments; ++i) {
       std::this_thread::sleep_until(started + interval * i);
       const std::string platform = PLATFORMS[i % 3];
+      if (i == 100000) rss_at_100k = rss_mib();
       reports->at(platform).on_message(RecordKind::comment, AUTHORS[(i / 3) % std::size(AUTHORS)],
                                        corpus[static_cast<std::size_t>(i) % corpus.size()]);
       if (per_ten_seconds > 0 && i % per_ten_seconds == 0) {
@@ -339,9 +382,13 @@ int main(int argc, char** argv) {
       "soak: %ld comments over tiktok, tiktok2, youtube = %.0f simulated s at %.0f/s, fed %.0fx faster "
       "(%.1f s wall)\n",
       options.comments, simulated_s, options.per_second, options.compression, feed_seconds);
-  std::printf(
-      "speech: default local voice (espeak-ng), SDL disk driver to /dev/null, SDL_DISKAUDIODELAY=%s\n",
-      std::getenv("SDL_DISKAUDIODELAY"));
+  if (options.counted_speech) {
+    std::printf("speech: counted as spoken at once, not synthesized (--counted-speech)\n");
+  } else {
+    std::printf(
+        "speech: default local voice (espeak-ng), SDL disk driver to /dev/null, SDL_DISKAUDIODELAY=%s\n",
+        std::getenv("SDL_DISKAUDIODELAY"));
+  }
   std::printf("wall time: %.1f s in all; speech finished %.1f s after the last comment; %.1f phrases/s\n",
               drained_seconds, drained_seconds - feed_seconds,
               count->played / std::max(drained_seconds, 1e-9));
@@ -356,14 +403,37 @@ int main(int argc, char** argv) {
       "99th percentile %.1f ms, 99.9th %.1f ms (idle baseline: worst %.1f ms, 99th %.1f ms)\n",
       PROBE_MS, static_cast<long>(probe.stalls.size()), STALL_MS, probe.worst_ms, probe.percentile(0.99),
       probe.percentile(0.999), idle_worst_ms, idle_p99_ms);
-  for (std::size_t i = 0; i < std::min<std::size_t>(probe.stalls.size(), 10); ++i)
-    std::printf("  stall at %.1f s: %.1f ms\n", probe.stalls[i].first, probe.stalls[i].second);
+  for (const Stall& stall : probe.stalls)
+    std::printf("  stall at %.1f s: %.1f ms, %ld reports waiting, %ld phrases waiting\n", stall.at_s,
+                stall.gap_ms, stall.reports_waiting, stall.phrases_waiting);
   std::printf(
-      "RSS: start %.1f MiB, last comment %.1f MiB, end %.1f MiB, peak %.1f MiB; activity log %d lines\n",
-      rss_start, rss_at_fed, rss_end, peak_rss_mib(), log_lines);
+      "RSS: start %.1f MiB, at comment 100,000 %.1f MiB, last comment %.1f MiB, end %.1f MiB, peak %.1f MiB; "
+      "activity log %d lines\n",
+      rss_start, rss_at_100k.load(), rss_at_fed, rss_end, peak_rss_mib(), log_lines);
+
+  // Each comment once in the activity files (a run across midnight spans two of them).
+  std::vector<fs::path> activity_files;
+  for (const auto& entry : fs::directory_iterator(data_dir))
+    if (entry.path().filename().string().starts_with("activity-")) activity_files.push_back(entry.path());
+  std::sort(activity_files.begin(), activity_files.end());
+  long activity_lines = 0, activity_mismatched = 0;
+  for (const fs::path& file : activity_files) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      const long i = activity_lines++;
+      const std::string tail = std::string(") ") + AUTHORS[(i / 3) % std::size(AUTHORS)] + ": " +
+                               corpus[static_cast<std::size_t>(i) % corpus.size()];
+      const std::string head = std::string("(") + PLATFORMS[i % 3] + "/";
+      activity_mismatched += !line.ends_with(tail) || line.find(head) == std::string::npos;
+    }
+  }
+  std::printf("activity files: %ld lines for %ld comments, %ld not the comment fed in that place\n",
+              activity_lines, options.comments, activity_mismatched);
 
   const bool ok = lost == 0 && out_of_order == 0 && static_cast<long>(logged.size()) == options.comments &&
-                  count->played == options.comments;
+                  count->played == options.comments && activity_lines == options.comments &&
+                  activity_mismatched == 0;
   std::error_code ec;
   fs::remove_all(folder, ec);
   std::fflush(stdout);

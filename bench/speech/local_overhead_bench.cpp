@@ -84,31 +84,47 @@ int main() {
   TTSEngine engine(parts);
   engine.configure("tiktok", voice, 175, 1.0);
 
-  // Synthesis alone and the whole path take turns, so both see the same machine conditions.
+  // Synthesis alone and the whole path take turns, the one going first alternating round by
+  // round, so both see the same machine conditions.
   const auto file = std::filesystem::temp_directory_path() / "vocarel_bench_synth.wav";
   std::vector<double> synth, latencies, handed;
   for (int i = 0; i < RUNS; ++i) {
-    auto start = Clock::now();
-    make_speech_synthesizer()->render_to_wav(PHRASE, file, 175, voice);
-    synth.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-
-    first_sample_ns = 0;
-    armed = true;
-    start = Clock::now();
-    engine.speak("tiktok", PHRASE);
-    std::unique_lock lock(done->mutex);
-    done->cv.wait(lock, [&] { return done->count == i + 1; });
-    latencies.push_back(ms_since(start, first_sample_ns.load()));
-    handed.push_back(ms_since(start, handed_ns.load()));
+    auto synthesis_alone = [&] {
+      const auto start = Clock::now();
+      make_speech_synthesizer()->render_to_wav(PHRASE, file, 175, voice);
+      synth.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    };
+    auto whole_path = [&] {
+      first_sample_ns = 0;
+      armed = true;
+      const auto start = Clock::now();
+      engine.speak("tiktok", PHRASE);
+      std::unique_lock lock(done->mutex);
+      done->cv.wait(lock, [&] { return done->count == i + 1; });
+      latencies.push_back(ms_since(start, first_sample_ns.load()));
+      handed.push_back(ms_since(start, handed_ns.load()));
+    };
+    if (i % 2 == 0) {
+      synthesis_alone();
+      whole_path();
+    } else {
+      whole_path();
+      synthesis_alone();
+    }
   }
   const double synth_ms = median(synth);
   const double engine_ms = median(latencies);
-  const double overhead = engine_ms / synth_ms - 1.0;
+  // Each run of the whole path against the synthesis run just before it, then the median.
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < synth.size(); ++i) ratios.push_back(latencies[i] / synth[i]);
+  const double overhead = median(ratios) - 1.0;
   std::printf("espeak-ng rendering alone (median of %d): %.2f ms\n", RUNS, synth_ms);
   std::printf("speak -> amplified file handed to the player (median): %.2f ms\n", median(handed));
   std::printf("speak -> first sample at the device (median): %.2f ms\n", engine_ms);
-  std::printf("our overhead: %.2f ms = %.1f%% of synthesis (target <= 20%%)\n", engine_ms - synth_ms,
-              100 * overhead);
+  std::printf(
+      "our overhead: %.2f ms between the medians; median of per-round ratios %.1f%% of synthesis (target <= "
+      "20%%)\n",
+      engine_ms - synth_ms, 100 * overhead);
   const bool ok = overhead <= 0.20;
   std::printf("%s\n", ok ? "PASS" : "FAIL");
   std::fflush(stdout);

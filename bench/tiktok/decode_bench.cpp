@@ -1,12 +1,14 @@
 // Decoding and dispatching pushed webcast frames of 50 chat messages each, next to the
 // floor: protobuf's own parse of the same bytes (and zlib's inflate for gzipped frames).
-// Prints messages per second, CPU per 1,000 messages and our cost as a multiple of the floor.
+// Prints messages per second, CPU per 1,000 messages and our cost as a multiple of the floor:
+// the median of per-round ratios, the two sides alternating round by round.
 #include <time.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/paired_rounds.h"
 #include "platform/tiktok_live/gzip.h"
 #include "platform/tiktok_live/webcast.pb.h"
 #include "platform/tiktok_live/webcast_codec.h"
@@ -83,35 +85,35 @@ double floor_parse(const std::vector<std::string>& frames, int rounds, std::size
   return thread_cpu_seconds() - start;
 }
 
-template <class F>
-double best_of(int runs, F&& f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) best = std::min(best, f());
-  return best;
-}
-
 // Returns whether our path stayed within twice the floor.
 bool report(const char* label, bool gzipped) {
   const auto frames = make_frames(gzipped);
   std::size_t bytes = 0;
   for (const auto& f : frames) bytes += f.size();
-  const int rounds = 25;
-  const double messages = static_cast<double>(rounds) * FRAMES * MESSAGES_PER_FRAME;
+  const int passes = 5;  // over all frames, per side and round
+  const double messages = static_cast<double>(passes) * FRAMES * MESSAGES_PER_FRAME;
   std::size_t sink_ours = 0;
   std::size_t sink_floor = 0;
   ours(frames, 2, sink_ours);  // warm-up
   floor_parse(frames, 2, sink_floor);
-  const double t_ours = best_of(5, [&] { return ours(frames, rounds, sink_ours); });
-  const double t_floor = best_of(5, [&] { return floor_parse(frames, rounds, sink_floor); });
+  const auto rounds = bench::paired_rounds(
+      31, [&] { return ours(frames, passes, sink_ours); },
+      [&] { return floor_parse(frames, passes, sink_floor); });
+  const double t_ours = rounds.median_ours_s();
+  const double t_floor = rounds.median_baseline_s();
+  const double ratio = rounds.median_ratio();
   std::printf("%s frames (%zu bytes avg, %d chats each):\n", label, bytes / frames.size(),
               MESSAGES_PER_FRAME);
   std::printf("  ours  : %10.0f msgs/s  %7.1f us CPU per 1000 msgs\n", messages / t_ours,
               t_ours / messages * 1e9);
   std::printf("  floor : %10.0f msgs/s  %7.1f us CPU per 1000 msgs (protobuf parse%s)\n", messages / t_floor,
               t_floor / messages * 1e9, gzipped ? " + zlib inflate" : "");
-  std::printf("  ratio : %.2fx the floor (target <= 2x) %s   [checksums %zu %zu]\n", t_ours / t_floor,
-              t_ours / t_floor <= 2.0 ? "OK" : "OVER", sink_ours % 1000, sink_floor % 1000);
-  return t_ours / t_floor <= 2.0;
+  std::printf(
+      "  ratio : %.2fx the floor, median of %zu alternating rounds (per-round %.2f - %.2f; target <= 2x) "
+      "%s   [checksums %zu %zu]\n",
+      ratio, rounds.ratios.size(), rounds.lowest_ratio(), rounds.highest_ratio(),
+      ratio <= 2.0 ? "OK" : "OVER", sink_ours % 1000, sink_floor % 1000);
+  return ratio <= 2.0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "bench/paired_rounds.h"
 #include "platform/youtube_chat/chat_answer.h"
 #include "tests/youtube/fixture_files.h"
 
@@ -64,25 +65,25 @@ void BM_ParseChatAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseChatAnswer);
 
-// The ratio from runs of the two taken in turns, best of each: on a shared machine the
-// noise of back-to-back benchmark blocks is larger than the difference being measured.
+// The ratio from the two taken in alternating rounds, the median of per-round ratios: on a
+// shared machine the noise of back-to-back benchmark blocks is larger than the difference
+// being measured.
 double paired_ratio(int rounds) {
   const std::string& body = answer_of_200_items();
   using Clock = std::chrono::steady_clock;
-  auto best_of = [](Clock::duration& best, auto&& work) {
+  auto timed = [](auto&& work) {
     const auto started = Clock::now();
-    work();
-    best = std::min(best, Clock::now() - started);
+    for (int i = 0; i < 10; ++i) work();
+    return std::chrono::duration<double>(Clock::now() - started).count();
   };
-  Clock::duration floor = Clock::duration::max(), ours = Clock::duration::max();
-  for (int i = 0; i < rounds; ++i) {
-    best_of(floor, [&] { benchmark::DoNotOptimize(json::parse(body)); });
-    best_of(ours, [&] { benchmark::DoNotOptimize(parse_chat_answer(body)); });
-  }
-  std::cout << "best of " << rounds << " in turns: bare parse "
-            << std::chrono::duration<double, std::micro>(floor).count() << " us, parse_chat_answer "
-            << std::chrono::duration<double, std::micro>(ours).count() << " us\n";
-  return std::chrono::duration<double>(ours) / std::chrono::duration<double>(floor);
+  const auto result = paired_rounds(
+      rounds, [&] { return timed([&] { benchmark::DoNotOptimize(parse_chat_answer(body)); }); },
+      [&] { return timed([&] { benchmark::DoNotOptimize(json::parse(body)); }); });
+  std::cout << "median of " << rounds << " alternating rounds of 10: bare parse "
+            << result.median_baseline_s() * 1e5 << " us, parse_chat_answer " << result.median_ours_s() * 1e5
+            << " us each\n";
+  result.print_ratio("parse_chat_answer / bare parse");
+  return result.median_ratio();
 }
 
 }  // namespace

@@ -17,14 +17,6 @@ namespace {
                            std::system_category().message(error));
 }
 
-// Makes a finished rename survive a power cut; a folder that refuses is no reason to fail.
-void sync_folder(const std::filesystem::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 void write_file_atomically(const std::filesystem::path& requested, std::string_view bytes) {
@@ -71,7 +63,9 @@ void write_file_atomically(const std::filesystem::path& requested, std::string_v
     ::unlink(temp.c_str());
     fail("replace", target, error);
   }
-  sync_folder(target.parent_path());
+  // No fsync of the folder: a save runs on the interface thread, and the file's own fsync
+  // already means a power cut leaves the old file or the new one whole, never a cut-off one.
+  // Whether the rename itself survives is left to the file system, as on Windows.
 }
 
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {

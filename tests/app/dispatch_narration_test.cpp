@@ -11,7 +11,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <fstream>
+#include <iterator>
 
+#include "core/activity_file.h"
 #include "core/i18n.h"
 #include "fakes.h"
 #include "ui/overlay.h"
@@ -19,6 +22,11 @@
 
 namespace vocarel::testing {
 namespace {
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 using Spoken = std::pair<std::string, std::string>;
 
@@ -190,6 +198,47 @@ TEST_F(Narration, ActivityLogIsReadOnlyForTheUser) {
   log_box()->setFocus();
   QTest::keyClicks(log_box(), "typed");
   EXPECT_EQ(log_box()->toPlainText(), before);
+}
+
+TEST_F(Narration, LogBoxKeepsTheNewestLinesWhileTheFilesKeepEveryOne) {
+  const int total = LOG_BOX_MAX_LINES + 25;
+  for (int i = 0; i < total; ++i)
+    h.report(MessageEvent{"youtube", RecordKind::comment, "u", "m" + std::to_string(i)});
+  ASSERT_TRUE(wait_until([&] { return !app->has_pending_reports(); }, 20000));
+
+  const QStringList shown = log_box()->toPlainText().split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(shown.size(), LOG_BOX_MAX_LINES);
+  EXPECT_TRUE(shown.front().endsWith(") u: m25")) << shown.front().toStdString();
+  EXPECT_TRUE(shown.back().endsWith(QString(") u: m%1").arg(total - 1))) << shown.back().toStdString();
+
+  // Both files are flushed by the poll: every line is on disk once, in order, while the app runs.
+  const std::string activity = read_text(h.data_dir() / activity_file_name(local_today()));
+  const QStringList written = QString::fromStdString(activity).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(written.size(), total);
+  for (int i = 0; i < total; i += 997)
+    EXPECT_TRUE(written[i].endsWith(QString("(youtube/comentario) u: m%1").arg(i)))
+        << written[i].toStdString();
+  EXPECT_EQ(QString::fromStdString(h.read_debug_log()).count('\n'), total);
+
+  // The test row, outside any poll, reaches both at once as well.
+  test_entry()->setText("agora");
+  test_button()->click();
+  EXPECT_TRUE(read_text(h.data_dir() / activity_file_name(local_today())).ends_with("Teste: agora\n"));
+  EXPECT_NE(h.read_debug_log().find("phrase='Teste disse: agora'"), std::string::npos);
+}
+
+TEST(DispatchBudget, ABurstIsHandledInSlicesThatFollowAtOnce) {
+  Harness h;
+  h.timings.poll_ms = 1000;      // a slice that waited for the interval would show
+  h.timings.poll_budget_ms = 0;  // one record per poll
+  auto app = h.build();
+  ASSERT_TRUE(wait_until([&] { return !app->has_pending_reports(); }, 3000));
+  for (int i = 0; i < 40; ++i) h.report(MessageEvent{"tiktok", RecordKind::comment, "u", std::to_string(i)});
+  // Whenever the next regular poll comes, the slices after it follow without the interval.
+  ASSERT_TRUE(wait_until([&] { return !app->has_pending_reports(); }, 1000 + 1500));
+  const auto& spoken = h.speech->spoken;
+  ASSERT_EQ(spoken.size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(spoken[i].second, "u disse: " + std::to_string(i));
 }
 
 TEST_F(Narration, UnwritableTempFolderIsSilentAndSpeechGoesOn) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -36,10 +37,11 @@ class Settings : public WindowTest {
   ValueSlider* slider(const std::string& name) const { return widget<ValueSlider>(name); }
   QAbstractButton* button(const std::string& name) const { return widget<QAbstractButton>(name); }
   void choose_language(const QString& name) { choose(menu("language_menu"), name); }
-  // The user moving a slider to a value.
+  // The user moving a slider to a value and letting go.
   void move(ValueSlider* slider, double value) {
     slider->setValue(value);
     emit slider->userMoved(value);
+    emit slider->userReleased();
   }
   Configured last_configured(const std::string& narrator) {
     for (auto it = h.speech->configured.rbegin(); it != h.speech->configured.rend(); ++it) {
@@ -198,6 +200,28 @@ TEST_F(Settings, ARealDragOnTheRateSliderStoresBothValues) {
   EXPECT_LT(file["rate"].get<int>(), 180);
 }
 
+TEST_F(Settings, ADragIsWrittenAtItsReleaseAndAKeyStepAtClose) {
+  start();
+  ValueSlider* volume = slider("volume_slider");
+  window()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+  const int y = volume->height() / 2;
+  QTest::mousePress(volume, Qt::LeftButton, {}, QPoint(2, y));
+  for (int x = 4; x <= volume->width() / 2; x += 2) QTest::mouseMove(volume, QPoint(x, y));
+  QTest::mouseRelease(volume, Qt::LeftButton, {}, QPoint(volume->width() / 2, y));
+  const double released_at = std::round(volume->value() * 100) / 100;
+  EXPECT_GT(released_at, 0.2);
+  EXPECT_EQ(stored()["volume"], released_at);  // no waiting: the release wrote it
+
+  // A key step right after has no release; closing the window writes it.
+  volume->setFocus();
+  QTest::keyClick(volume, Qt::Key_PageUp);
+  const double stepped_to = std::round(volume->value() * 100) / 100;
+  ASSERT_GT(stepped_to, released_at);
+  window()->close();
+  EXPECT_EQ(stored()["volume"], stepped_to);
+}
+
 TEST_F(Settings, OverlaySwitchAlphaAndGeometry) {
   start();
   ASSERT_FALSE(overlay().window->isVisible());
@@ -213,7 +237,8 @@ TEST_F(Settings, OverlaySwitchAlphaAndGeometry) {
   overlay().set_editable(true);
   overlay()._start_move(100, 100);
   overlay()._do_move(40, 120);
-  EXPECT_EQ(stored()["overlay_geometry"], overlay().get_geometry());
+  // The step is written at once or, right after the alpha's write, within the interval.
+  EXPECT_TRUE(wait_until([&] { return stored()["overlay_geometry"] == overlay().get_geometry(); }, 1000));
   EXPECT_EQ(overlay().get_geometry(), "420x260+20+100");
   overlay().set_editable(false);
 

@@ -324,6 +324,31 @@ TEST_F(OverlayTest, AMessageWithLineBreaksStaysOnOneLineAndLeavesWhole) {
             "41\u2069");
 }
 
+TEST_F(OverlayTest, ABatchKeepsTheSameTenMessagesAsSingleAdds) {
+  overlay->set_geometry("300x150+0+0");
+  overlay->show();
+  overlay->begin_batch();
+  overlay->add_message("youtube", RecordKind::comment, "Ana", "a\nb");  // leaves whole, inside the batch
+  for (int i = 1; i <= 24; ++i)
+    overlay->add_message("youtube", RecordKind::comment, "u", "m" + std::to_string(i));
+  overlay->end_batch();
+  QApplication::processEvents();
+
+  EXPECT_EQ(overlay->line_count(), 10);
+  const QStringList shown = lines().split('\n');
+  ASSERT_EQ(shown.size(), 11);
+  EXPECT_EQ(shown.front(), "[YouTube] u: m15");
+  EXPECT_EQ(shown[9], "[YouTube] u: m24");
+  QScrollBar* bar = overlay->text->verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  // Destroying inside a batch closes it; ending it afterwards is harmless.
+  overlay->begin_batch();
+  overlay->add_message("youtube", RecordKind::comment, "u", "late");
+  overlay->destroy();
+  overlay->end_batch();
+}
+
 TEST_F(OverlayTest, DestroyIsFinalAndEveryLaterCallIsHarmless) {
   overlay->show();
   QPointer<QWidget> window = overlay->window;

@@ -88,6 +88,7 @@ void ValueSlider::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && _dragging) {
     _move_by_user(_value_at(event->position().x()));
     _dragging = false;
+    emit userReleased();
     return;
   }
   QWidget::mouseReleaseEvent(event);
