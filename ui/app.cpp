@@ -91,8 +91,13 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   _apply_tts_settings();
   _apply_source_toggles();
   _refresh_texts();
-  if (!data_error.empty()) _report_problem(data_error);
-  if (!voices_error.empty()) _report_problem("Vozes locais indisponiveis: " + voices_error);
+  if (!data_error.empty()) {
+    _report_problem([reason = data_error, folder = data_dir.string()] {
+      return t("problem_data_folder") + " (" + reason + "); " + t("problem_settings_kept_in") + " " + folder;
+    });
+  }
+  if (!voices_error.empty())
+    _report_problem([reason = voices_error] { return t("problem_local_voices") + " " + reason; });
 
   QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
   _autostart();
@@ -201,7 +206,7 @@ void VocarelApp::_handle_event(const Event& event) {
     }
     if (check) {
       QTimer::singleShot(_components.timings.live_dropped_ms, this,
-                         [this, platform, epoch = *check] { _check_live_dropped(platform, epoch); });
+                         [this, platform, id = *check] { _check_live_dropped(platform, id); });
     }
   } else if (const auto* message = std::get_if<MessageEvent>(&event)) {
     _append_log(message->platform, message->kind, message->author, message->text);
@@ -252,16 +257,26 @@ void VocarelApp::_store(std::initializer_list<std::string> keys, const nlohmann:
     config->set(keys, value);
   } catch (const std::exception& e) {
     std::cerr << "[Vocarel] " << e.what() << std::endl;
-    _report_problem(e.what());
+    // Our own sentence in the interface language; the system's reason stays as it came.
+    _report_problem(
+        [reason = std::string(e.what())] { return t("problem_settings_save") + " (" + reason + ")"; });
   }
 }
 
-void VocarelApp::_report_problem(const std::string& message) {
+void VocarelApp::_report_problem(std::function<std::string()> words) {
   // Shown once per distinct failure; repeats of the same failure do not flash the line.
+  const std::string message = words();
   if (message == _last_problem || !_problem_label) return;
   _last_problem = message;
+  _problem_words = std::move(words);
   _problem_label->setText(QString::fromStdString(message));
   _problem_label->setVisible(true);
+}
+
+void VocarelApp::_refresh_problem_text() {
+  if (!_problem_words || !_problem_label) return;
+  _last_problem = _problem_words();
+  _problem_label->setText(QString::fromStdString(_last_problem));
 }
 
 }  // namespace vocarel

@@ -11,7 +11,8 @@ namespace vocarel {
 // carries the new value at every step of the user's own action: a press on the slider,
 // which jumps the handle to the pointer, each movement of a drag (also past either end,
 // where the value stays at that end), and the arrow, Page Up/Down, Home and End keys.
-// It fires only when the value actually changes.
+// It fires only when the value actually changes. valueChanged fires on every change,
+// from code or from the user, for whatever shows the value.
 class ValueSlider : public QWidget {
   Q_OBJECT
 
@@ -40,6 +41,7 @@ class ValueSlider : public QWidget {
 
  signals:
   void userMoved(double value);
+  void valueChanged(double value);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
