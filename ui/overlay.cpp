@@ -15,6 +15,7 @@
 
 #include "core/window_geometry.h"
 #include "ui/overlay_lines.h"
+#include "ui/widgets/eliding_label.h"
 
 namespace vocarel {
 
@@ -104,7 +105,7 @@ void ChatOverlay::_build_contents() {
   layout->setContentsMargins(10, 0, 10, 10);
   layout->setSpacing(0);
 
-  viewer_label = new QLabel(window);
+  viewer_label = new ElidingLabel(window);  // a narrow overlay shortens the counts, never cuts them
   viewer_label->setObjectName("viewer_label");
   viewer_label->setTextFormat(Qt::PlainText);  // names and counts are never markup
   viewer_label->setFont(overlay_font(11, true));
@@ -219,6 +220,7 @@ void ChatOverlay::set_editable(bool editable) {
   if (window.isNull()) return;
   backdrop->set_color(QColor(editable ? EDIT_COLOR : BACKDROP_COLOR));
   _grip->set_color(QColor(editable ? EDIT_COLOR : GRIP_COLOR));
+  _colour_tags(editable);
 }
 
 void ChatOverlay::set_top_viewers(const std::vector<std::string>& names) {
@@ -259,7 +261,7 @@ void ChatOverlay::add_message(const std::string& platform, RecordKind kind, cons
     _message_lines.pop_front();
     --_line_count;
   }
-  _scroll_to_end();
+  _fit_newest_message();
 }
 
 void ChatOverlay::_scroll_to_end() {
@@ -347,6 +349,10 @@ ChatOverlay::Part ChatOverlay::_part_of(QObject* object) const {
 bool ChatOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
     if (watched == window.data()) _layout_fixed_children();
+    // After the message area has laid its text out at the new size, not before.
+    if (watched == text.data())
+      QMetaObject::invokeMethod(
+          this, [this] { _fit_newest_message(); }, Qt::QueuedConnection);
     if (watched == top_viewers_label.data()) _fit_top_viewers_wrap();
     return false;
   }

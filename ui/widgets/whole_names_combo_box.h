@@ -14,6 +14,8 @@ namespace vocarel {
 // every item's text takes a noticeable part of the window's start-up for a hundred voices,
 // and most menus are never opened.
 class WholeNamesComboBox : public QComboBox {
+  Q_OBJECT
+
  public:
   explicit WholeNamesComboBox(QWidget* parent = nullptr);
 
