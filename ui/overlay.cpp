@@ -130,6 +130,8 @@ void ChatOverlay::_build_contents() {
   text->setUndoRedoEnabled(false);  // the history would grow over a whole live
   text->setFrameShape(QFrame::NoFrame);
   text->setFocusPolicy(Qt::NoFocus);
+  // The messages' area may be as low as a line: the lines above it must never be overlapped.
+  text->setMinimumHeight(1);
   text->setFont(overlay_font(13, false));
   text->setLineWrapMode(QTextEdit::WidgetWidth);
   text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -187,6 +189,7 @@ void ChatOverlay::show() {
   if (window.isNull()) return;
   window->show();
   window->raise();
+  _fit_newest_message_later();  // messages that came while it was hidden
 }
 
 void ChatOverlay::hide() {
@@ -226,6 +229,7 @@ void ChatOverlay::set_editable(bool editable) {
 void ChatOverlay::set_top_viewers(const std::vector<std::string>& names) {
   if (window.isNull()) return;
   top_viewers_label->setText(qs(top_viewers_line(names)));
+  _fit_newest_message_later();
 }
 
 void ChatOverlay::set_viewer_counts(const std::map<std::string, std::optional<long long>>& counts) {

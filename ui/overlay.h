@@ -160,6 +160,7 @@ class ChatOverlay : public QObject {
   void _report_geometry();
   void _fit_top_viewers_wrap();
   void _fit_newest_message();
+  void _fit_newest_message_later();
   int _newest_message_height() const;
   void _colour_tags(bool editable);
 

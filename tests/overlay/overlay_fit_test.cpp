@@ -20,8 +20,9 @@ const std::string MIN_GEOMETRY = "220x120+0+0";
 // The height the newest message takes in the message area, and the area's height.
 std::pair<int, int> newest_and_room(const ChatOverlay& overlay) {
   QTextDocument* doc = overlay.text->document();
-  const QTextBlock newest = doc->lastBlock().previous();
-  return {static_cast<int>(doc->documentLayout()->blockBoundingRect(newest).height()),
+  const QTextBlock newest = doc->lastBlock().previous();  // the empty line after it is shown too
+  return {static_cast<int>(doc->documentLayout()->blockBoundingRect(newest).height() +
+                           doc->documentLayout()->blockBoundingRect(doc->lastBlock()).height()),
           overlay.text->viewport()->height()};
 }
 
@@ -52,8 +53,8 @@ TEST(OverlayAtItsMinimum, TheNewestMessageIsWholeFontSteppingDownToAFloor) {
   overlay.add_message("youtube", RecordKind::comment, "Ana", "oi");
   EXPECT_EQ(overlay.message_point_size(), OVERLAY_MESSAGE_PT);  // a short one fits as it is
 
-  const std::string long_text = "que live boa demais, manda um salve pra galera do Recife e de Olinda";
-  overlay.add_message("tiktok", RecordKind::comment, "Bianca_Souza", long_text);
+  // Two lines at the full size, which the smallest overlay has no room for.
+  overlay.add_message("tiktok", RecordKind::comment, "Bia", "que live boa demais, salve galera");
   QApplication::processEvents();
   const auto [height, room] = newest_and_room(overlay);
   EXPECT_LE(height, room);
