@@ -52,9 +52,10 @@ int main(int argc, char** argv) {
     data_folder = temp_dir() / APP_DATA_DIRNAME;
     std::error_code ec;
     std::filesystem::create_directories(data_folder, ec);
-    data_error = std::string("Pasta de dados indisponivel (") + e.what() + "); configuracoes em " +
-                 data_folder.string();
-    std::cerr << "[Vocarel] " << data_error << std::endl;
+    // The window words it in the interface language, with the folder it used instead.
+    data_error = e.what();
+    std::cerr << "[Vocarel] data folder unavailable (" << data_error << "); settings in "
+              << data_folder.string() << std::endl;
   }
 
   // A short-lived store: the language is needed before any window exists, and the service

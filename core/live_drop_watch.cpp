@@ -4,22 +4,26 @@ namespace vocarel {
 
 std::optional<long long> LiveDropWatch::on_status(const std::string& platform, SourceStatus previous,
                                                   SourceStatus now) {
-  // Every report counts, a repeat of the same status too: a source that reports again
-  // lapses any check already armed.
-  const long long epoch = ++_epochs[platform];
-  const bool dropped =
-      previous == SourceStatus::connected && (now == SourceStatus::waiting || now == SourceStatus::error);
-  if (!dropped) return std::nullopt;
-  return epoch;
+  if (now == SourceStatus::connected || now == SourceStatus::stopped) {
+    _armed.erase(platform);
+    return std::nullopt;
+  }
+  // The retries of a dropped live keep the check armed by the drop itself; they never
+  // arm one of their own, so the alert comes a fixed time after the drop.
+  if (previous != SourceStatus::connected) return std::nullopt;
+  _armed[platform] = ++_last_id;
+  return _last_id;
 }
 
-bool LiveDropWatch::is_due(const std::string& platform, long long epoch) const {
-  return this->epoch(platform) == epoch;
+void LiveDropWatch::cancel(const std::string& platform) { _armed.erase(platform); }
+
+bool LiveDropWatch::take_due(const std::string& platform, long long id) {
+  const auto found = _armed.find(platform);
+  if (found == _armed.end() || found->second != id) return false;
+  _armed.erase(found);
+  return true;
 }
 
-long long LiveDropWatch::epoch(const std::string& platform) const {
-  const auto found = _epochs.find(platform);
-  return found == _epochs.end() ? 0 : found->second;
-}
+bool LiveDropWatch::is_armed(const std::string& platform) const { return _armed.contains(platform); }
 
 }  // namespace vocarel

@@ -12,6 +12,12 @@ namespace {
 // The string key of a kind's log tag: "kind_" and the kind word.
 std::string tag_key(RecordKind kind) { return "kind_" + std::string(kind_word(kind)); }
 
+// A TikTok comment made only of emotes arrives without text: there is nothing to read,
+// and the log says what it was rather than showing the author with nothing after it.
+bool is_emote_only(const MessageEvent& record) {
+  return record.kind == RecordKind::comment && record.text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 bool is_wanted(RecordKind kind, const ReadingToggles& toggles) {
   switch (kind) {
     case RecordKind::comment:
@@ -26,19 +32,20 @@ bool is_wanted(RecordKind kind, const ReadingToggles& toggles) {
 }
 
 std::string phrase_for(const MessageEvent& record, const ReadingToggles& toggles, std::string_view language) {
+  const std::string author = spoken_author(record.author);
   switch (record.kind) {
     case RecordKind::comment: {
       std::string spoken = normalize_for_speech(record.text);
       if (!toggles.announce_name) return spoken;
-      return t_in(language, "speak_comment", {{"author", record.author}, {"text", std::move(spoken)}});
+      return t_in(language, "speak_comment", {{"author", author}, {"text", std::move(spoken)}});
     }
     case RecordKind::gift:
       // The source words the gift ("enviou ..."), so it is read as received.
-      return t_in(language, "speak_gift", {{"author", record.author}, {"text", record.text}});
+      return t_in(language, "speak_gift", {{"author", author}, {"text", record.text}});
     case RecordKind::follow:
-      return t_in(language, "speak_follow", {{"author", record.author}});
+      return t_in(language, "speak_follow", {{"author", author}});
     case RecordKind::share:
-      return t_in(language, "speak_share", {{"author", record.author}});
+      return t_in(language, "speak_share", {{"author", author}});
   }
   return {};
 }
@@ -46,14 +53,15 @@ std::string phrase_for(const MessageEvent& record, const ReadingToggles& toggles
 }  // namespace
 
 std::string activity_log_line(const MessageEvent& record, std::string_view language, std::string_view ts) {
+  const std::string text = is_emote_only(record) ? t_in(language, "log_emote_only") : record.text;
   // Each name and message in an isolate of its own: none can break the line or reorder it.
   return activity_line(ts, record.platform, t_in(language, tag_key(record.kind)),
-                       isolated_for_display(record.author), isolated_for_display(record.text));
+                       isolated_for_display(record.author), isolated_for_display(text));
 }
 
 std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggles& toggles,
                                  std::string_view language, std::string_view ts) {
-  if (!is_wanted(record.kind, toggles)) return std::nullopt;
+  if (!is_wanted(record.kind, toggles) || is_emote_only(record)) return std::nullopt;
   Speech speech;
   speech.phrase = phrase_for(record, toggles, language);
   speech.narrator = narrator_for(record.platform);
@@ -70,7 +78,14 @@ std::string last_comment_reply(const std::optional<LastComment>& last, std::stri
   // The reply answers the streamer, so it names the author whatever the toggles say.
   if (!last) return t_in(language, "voice_no_comment_yet");
   return t_in(language, "speak_comment",
-              {{"author", last->author}, {"text", normalize_for_speech(last->text)}});
+              {{"author", spoken_author(last->author)}, {"text", normalize_for_speech(last->text)}});
+}
+
+std::string spoken_author(std::string_view author) {
+  // YouTube shows every author as "@handle", which the voices read as "arroba ...".
+  const std::size_t start = author.find_first_not_of('@');
+  if (start == std::string_view::npos) return std::string(author);  // nothing but "@": keep it
+  return std::string(author.substr(start));
 }
 
 std::string narrator_for(std::string_view platform) {

@@ -35,10 +35,12 @@ struct LastComment {
   std::string text;
 };
 
-// "[ts] (platform/tag) author: text\n", the tag being the kind's word in language.
+// "[ts] (platform/tag) author: text\n", the tag being the kind's word in language; a
+// comment without text (only emotes) shows "(emote)" in language as its text.
 std::string activity_log_line(const MessageEvent& record, std::string_view language, std::string_view ts);
 
-// The phrase for the record in language, or nothing when the toggles keep it quiet.
+// The phrase for the record in language, or nothing when the toggles keep it quiet or a
+// comment has no text to read. The author is spoken without leading "@".
 std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggles& toggles,
                                  std::string_view language, std::string_view ts);
 
@@ -48,6 +50,10 @@ std::optional<LastComment> after_record(std::optional<LastComment> last, const M
 
 // The voice command's reply: the last comment with its author, or that none came yet.
 std::string last_comment_reply(const std::optional<LastComment>& last, std::string_view language);
+
+// The author's name as it is read aloud: without its leading "@" characters, unless the
+// name is nothing else.
+std::string spoken_author(std::string_view author);
 
 // Both TikTok accounts speak with the "tiktok" narrator; any other platform with its own.
 std::string narrator_for(std::string_view platform);

@@ -1,5 +1,6 @@
 #include "core/tts_engine.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -57,6 +58,12 @@ std::vector<Voice> list_voices(const SynthesizerFactory& make_synthesizer, std::
   }
   for (auto& v : list_edge_voices()) out.push_back(std::move(v));
   return out;
+}
+
+double peak_safe_gain(double volume, double peak_fraction) {
+  const double gain = volume * BOOST;
+  if (!(peak_fraction > 0.0) || !(gain > 0.0)) return gain;
+  return std::min(gain, PEAK_CEILING / peak_fraction);
 }
 
 TTSEngine::TTSEngine(Parts parts, SpeechFailureCallback on_failure)
@@ -147,7 +154,8 @@ void TTSEngine::State::_speak_local(const std::string& narrator_key, const std::
     synthesizer->render_to_wav(text, file, record.rate, record.voice_id.value_or(""));
   }
   WavAudio audio = read_wav_file(file);
-  scale_samples(audio, record.volume * BOOST);
+  // One gain for the whole phrase: limiting sample by sample would distort the voice.
+  scale_samples(audio, peak_safe_gain(record.volume, peak_fraction(audio)));
   write_wav_file(file, audio);
   parts.play_wav(file);
 }

@@ -25,6 +25,13 @@
 namespace vocarel {
 
 inline constexpr double BOOST = 3.0;  // digital gain of local voices at volume 1.0
+// The loudest a local phrase's peak is made by the gain, as a fraction of full scale
+// (about -1 dBFS): loud voices are turned up less rather than clipped.
+inline constexpr double PEAK_CEILING = 0.891;
+
+// The gain a local phrase gets: volume x BOOST, lowered for the whole phrase when its
+// peak (peak_fraction of the rendered samples) would pass PEAK_CEILING. Never raises it.
+double peak_safe_gain(double volume, double peak_fraction);
 
 inline constexpr std::array<std::string_view, 7> FEMALE_VOICE_HINTS = {
     "female", "maria", "zira", "helena", "heloisa", "camila", "luciana"};

@@ -10,13 +10,18 @@
 # When the window demo over the test fakes is built (build/default/tests/app/window_demo,
 # or VOCAREL_DEMO_BIN), it is shot as well, with live-looking statuses and log lines and
 # with the voice command list open: texts that the offline program never shows.
-# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png and dialog_<lang>.png.
+# The overlay demo (build/default/tests/overlay/overlay_demo, or VOCAREL_OVERLAY_DEMO_BIN) is
+# shot at the overlay's smallest size, 220x120, in normal and in edit mode.
+# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png, dialog_<lang>.png and
+# overlay_min_{normal,edit}.png. VOCAREL_SCREENSHOT_DISPLAY=N starts the search for a free
+# X display at :N.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OUT="$ROOT/artifacts/screenshots"
 BIN="${VOCAREL_BIN:-$ROOT/build/default/vocarel}"
 DEMO="${VOCAREL_DEMO_BIN:-$ROOT/build/default/tests/app/window_demo}"
+OVERLAY_DEMO="${VOCAREL_OVERLAY_DEMO_BIN:-$ROOT/build/default/tests/overlay/overlay_demo}"
 read -r -a LANGS <<<"${VOCAREL_SCREENSHOT_LANGS:-pt en es fr de it}"
 SIZES=(980x820 860x720)
 TITLE='^Zephra42 Vocarel'
@@ -24,7 +29,7 @@ TITLE='^Zephra42 Vocarel'
 # Everything below runs on a display of its own, never on the user's.
 if [ -z "${VOCAREL_SCREENSHOT_XVFB:-}" ]; then
   export VOCAREL_SCREENSHOT_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  exec xvfb-run -a -n "${VOCAREL_SCREENSHOT_DISPLAY:-99}" -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
 
 if [ ! -x "$BIN" ] && [ ! -x "$DEMO" ]; then
@@ -82,3 +87,22 @@ for LANG_CODE in "${LANGS[@]}"; do
     shoot "$OUT/dialog_${LANG_CODE}.png" 980 820 1 "$DEMO" "$LANG_CODE" --dialog
   fi
 done
+
+# The overlay at its minimum, over the demo's scene; the region is cut from the screen.
+if [ -x "$OVERLAY_DEMO" ]; then
+  for mode in normal edit; do
+    args=(--geometry 220x120+40+40)
+    [ "$mode" = edit ] && args+=(--edit)
+    QT_QPA_PLATFORM=xcb "$OVERLAY_DEMO" "${args[@]}" >/dev/null 2>&1 &
+    pid=$!
+    if timeout 30 xdotool search --sync --onlyvisible --name '^Vocarel - Overlay$' >/dev/null; then
+      sleep 1
+      import -window root -crop 220x120+40+40 +repage "$OUT/overlay_min_${mode}.png"
+      echo "$OUT/overlay_min_${mode}.png"
+    else
+      echo "screenshot.sh: the overlay demo showed no overlay" >&2
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+fi

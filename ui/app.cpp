@@ -51,8 +51,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
                                                     try {
                                                       _drag_saves->due();
                                                     } catch (const std::exception& e) {
-                                                      std::cerr << "[Vocarel] " << e.what() << std::endl;
-                                                      _report_problem(e.what());
+                                                      _report_save_problem(e);
                                                     }
                                                   });
                                                 });
@@ -109,10 +108,15 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   _apply_tts_settings();
   _apply_source_toggles();
   _refresh_texts();
-  if (!data_error.empty()) _report_problem(data_error);
+  if (!data_error.empty()) {
+    _report_problem([reason = data_error, folder = data_dir.string()] {
+      return t("problem_data_folder") + " (" + reason + "); " + t("problem_settings_kept_in") + " " + folder;
+    });
+  }
   if (const auto copy = config->unreadable_copy(); !copy.empty())
-    _report_problem(t("config_unreadable", {{"text", path_text(copy)}}));
-  if (!voices_error.empty()) _report_problem("Vozes locais indisponiveis: " + voices_error);
+    _report_problem([copy = path_text(copy)] { return t("config_unreadable", {{"text", copy}}); });
+  if (!voices_error.empty())
+    _report_problem([reason = voices_error] { return t("problem_local_voices") + " " + reason; });
 
   QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
   _autostart();
@@ -246,7 +250,7 @@ void VocarelApp::_handle_event(const Event& event) {
     }
     if (check) {
       QTimer::singleShot(_components.timings.live_dropped_ms, this,
-                         [this, platform, epoch = *check] { _check_live_dropped(platform, epoch); });
+                         [this, platform, id = *check] { _check_live_dropped(platform, id); });
     }
   } else if (const auto* message = std::get_if<MessageEvent>(&event)) {
     _append_log(message->platform, message->kind, message->author, message->text);
@@ -267,7 +271,7 @@ void VocarelApp::_handle_event(const Event& event) {
   } else if (const auto* command = std::get_if<VoiceCommandEvent>(&event)) {
     _on_voice_command(command->command_id, command->heard_text);
   } else if (const auto* speech = std::get_if<SpeechFailureEvent>(&event)) {
-    _report_problem(speech_failure_text({speech->kind, speech->detail}));
+    _report_problem([failure = SpeechFailureReport{speech->kind, speech->detail}] { return speech_failure_text(failure); });
   }
   // Any other kind is ignored.
 }
@@ -300,9 +304,14 @@ void VocarelApp::_store(std::initializer_list<std::string> keys, const nlohmann:
   try {
     config->set(keys, value);
   } catch (const std::exception& e) {
-    std::cerr << "[Vocarel] " << e.what() << std::endl;
-    _report_problem(e.what());
+    _report_save_problem(e);
   }
+}
+
+void VocarelApp::_report_save_problem(const std::exception& e) {
+  std::cerr << "[Vocarel] " << e.what() << std::endl;
+  // Our own sentence in the interface language; the system's reason stays as it came.
+  _report_problem([reason = std::string(e.what())] { return t("problem_settings_save") + " (" + reason + ")"; });
 }
 
 void VocarelApp::_store_during_drag(const std::string& key, const nlohmann::ordered_json& value) {
@@ -311,8 +320,7 @@ void VocarelApp::_store_during_drag(const std::string& key, const nlohmann::orde
   try {
     _drag_saves->request();
   } catch (const std::exception& e) {
-    std::cerr << "[Vocarel] " << e.what() << std::endl;
-    _report_problem(e.what());
+    _report_save_problem(e);
   }
 }
 
@@ -320,17 +328,24 @@ void VocarelApp::_finish_drag_saves() {
   try {
     _drag_saves->flush();
   } catch (const std::exception& e) {
-    std::cerr << "[Vocarel] " << e.what() << std::endl;
-    _report_problem(e.what());
+    _report_save_problem(e);
   }
 }
 
-void VocarelApp::_report_problem(const std::string& message) {
+void VocarelApp::_report_problem(std::function<std::string()> words) {
   // Shown once per distinct failure; repeats of the same failure do not flash the line.
+  const std::string message = words();
   if (message == _last_problem || !_problem_label) return;
   _last_problem = message;
+  _problem_words = std::move(words);
   _problem_label->setText(QString::fromStdString(message));
   _problem_label->setVisible(true);
+}
+
+void VocarelApp::_refresh_problem_text() {
+  if (!_problem_words || !_problem_label) return;
+  _last_problem = _problem_words();
+  _problem_label->setText(QString::fromStdString(_last_problem));
 }
 
 }  // namespace vocarel

@@ -54,7 +54,7 @@ inline constexpr const char* APP_NAME = PRODUCT_NAME.data();
 // Delays of the interface thread's timers; tests shorten them.
 struct AppTimings {
   int poll_ms = 100;            // from the end of one queue poll to the next
-  int live_dropped_ms = 25000;  // a dropped live is announced when nothing follows within this
+  int live_dropped_ms = 25000;  // a dropped live is announced when it is not back within this
   int copy_restore_ms = 1500;   // the copy button's feedback lasts this long
   // A poll hands records to the dispatcher for at most this long, then lets the window
   // paint and answer input before the next poll takes the rest; a burst of chat never
@@ -94,7 +94,8 @@ class VocarelApp : public QObject {
   Q_OBJECT
 
  public:
-  // data_error: why the data folder could not be used, shown once in the window.
+  // data_error: why the data folder could not be used (the system's reason), shown once
+  // in the window, worded in the interface language with data_dir as the folder in use.
   VocarelApp(std::filesystem::path base_dir, const std::filesystem::path& data_dir, AppComponents components,
              const std::string& data_error = {});
   ~VocarelApp() override;
@@ -132,7 +133,7 @@ class VocarelApp : public QObject {
   void _flush_logs();
   void _build_log_panel(QWidget* parent);
   void _on_test_message();
-  void _check_live_dropped(const std::string& platform, long long epoch);
+  void _check_live_dropped(const std::string& platform, long long check_id);
   void _alert_live_dropped(const std::string& platform);
 
   // --- platform cards and source control -------------------------------------------
@@ -167,6 +168,15 @@ class VocarelApp : public QObject {
   void _update_overlay_edit_button_text();
   void _on_overlay_geometry_change(const std::string& geometry);
   void _on_copy_pix();
+
+  // --- voice menus, slider values, control names and tips (app_controls.cpp) ------
+  QComboBox* _make_voice_menu(QWidget* parent);
+  void _fill_voice_menu(QComboBox* menu);
+  void _reorder_voice_menus();
+  QPushButton* _make_hear_button(QWidget* parent, const std::string& narrator_key);
+  void _on_hear_voice(const std::string& narrator_key);
+  QLabel* _make_value_label(QWidget* parent, ValueSlider* slider, std::function<std::string(double)> words);
+  void _refresh_control_texts();
 
   // --- voice command controls ------------------------------------------------------
   void _on_toggle_voice_commands();
@@ -246,6 +256,15 @@ class VocarelApp : public QObject {
   QLineEdit* pix_entry = nullptr;
   QPushButton* footer_copy_btn = nullptr;
 
+  // The "hear it" buttons by narrator key, and the labels that show the sliders' values.
+  std::map<std::string, QPushButton*> _hear_buttons;
+  struct ValueLabel {
+    QLabel* label;
+    ValueSlider* slider;
+    std::function<std::string(double)> words;
+  };
+  std::vector<ValueLabel> _value_labels;
+
   // Problems with the settings file, shown once each in a line at the top of the window.
   QLabel* _problem_label = nullptr;
 
@@ -256,7 +275,12 @@ class VocarelApp : public QObject {
   void _store_during_drag(const std::string& key, const nlohmann::ordered_json& value);
   // Writes what a drag left unwritten (at its release and at close).
   void _finish_drag_saves();
-  void _report_problem(const std::string& message);
+  // words gives the problem's text in the current language, so a language change rewords
+  // the line; the same text twice in a row is shown once.
+  void _report_problem(std::function<std::string()> words);
+  void _refresh_problem_text();
+  // A failed save: on standard error as it came, in the window in the interface language.
+  void _report_save_problem(const std::exception& e);
   SourceCallbacks _callbacks_for(const std::string& platform_key);
   std::filesystem::path _debug_log_path() const;
 
@@ -267,6 +291,7 @@ class VocarelApp : public QObject {
   QString _log_pending;   // log box lines of the poll under way
   bool _in_poll = false;  // inside _poll_queue: lines wait for _flush_logs
   std::string _last_problem;
+  std::function<std::string()> _problem_words;
   bool _closing = false;
   QPointer<QWidget> _root_guard;
 };

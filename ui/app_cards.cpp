@@ -137,6 +137,7 @@ void VocarelApp::_on_toggle_platform(const std::string& key, bool enabled) {
     // An empty entry leaves the source as it is: nothing to start, nothing to report.
     if (!handle.empty()) _start_source(key, handle);
   } else {
+    _live_drops.cancel(key);  // switched off on purpose: no alert for this live
     for (const auto& [source_key, source] : sources) {
       if (source_key == key) source->stop();
     }
@@ -165,6 +166,7 @@ void VocarelApp::_start_source(const std::string& key, const std::string& handle
                                      _enable_switches.at(other).get(),
                                      tiktok_name(other_source->current_name())};
     if (refuses_duplicate_account(key, name, other_account)) {
+      _live_drops.cancel(key);
       source->stop();
       // The stop has just posted its stopped report; queued behind it, the refusal is
       // drawn after it and stays until this platform's next report.
@@ -172,6 +174,9 @@ void VocarelApp::_start_source(const std::string& key, const std::string& handle
       return;
     }
   }
+  // A new handle or an empty one stops the live that was read on purpose; the same handle
+  // changes nothing, so a drop being watched stays watched.
+  if (name.empty() || name != source->current_name()) _live_drops.cancel(key);
   if (!name.empty()) {
     source->start(name);
   } else {

@@ -165,10 +165,9 @@ void VocarelApp::_on_test_message() {
   test_entry->clear();
 }
 
-void VocarelApp::_check_live_dropped(const std::string& platform, long long epoch) {
-  // Any later status record of the platform moved the epoch: the live came back or the
-  // source reported again, so this drop is no longer news.
-  if (_closing || !_live_drops.is_due(platform, epoch)) return;
+void VocarelApp::_check_live_dropped(const std::string& platform, long long check_id) {
+  // The live came back or the user stopped the source in the meantime: no longer news.
+  if (_closing || !_live_drops.take_due(platform, check_id)) return;
   _alert_live_dropped(platform);
 }
 

@@ -22,11 +22,11 @@
 #include "ui/app_style.h"
 #include "ui/app_window_helpers.h"
 #include "ui/app_wrapping_row.h"
+#include "ui/control_value_texts.h"
 #include "ui/overlay.h"
 #include "ui/theme.h"
 #include "ui/widgets/on_off_switch.h"
 #include "ui/widgets/value_slider.h"
-#include "ui/widgets/whole_names_combo_box.h"
 
 namespace vocarel {
 
@@ -73,21 +73,6 @@ QPushButton* make_button(QWidget* parent, int min_width, const std::string& colo
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   button->setStyleSheet(button_style(color, hover));
   return button;
-}
-
-QComboBox* make_voice_menu(QWidget* parent, const std::vector<Voice>& voices) {
-  auto* menu = new WholeNamesComboBox(parent);
-  if (voices.empty()) {
-    menu->addItem("-");
-  } else {
-    for (const auto& voice : voices) menu->addItem(qs(menu_label(voice)));
-  }
-  // Long voice names must not widen the window: the menu takes its share of the row and
-  // shows as much of the name as fits.
-  menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  menu->setMinimumContentsLength(12);
-  menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  return menu;
 }
 
 }  // namespace
@@ -195,9 +180,11 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   voice_tiktok_label->setObjectName("voice_tiktok_label");
   voices_row->addWidget(voice_tiktok_label);
   voices_row->addSpacing(6);
-  voice_tiktok_menu = make_voice_menu(voices_row_widget, voices);
+  voice_tiktok_menu = _make_voice_menu(voices_row_widget);
   voice_tiktok_menu->setObjectName("voice_tiktok_menu");
   voices_row->addWidget(voice_tiktok_menu, 1);
+  voices_row->addSpacing(6);
+  voices_row->addWidget(_make_hear_button(voices_row_widget, "tiktok"));
   QObject::connect(voice_tiktok_menu, &QComboBox::activated, this, [this](int index) {
     _on_voice_change("tiktok", voice_tiktok_menu->itemText(index).toStdString());
   });
@@ -206,9 +193,11 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   voice_youtube_label->setObjectName("voice_youtube_label");
   voices_row->addWidget(voice_youtube_label);
   voices_row->addSpacing(6);
-  voice_youtube_menu = make_voice_menu(voices_row_widget, voices);
+  voice_youtube_menu = _make_voice_menu(voices_row_widget);
   voice_youtube_menu->setObjectName("voice_youtube_menu");
   voices_row->addWidget(voice_youtube_menu, 1);
+  voices_row->addSpacing(6);
+  voices_row->addWidget(_make_hear_button(voices_row_widget, "youtube"));
   QObject::connect(voice_youtube_menu, &QComboBox::activated, this, [this](int index) {
     _on_voice_change("youtube", voice_youtube_menu->itemText(index).toStdString());
   });
@@ -225,6 +214,8 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   volume_slider->setObjectName("volume_slider");
   volume_slider->setFixedWidth(140);
   speech_row->addWidget(volume_slider);
+  speech_row->addSpacing(6);
+  speech_row->addWidget(_make_value_label(speech_row_widget, volume_slider, percent_text));
   speech_row->addSpacing(20);
   rate_label = make_label(speech_row_widget, "muted");
   rate_label->setObjectName("rate_label");
@@ -234,6 +225,8 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   rate_slider->setObjectName("rate_slider");
   rate_slider->setFixedWidth(140);
   speech_row->addWidget(rate_slider);
+  speech_row->addSpacing(6);
+  speech_row->addWidget(_make_value_label(speech_row_widget, rate_slider, rate_text));
   speech_row->addStretch(1);
   QObject::connect(volume_slider, &ValueSlider::userMoved, this,
                    [this](double value) { _on_slider_change(value); });
@@ -268,6 +261,8 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
                    [this](double value) { _on_overlay_alpha_change(value); });
   QObject::connect(overlay_alpha_slider, &ValueSlider::userReleased, this, [this] { _finish_drag_saves(); });
   overlay_row->addWidget(overlay_alpha_slider);
+  overlay_row->addSpacing(6);
+  overlay_row->addWidget(_make_value_label(overlay_row_widget, overlay_alpha_slider, percent_text));
   overlay_row->addSpacing(20);
   overlay_edit_btn = make_button(overlay_row_widget, 160, C("primary"), C("primary_h"));
   overlay_edit_btn->setObjectName("overlay_edit_btn");
@@ -407,6 +402,8 @@ void VocarelApp::_refresh_texts() {
   set_text(footer_follow_label, "footer_follow_label");
   set_text(footer_pix_label, "footer_pix_label");
   set_text(footer_copy_btn, "footer_copy_button");
+  _refresh_problem_text();
+  _refresh_control_texts();
 }
 
 void VocarelApp::_update_overlay_edit_button_text() {
@@ -419,6 +416,7 @@ void VocarelApp::_on_language_change(const std::string& display_name) {
   const std::string chosen = code ? std::string(*code) : std::string("pt");
   set_language(chosen);
   _store({"language"}, chosen);
+  _reorder_voice_menus();
   _refresh_texts();
 }
 
@@ -452,20 +450,6 @@ void VocarelApp::_load_settings_into_ui() {
 
   var_voice_cmd_enabled.set(stored_bool(*config, {"voice_commands_enabled"}, false) &&
                             stored_bool(*config, {"voice_commands_consent"}, false));
-}
-
-void VocarelApp::_select_voice_in_menu(const std::string& narrator_key, const std::string& voice_id) {
-  QComboBox* menu = narrator_key == "tiktok" ? voice_tiktok_menu : voice_youtube_menu;
-  if (voices.empty()) return;  // the menu keeps showing "-"
-  int index = 0;               // an empty or unknown id shows the first voice
-  for (size_t i = 0; i < voices.size(); ++i) {
-    if (voices[i].id == voice_id) {
-      index = static_cast<int>(i);
-      break;
-    }
-  }
-  const QSignalBlocker quiet(menu);
-  menu->setCurrentIndex(index);
 }
 
 std::optional<std::string> VocarelApp::_voice_id_from_label(const std::string& label) const {

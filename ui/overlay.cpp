@@ -16,6 +16,7 @@
 #include "core/chat_text.h"
 #include "core/window_geometry.h"
 #include "ui/overlay_lines.h"
+#include "ui/widgets/eliding_label.h"
 
 namespace vocarel {
 
@@ -105,7 +106,7 @@ void ChatOverlay::_build_contents() {
   layout->setContentsMargins(10, 0, 10, 10);
   layout->setSpacing(0);
 
-  viewer_label = new QLabel(window);
+  viewer_label = new ElidingLabel(window);  // a narrow overlay shortens the counts, never cuts them
   viewer_label->setObjectName("viewer_label");
   viewer_label->setTextFormat(Qt::PlainText);  // names and counts are never markup
   viewer_label->setFont(overlay_font(11, true));
@@ -130,6 +131,8 @@ void ChatOverlay::_build_contents() {
   text->setUndoRedoEnabled(false);  // the history would grow over a whole live
   text->setFrameShape(QFrame::NoFrame);
   text->setFocusPolicy(Qt::NoFocus);
+  // The messages' area may be as low as a line: the lines above it must never be overlapped.
+  text->setMinimumHeight(1);
   text->setFont(overlay_font(13, false));
   text->setLineWrapMode(QTextEdit::WidgetWidth);
   text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -187,6 +190,7 @@ void ChatOverlay::show() {
   if (window.isNull()) return;
   window->show();
   window->raise();
+  _fit_newest_message_later();  // messages that came while it was hidden
 }
 
 void ChatOverlay::hide() {
@@ -220,11 +224,13 @@ void ChatOverlay::set_editable(bool editable) {
   if (window.isNull()) return;
   backdrop->set_color(QColor(editable ? EDIT_COLOR : BACKDROP_COLOR));
   _grip->set_color(QColor(editable ? EDIT_COLOR : GRIP_COLOR));
+  _colour_tags(editable);
 }
 
 void ChatOverlay::set_top_viewers(const std::vector<std::string>& names) {
   if (window.isNull()) return;
   top_viewers_label->setText(qs(top_viewers_line(names)));
+  _fit_newest_message_later();
 }
 
 void ChatOverlay::set_viewer_counts(const std::map<std::string, std::optional<long long>>& counts) {
@@ -263,7 +269,10 @@ void ChatOverlay::add_message(const std::string& platform, RecordKind kind, cons
     _message_lines.pop_front();
     --_line_count;
   }
-  if (!_batch) _scroll_to_end();
+  if (!_batch) {
+    _fit_newest_message();
+    _scroll_to_end();
+  }
 }
 
 void ChatOverlay::begin_batch() {
@@ -276,6 +285,7 @@ void ChatOverlay::end_batch() {
   if (!_batch) return;
   _batch->endEditBlock();
   _batch.reset();
+  _fit_newest_message();
   _scroll_to_end();
 }
 
@@ -365,6 +375,10 @@ ChatOverlay::Part ChatOverlay::_part_of(QObject* object) const {
 bool ChatOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
     if (watched == window.data()) _layout_fixed_children();
+    // After the message area has laid its text out at the new size, not before.
+    if (watched == text.data())
+      QMetaObject::invokeMethod(
+          this, [this] { _fit_newest_message(); }, Qt::QueuedConnection);
     if (watched == top_viewers_label.data()) _fit_top_viewers_wrap();
     return false;
   }

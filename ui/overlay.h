@@ -31,6 +31,10 @@ inline const std::map<std::string, std::string> PLATFORM_LABEL = {
 inline const std::map<std::string, std::string> PLATFORM_COLOR = {
     {"tiktok", "#fe2c55"}, {"tiktok2", "#25f4ee"}, {"youtube", "#ff0000"}};
 
+// The tags' colours in edit mode: dark enough to read at 4.5:1 or better on EDIT_COLOR.
+inline const std::map<std::string, std::string> EDIT_TAG_COLOR = {
+    {"tiktok", "#2a0010"}, {"tiktok2", "#001a1a"}, {"youtube", "#1f0000"}};
+
 inline constexpr const char* OVERLAY_DEFAULT_GEOMETRY = "420x260+80+80";
 inline constexpr const char* OVERLAY_TITLE = "Vocarel - Overlay";
 inline constexpr const char* OVERLAY_FONT_FAMILY = "Segoe UI";
@@ -47,6 +51,11 @@ inline constexpr int KEEP_ON_TOP_PERIOD_MS = 400;
 // The overlay sits over a game: ten messages are what fits its default size, and the
 // area holds no more than that, so it stays the same size over a whole live.
 inline constexpr int OVERLAY_MAX_LINES = 10;
+inline constexpr int OVERLAY_MESSAGE_PT = 13;       // the messages' font size when they fit
+inline constexpr int OVERLAY_MESSAGE_FLOOR_PT = 9;  // the smallest it steps down to
+
+// The WCAG contrast ratio of two colours, from 1 (same) to 21 (black on white).
+double contrast_ratio(const QColor& a, const QColor& b);
 
 // A plain box filled with one colour at a given opacity. The backdrop and the resize grip
 // are both one of these.
@@ -130,6 +139,11 @@ class ChatOverlay : public QObject {
   std::pair<int, int> move_start() const { return _move_start; }
   std::array<int, 4> resize_start() const { return _resize_start; }
   const QTimer& keep_on_top_timer() const { return _keep_on_top_timer; }
+  // The messages' font size now: smaller than OVERLAY_MESSAGE_PT while the newest message
+  // would not fit whole at it.
+  int message_point_size() const;
+  // A platform tag's colour, in or out of edit mode.
+  static QColor tag_color(const std::string& platform, bool editable);
 
   // The overlay's widgets; all of them become null once the window is destroyed.
   QPointer<QWidget> window;         // the top-level window
@@ -152,6 +166,10 @@ class ChatOverlay : public QObject {
   void _scroll_to_end();
   void _report_geometry();
   void _fit_top_viewers_wrap();
+  void _fit_newest_message();
+  void _fit_newest_message_later();
+  int _newest_message_height() const;
+  void _colour_tags(bool editable);
 
   GeometryCallback _on_geometry_change;
   EditableCallback _on_editable_change;
@@ -163,6 +181,7 @@ class ChatOverlay : public QObject {
   QTimer _keep_on_top_timer;
   std::map<std::string, QTextCharFormat> _styles;  // one per platform key, named by the key
   QTextCharFormat _plain_style;
+  int _message_pt = OVERLAY_MESSAGE_PT;
   std::deque<int> _message_lines;     // text lines taken by each message shown, oldest first
   QPointer<QWidget> _retired_window;  // destroyed, waiting for its deferred deletion
   std::optional<QTextCursor> _batch;  // open edit block between begin_batch and end_batch

@@ -246,6 +246,28 @@ void scale_samples(WavAudio& audio, double gain) {
   }
 }
 
+double peak_fraction(const WavAudio& audio) {
+  const std::size_t count = audio.frame_count() * static_cast<std::size_t>(audio.channels);
+  const int width = audio.sample_width_bytes;
+  if (width < 1 || width > 4 || count == 0) return 0.0;
+  const std::uint8_t* p = audio.frames.data();
+  std::int64_t peak = 0;
+  for (std::size_t i = 0; i < count; ++i, p += width) {
+    std::int64_t value = 0;
+    if (width == 1) {
+      value = static_cast<std::int64_t>(*p) - 128;
+    } else {
+      std::uint32_t raw = 0;
+      for (int b = 0; b < width; ++b) raw |= static_cast<std::uint32_t>(p[b]) << (8 * b);
+      value = static_cast<std::int64_t>(raw);
+      if (raw & (std::uint32_t{1} << (8 * width - 1))) value -= std::int64_t{1} << (8 * width);
+    }
+    peak = std::max(peak, value < 0 ? -value : value);
+  }
+  // The positive end is one step short of the negative one; full scale is the larger.
+  return static_cast<double>(peak) / static_cast<double>(std::int64_t{1} << (8 * width - 1));
+}
+
 WavAudio read_wav_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot open " + path.string());

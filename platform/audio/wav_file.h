@@ -34,6 +34,10 @@ std::vector<std::uint8_t> serialize_wav(const WavAudio& audio);
 // unsigned and scaled around their midpoint 128.
 void scale_samples(WavAudio& audio, double gain);
 
+// The largest sample's distance from silence as a fraction of full scale (2^(8w-1), 128
+// for unsigned bytes): 0 for silence or no samples, 1.0 for the most negative sample.
+double peak_fraction(const WavAudio& audio);
+
 // File forms of the above; both throw std::runtime_error with a message fit for the failure line.
 WavAudio read_wav_file(const std::filesystem::path& path);
 void write_wav_file(const std::filesystem::path& path, const WavAudio& audio);

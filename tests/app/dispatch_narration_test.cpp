@@ -257,17 +257,52 @@ TEST_F(Narration, LiveDroppedAlertOnlyWhenNothingFollows) {
             (std::vector<Spoken>{{"tiktok", "Atencao! A live do TikTok 1 caiu ou terminou!"}}));
 }
 
-TEST_F(Narration, LiveDroppedLapsesOnAnyLaterStatus) {
+TEST_F(Narration, LiveDroppedQuietWhenTheLiveComesBackOrIsStopped) {
   status("tiktok", SourceStatus::connected);
   status("tiktok", SourceStatus::error);
   status("tiktok", SourceStatus::connected);  // came back in time
   status("youtube", SourceStatus::connected);
   status("youtube", SourceStatus::waiting);
-  status("youtube", SourceStatus::waiting);  // re-reported: lapses the first check, arms none
+  status("youtube", SourceStatus::stopped);  // stopped on purpose
   status("tiktok2", SourceStatus::waiting);  // was never connected
   pump(h.timings.live_dropped_ms * 2);
   EXPECT_TRUE(h.speech->spoken.empty());
   EXPECT_TRUE(h.tones->played.empty());
+}
+
+TEST_F(Narration, LiveDroppedAnnouncedOnceThroughTheSourcesRetries) {
+  status("youtube", SourceStatus::connected);
+  status("youtube", SourceStatus::waiting);
+  status("youtube", SourceStatus::error);
+  status("youtube", SourceStatus::waiting);
+  pump(h.timings.live_dropped_ms * 2);
+  status("youtube", SourceStatus::error);  // still retrying after the alert: no second one
+  pump(h.timings.live_dropped_ms * 2);
+  EXPECT_EQ(h.speech->spoken,
+            (std::vector<Spoken>{{"youtube", "Atencao! A live do YouTube caiu ou terminou!"}}));
+  EXPECT_EQ(h.tones->played.size(), 3u);
+}
+
+TEST_F(Narration, LiveDroppedCancelledBySwitchingOffOrANewHandle) {
+  // The fake sources report nothing on start, so only the window's own cancel can keep
+  // these quiet.
+  for (const char* key : {"tiktok", "tiktok2"}) {
+    find<QLineEdit>(*app, std::string("handle_") + key)
+        ->setText(key == std::string("tiktok") ? "ana" : "bia");
+  }
+  find<QAbstractButton>(*app, "switch_tiktok2")->click();  // on, starts bia
+  find<QPushButton>(*app, "apply_tiktok")->click();        // starts ana
+  ASSERT_TRUE(drained(*app));
+  status("tiktok", SourceStatus::connected);
+  status("tiktok2", SourceStatus::connected);
+  status("tiktok", SourceStatus::waiting);
+  status("tiktok2", SourceStatus::error);
+  find<QLineEdit>(*app, "handle_tiktok")->setText("caio");
+  find<QPushButton>(*app, "apply_tiktok")->click();        // a new handle
+  h.source("tiktok2").callbacks.on_status = nullptr;       // the stop's own report must not be what cancels
+  find<QAbstractButton>(*app, "switch_tiktok2")->click();  // off
+  pump(h.timings.live_dropped_ms * 2);
+  EXPECT_TRUE(h.speech->spoken.empty());
 }
 
 TEST_F(Narration, LiveDroppedNamesAndNarrators) {

@@ -74,7 +74,7 @@ class Dispatch : public ::testing::Test {
 
 TEST_F(Dispatch, EveryRecordKindInOnePoll) {
   switch_overlay();
-  // A dropped live armed before the batch: the batch's status record must lapse it.
+  // A dropped live armed before the batch: the batch's reconnection must disarm it.
   post_and_drain(StatusEvent{"tiktok", SourceStatus::connected, "antes"});
   post_and_drain(StatusEvent{"tiktok", SourceStatus::waiting, ""});
   h.report(StatusEvent{"tiktok", SourceStatus::connected, "fulano"});
@@ -97,7 +97,7 @@ TEST_F(Dispatch, EveryRecordKindInOnePoll) {
   ASSERT_EQ(h.speech->spoken.size(), 2u);
   EXPECT_EQ(h.speech->spoken[0], std::make_pair(std::string("tiktok"), std::string("Ana disse: oi")));
   EXPECT_EQ(h.speech->spoken[1], std::make_pair(std::string("tiktok"), std::string("Oi, estou na escuta.")));
-  // The status record moved the epoch: the armed check finds the live back and stays quiet.
+  // The live came back: the armed check stays quiet.
   pump(h.timings.live_dropped_ms * 2);
   EXPECT_EQ(h.speech->spoken.size(), 2u);
   EXPECT_TRUE(h.tones->played.empty());

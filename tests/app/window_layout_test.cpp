@@ -10,6 +10,7 @@
 
 #include "core/i18n.h"
 #include "ui/overlay.h"
+#include "ui/widgets/whole_names_combo_box.h"
 #include "window_support.h"
 
 namespace vocarel::testing {
@@ -34,6 +35,23 @@ std::vector<std::string> cut_texts(QWidget* window) {
       const int need = entry->fontMetrics().horizontalAdvance(entry->text()) + 2 * 8 + 2;
       if (entry->width() < need)
         problems.push_back("entry too narrow: '" + entry->text().toStdString() + "'");
+    }
+    // An empty entry shows its placeholder, which must fit as the entry's text would.
+    if (const auto* entry = qobject_cast<QLineEdit*>(widget);
+        entry && !entry->isReadOnly() && entry->text().isEmpty() && !entry->placeholderText().isEmpty()) {
+      const int need = entry->fontMetrics().horizontalAdvance(entry->placeholderText()) + 2 * 8 + 2;
+      if (entry->width() < need)
+        problems.push_back("placeholder cut: '" + entry->placeholderText().toStdString() + "' " +
+                           std::to_string(entry->width()) + " < " + std::to_string(need));
+    }
+    // A long voice name may be cut in the middle of a narrow menu, but then its tooltip
+    // shows it whole; a menu of short names shows them whole.
+    if (const auto* menu = qobject_cast<WholeNamesComboBox*>(widget)) {
+      if (menu->shownText() != menu->currentText() && !menu->toolTip().contains(menu->currentText()))
+        problems.push_back("menu cut without its name in the tooltip: " + menu->currentText().toStdString());
+    } else if (const auto* menu = qobject_cast<QComboBox*>(widget)) {
+      const int need = menu->fontMetrics().horizontalAdvance(menu->currentText()) + 2 * 8 + 20;
+      if (menu->width() < need) problems.push_back("menu cut: " + menu->currentText().toStdString());
     }
     const auto* label = qobject_cast<QLabel*>(widget);
     const auto* button = qobject_cast<QAbstractButton*>(widget);

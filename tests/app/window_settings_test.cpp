@@ -146,11 +146,12 @@ TEST_F(Settings, VoiceMenusStoreTheFirstVoiceOfALabel) {
   EXPECT_EQ(menu("voice_tiktok_menu")->currentText(), "Ana (Feminina)");
   EXPECT_EQ(std::get<1>(last_configured("tiktok")), "v1");
 
-  choose(menu("voice_youtube_menu"), 1);
+  choose(menu("voice_youtube_menu"), "Antonio (Masculina)");
   EXPECT_EQ(stored()["voice_youtube"], "edge:pt-BR-AntonioNeural");
   EXPECT_EQ(std::get<1>(last_configured("youtube")), "edge:pt-BR-AntonioNeural");
 
-  choose(menu("voice_youtube_menu"), 2);
+  choose(menu("voice_youtube_menu"),
+         menu("voice_youtube_menu")->findData(QVariant::fromValue<qulonglong>(2)));  // the second "Ana"
   EXPECT_EQ(stored()["voice_youtube"], "v1");
   EXPECT_EQ(std::get<1>(last_configured("youtube")), "v1");
   EXPECT_EQ(stored()["voice_tiktok"], "v3");  // the other menu is not written

@@ -38,7 +38,7 @@ class Scene : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // Read before Qt sees them: the X11 platform takes "-geometry" (and "--geometry") for itself.
   bool edit = false;
   double alpha = 0.85;
   std::string geometry = "460x300+380+160";
@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     else if (arg == "--quit-after-ms" && has_value)
       quit_after_ms = std::stoi(argv[++i]);
   }
+  QApplication app(argc, argv);
 
   Scene scene;
   scene.setWindowFlag(Qt::FramelessWindowHint);

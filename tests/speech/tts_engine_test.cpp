@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -202,8 +204,12 @@ TEST(SpeechQueue, NarratorsShareOneQueueInArrivalOrderEachWithItsOwnRecordAndFil
     EXPECT_EQ(e.voice, "");
     EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_tiktok.wav");
   }
+  // Gain 3 would clip the 12000 peaks: the whole phrase is turned up only until its peak
+  // meets the ceiling, so the quiet sample keeps its proportion to the loud ones.
+  const double gain = PEAK_CEILING * 32768.0 / 12000.0;
+  const auto scaled = [gain](double sample) { return static_cast<std::int16_t>(std::lround(sample * gain)); };
   for (const auto& e : only(entries, "play_wav")) {
-    EXPECT_EQ(e.samples, (std::vector<std::int16_t>{3000, -32768, 32767}));
+    EXPECT_EQ(e.samples, (std::vector<std::int16_t>{scaled(1000), scaled(-12000), scaled(12000)}));
     EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_tiktok.wav");
   }
   for (const auto& e : only(entries, "synth_mp3")) {
@@ -236,13 +242,17 @@ TEST(SpeechQueue, SettingsAreReadWhenAPhraseStartsAndKeptToItsEnd) {
   EXPECT_EQ(synth[1].rate, 260);
   EXPECT_DOUBLE_EQ(play[1].volume, 0.2);  // queued before the change, started after it
 
-  // From the online path back to a local voice, with a volume above the panel's range: no clamp
-  // on the gain, the samples clip.
+  // From the online path back to a local voice, with a volume above the panel's range: the
+  // gain of 4.5 is used as far as the phrase's peak allows, and nothing clips.
   rig.engine->configure("tiktok", "Some Local Voice", 100, 1.5);
   rig.journal->rendered = {1000, -1000, 8000};
   rig.engine->speak("tiktok", "third");
   const auto local = only(rig.journal->wait_for(1, "play_wav"), "play_wav");
-  EXPECT_EQ(local.back().samples, (std::vector<std::int16_t>{4500, -4500, 32767}));
+  const double gain = PEAK_CEILING * 32768.0 / 8000.0;
+  EXPECT_EQ(local.back().samples,
+            (std::vector<std::int16_t>{static_cast<std::int16_t>(std::lround(1000 * gain)),
+                                       static_cast<std::int16_t>(std::lround(-1000 * gain)),
+                                       static_cast<std::int16_t>(std::lround(8000 * gain))}));
   EXPECT_EQ(only(rig.journal->wait_for(1, "render"), "render").back().voice, "Some Local Voice");
 }
 
@@ -261,6 +271,44 @@ TEST(SpeechQueue, EmptyTextIsSpokenAndVolumeZeroPlaysSilenceOfTheFullLength) {
   EXPECT_EQ(played[0].samples, std::vector<std::int16_t>(500, 0));
   EXPECT_EQ(only(entries, "synth_mp3")[0].text, "");
   EXPECT_DOUBLE_EQ(only(entries, "play_mp3")[0].volume, 0.0);
+}
+
+TEST(SpeechQueue, LocalGainTurnsQuietPhrasesUpThreefoldAndLoudOnesOnlyToTheCeiling) {
+  Rig rig("peaks");
+  rig.journal->rendered = {1000, -2000, 3000};  // quiet: the full gain of 3 fits
+  rig.engine->speak("tiktok", "quiet");
+  EXPECT_EQ(only(rig.journal->wait_for(1, "play_wav"), "play_wav").back().samples,
+            (std::vector<std::int16_t>{3000, -6000, 9000}));
+
+  // A loud rendering, near full scale in both directions: lowered, never clipped.
+  rig.journal->rendered = {30000, -32768, 12000, -500};
+  rig.engine->speak("tiktok", "loud");
+  const auto loud = only(rig.journal->wait_for(2, "play_wav"), "play_wav").back().samples;
+  const auto [low, high] = std::minmax_element(loud.begin(), loud.end());
+  const int ceiling = static_cast<int>(PEAK_CEILING * 32768.0);
+  EXPECT_GE(*low, -ceiling - 1);
+  EXPECT_LE(*high, ceiling);
+  EXPECT_LT(*high, 32767);
+  EXPECT_EQ(*low,
+            static_cast<std::int16_t>(std::lround(-PEAK_CEILING * 32768.0)));  // the peak meets the ceiling
+  EXPECT_EQ(loud[3], static_cast<std::int16_t>(std::lround(-500 * PEAK_CEILING)));  // the rest in proportion
+}
+
+TEST(PeakSafeGain, VolumeTimesBoostUntilThePeakMeetsTheCeiling) {
+  const struct {
+    double volume, peak, gain;
+  } cases[] = {
+      {1.0, 0.0, 3.0},                 // silence: nothing to hold back
+      {1.0, 0.1, 3.0},                 // 0.3 of full scale after the gain
+      {1.0, PEAK_CEILING / 3.0, 3.0},  // exactly at the ceiling
+      {1.0, 0.5, PEAK_CEILING / 0.5},  // would reach 1.5
+      {0.5, 0.5, 1.5},                 // 0.75 fits
+      {1.0, 1.0, PEAK_CEILING},        // already full scale: turned down
+      {0.0, 0.9, 0.0},                 // volume 0 stays silence
+      {1.5, 0.1, 4.5},                 // above the panel's range, still fits
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(peak_safe_gain(c.volume, c.peak), c.gain, 1e-12) << c.volume << " " << c.peak;
 }
 
 TEST(SpeechQueue, AFailingPhrasePrintsOneLineAndTheNextStillPlays) {

@@ -33,6 +33,32 @@ struct ScaleCase {
   std::int64_t out;
 };
 
+TEST(WavPeak, TheLargestDistanceFromSilenceAsAFractionOfFullScale) {
+  const struct {
+    int width;
+    std::vector<std::int64_t> samples;
+    double peak;
+  } cases[] = {
+      {2, {}, 0.0},
+      {2, {0, 0}, 0.0},
+      {2, {1000, -16384, 12000}, 0.5},
+      {2, {-32768}, 1.0},
+      {2, {32767}, 32767.0 / 32768.0},
+      {1, {128, 192, 100}, 0.5},  // unsigned around 128
+      {1, {0}, 1.0},
+      {3, {-(1 << 22)}, 0.5},
+      {4, {std::int64_t{1} << 30}, 0.5},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> frames;
+    for (const auto v : c.samples) {
+      const auto bytes = le_bytes(v, c.width);
+      frames.insert(frames.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_DOUBLE_EQ(peak_fraction(make_pcm_wav(1, c.width, 16000, frames)), c.peak) << c.width;
+  }
+}
+
 TEST(WavScale, SamplesAreMultipliedAndClippedToTheirWidth) {
   const ScaleCase cases[] = {
       // Local voice at volume 1.0 (gain 3).

@@ -25,14 +25,18 @@ void ValueSlider::setRange(double from, double to) {
   if (!std::isfinite(from) || !std::isfinite(to)) return;
   _from = from;
   _to = to;
+  const double before = _value;
   _value = _held(_value);
   update();
+  if (_value != before) emit valueChanged(_value);
 }
 
 void ValueSlider::setValue(double value) {
   if (std::isnan(value)) return;
+  const double before = _value;
   _value = _held(value);
   update();
+  if (_value != before) emit valueChanged(_value);
 }
 
 void ValueSlider::setKeyStep(double step) { _key_step = std::isfinite(step) && step > 0 ? step : 0.0; }
@@ -64,6 +68,7 @@ void ValueSlider::_move_by_user(double value) {
   if (value == _value) return;
   _value = value;
   update();
+  emit valueChanged(_value);
   emit userMoved(_value);
 }
 

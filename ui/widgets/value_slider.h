@@ -12,7 +12,8 @@ namespace vocarel {
 // which jumps the handle to the pointer, each movement of a drag (also past either end,
 // where the value stays at that end), and the arrow, Page Up/Down, Home and End keys.
 // It fires only when the value actually changes. userReleased marks the end of a press or
-// drag with the pointer, after its last userMoved.
+// drag with the pointer, after its last userMoved. valueChanged fires on every change, from
+// code or from the user, for whatever shows the value.
 class ValueSlider : public QWidget {
   Q_OBJECT
 
@@ -42,6 +43,7 @@ class ValueSlider : public QWidget {
  signals:
   void userMoved(double value);
   void userReleased();
+  void valueChanged(double value);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

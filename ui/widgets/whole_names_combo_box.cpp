@@ -2,6 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <algorithm>
 
 namespace vocarel {
@@ -11,7 +14,16 @@ namespace {
 // the scroll bar a long list shows.
 constexpr int ITEM_PADDING_PX = 24;
 constexpr int SCROLL_BAR_ROOM_PX = 16;
+
+bool is_search_text(const QString& text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
 }  // namespace
+
+WholeNamesComboBox::WholeNamesComboBox(QWidget* parent) : QComboBox(parent) {
+  view()->installEventFilter(this);
+  QObject::connect(this, &QComboBox::currentIndexChanged, this, [this] { _update_tooltip(); });
+}
 
 void WholeNamesComboBox::showPopup() {
   // Every item's text is measured, not the view's own size hint: that one only looks at the
@@ -21,7 +33,78 @@ void WholeNamesComboBox::showPopup() {
   int widest = 0;
   for (int row = 0; row < count(); ++row) widest = std::max(widest, metrics.horizontalAdvance(itemText(row)));
   list->setMinimumWidth(widest + ITEM_PADDING_PX + 2 * list->frameWidth() + SCROLL_BAR_ROOM_PX);
+  _search.clear();
   QComboBox::showPopup();
+}
+
+void WholeNamesComboBox::setHint(const QString& hint) {
+  _hint = hint;
+  _update_tooltip();
+}
+
+void WholeNamesComboBox::_update_tooltip() {
+  const QString name = currentText();
+  setToolTip(_hint.isEmpty() ? name : name.isEmpty() ? _hint : name + "\n" + _hint);
+}
+
+int WholeNamesComboBox::_text_room_px() const {
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
+}
+
+QString WholeNamesComboBox::shownText() const {
+  return fontMetrics().elidedText(currentText(), Qt::ElideMiddle, std::max(0, _text_room_px()));
+}
+
+void WholeNamesComboBox::paintEvent(QPaintEvent* /*event*/) {
+  QStylePainter painter(this);
+  painter.setPen(palette().color(QPalette::Text));
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  option.currentText = shownText();
+  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+bool WholeNamesComboBox::_search_key(QKeyEvent* event) {
+  const QString typed = event->text();
+  const bool backspace = event->key() == Qt::Key_Backspace;
+  if (!backspace && !is_search_text(typed)) return false;
+  if (!_since_last_key.isValid() || _since_last_key.elapsed() > SEARCH_RESET_MS) _search.clear();
+  _since_last_key.start();
+  if (backspace) {
+    _search.chop(1);
+  } else {
+    _search += typed;
+  }
+  if (_search.isEmpty()) return true;
+  for (int row = 0; row < count(); ++row) {
+    if (itemText(row).contains(_search, Qt::CaseInsensitive)) {
+      view()->setCurrentIndex(model()->index(row, modelColumn(), rootModelIndex()));
+      view()->scrollTo(view()->currentIndex());
+      break;
+    }
+  }
+  return true;
+}
+
+void WholeNamesComboBox::keyPressEvent(QKeyEvent* event) {
+  // Typing on the closed box opens the list and searches it; Return then picks the item.
+  if (is_search_text(event->text()) && event->text() != " ") {
+    showPopup();
+    _search_key(event);
+    return;
+  }
+  QComboBox::keyPressEvent(event);
+}
+
+bool WholeNamesComboBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view() && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (_search_key(key)) return true;
+  }
+  return QComboBox::eventFilter(watched, event);
 }
 
 }  // namespace vocarel

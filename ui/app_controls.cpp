@@ -1,0 +1,203 @@
+// What makes the window's controls readable for a new user: the voice menus in the
+// interface language's order with a default voice of that language, the "hear it" button
+// beside each, the value shown beside each slider, and every control's accessible name
+// and tooltip in the interface language.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <cmath>
+
+#include "core/i18n.h"
+#include "core/voice_order.h"
+#include "ui/app.h"
+#include "ui/app_style.h"
+#include "ui/app_window_helpers.h"
+#include "ui/control_value_texts.h"
+#include "ui/theme.h"
+#include "ui/widgets/on_off_switch.h"
+#include "ui/widgets/value_slider.h"
+#include "ui/widgets/whole_names_combo_box.h"
+
+namespace vocarel {
+
+namespace {
+
+// A label's text as a control's name: "Voz do TikTok:" names its menu "Voz do TikTok".
+QString name_from_label(const QLabel* label) {
+  QString text = label->text().trimmed();
+  while (text.endsWith(':')) text.chop(1);
+  return text.trimmed();
+}
+
+// A control that shows its own words (a button, a check box) is named by them, which
+// follow its text as it changes; an empty name leaves it so.
+void describe(QWidget* control, const QString& name, const std::string& tip_key) {
+  if (!control) return;
+  if (!name.isEmpty()) control->setAccessibleName(name);
+  control->setToolTip(qs(t(tip_key)));
+  control->setAccessibleDescription(qs(t(tip_key)));
+}
+
+std::string platform_title(const std::string& key) {
+  if (key == "tiktok") return "TikTok 1";
+  if (key == "tiktok2") return "TikTok 2";
+  return "YouTube";
+}
+
+}  // namespace
+
+std::string percent_text(double fraction) {
+  return std::to_string(static_cast<int>(std::lround(fraction * 100.0))) + t("percent_suffix");
+}
+
+std::string rate_text(double words_per_minute) {
+  return std::to_string(static_cast<int>(std::trunc(words_per_minute))) + " " + t("rate_unit");
+}
+
+// ---- voice menus ------------------------------------------------------------------------
+
+QComboBox* VocarelApp::_make_voice_menu(QWidget* parent) {
+  auto* menu = new WholeNamesComboBox(parent);
+  // Long voice names must not widen the window: the menu takes its share of the row and
+  // shows the start and the end of the name when the whole does not fit.
+  menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  menu->setMinimumContentsLength(12);
+  menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  _fill_voice_menu(menu);
+  return menu;
+}
+
+void VocarelApp::_fill_voice_menu(QComboBox* menu) {
+  const QSignalBlocker quiet(menu);
+  menu->clear();
+  if (voices.empty()) {
+    menu->addItem("-");
+    return;
+  }
+  // Each item keeps its place in the catalogue: the menu's order follows the language.
+  for (const std::size_t index : voice_menu_order(voices, get_language()))
+    menu->addItem(qs(menu_label(voices[index])), static_cast<qulonglong>(index));
+}
+
+void VocarelApp::_select_voice_in_menu(const std::string& narrator_key, const std::string& voice_id) {
+  QComboBox* menu = narrator_key == "tiktok" ? voice_tiktok_menu : voice_youtube_menu;
+  if (voices.empty()) return;  // the menu keeps showing "-"
+  std::optional<std::size_t> chosen;
+  for (std::size_t i = 0; i < voices.size() && !chosen; ++i) {
+    if (voices[i].id == voice_id) chosen = i;
+  }
+  // No voice chosen yet: a voice of the interface language speaks, and nothing is stored
+  // until the user picks one. A stored voice this computer does not have gives the
+  // catalogue's first voice, and the stored id stays for when the voice is back.
+  if (!chosen) chosen = voice_id.empty() ? default_voice_index(voices, get_language()) : 0;
+  const QSignalBlocker quiet(menu);
+  menu->setCurrentIndex(std::max(0, menu->findData(static_cast<qulonglong>(*chosen))));
+}
+
+void VocarelApp::_reorder_voice_menus() {
+  for (const auto& [key, menu] :
+       {std::pair<std::string, QComboBox*>{"tiktok", voice_tiktok_menu}, {"youtube", voice_youtube_menu}}) {
+    const nlohmann::ordered_json stored = config->get({"voice_" + key}, "");
+    _fill_voice_menu(menu);
+    _select_voice_in_menu(key, stored.is_string() ? stored.get<std::string>() : std::string());
+  }
+  _apply_tts_settings();
+}
+
+QPushButton* VocarelApp::_make_hear_button(QWidget* parent, const std::string& narrator_key) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(qs("hear_" + narrator_key));
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  button->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  QObject::connect(button, &QPushButton::clicked, this,
+                   [this, narrator_key] { _on_hear_voice(narrator_key); });
+  _hear_buttons[narrator_key] = button;
+  return button;
+}
+
+void VocarelApp::_on_hear_voice(const std::string& narrator_key) {
+  // The sample is in the voice's own language when it is one of the six, so an English
+  // voice is not heard stumbling over Portuguese; otherwise in the interface language.
+  QComboBox* menu = narrator_key == "tiktok" ? voice_tiktok_menu : voice_youtube_menu;
+  std::string language = get_language();
+  const QVariant index = menu->currentData();
+  if (index.isValid() && index.toULongLong() < voices.size()) {
+    const std::string tag = voice_language_tag(voices[index.toULongLong()]);
+    const std::string primary = tag.substr(0, tag.find('-'));
+    for (const Language& known : LANGUAGES) {
+      if (known.code == primary) language = primary;
+    }
+  }
+  tts->speak(narrator_key, t_in(language, "voice_sample"));
+}
+
+// ---- slider values ------------------------------------------------------------------------
+
+QLabel* VocarelApp::_make_value_label(QWidget* parent, ValueSlider* slider,
+                                      std::function<std::string(double)> words) {
+  auto* label = make_label(parent, "muted");
+  label->setObjectName(slider->objectName() + "_value");
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  _value_labels.push_back({label, slider, words});
+  QObject::connect(slider, &ValueSlider::valueChanged, label,
+                   [label, words](double value) { label->setText(qs(words(value))); });
+  label->setText(qs(words(slider->value())));
+  return label;
+}
+
+// ---- names and tips -----------------------------------------------------------------------
+
+void VocarelApp::_refresh_control_texts() {
+  for (const auto& value : _value_labels) value.label->setText(qs(value.words(value.slider->value())));
+  for (const auto& [key, button] : _hear_buttons) {
+    button->setText(qs(t("hear_voice_button")));
+    // Two buttons read "Hear": the name says whose voice each one plays.
+    button->setAccessibleName(
+        qs(t("acc_hear_voice", {{"platform", key == "tiktok" ? "TikTok" : "YouTube"}})));
+    button->setToolTip(qs(t("tip_hear_voice")));
+    button->setAccessibleDescription(button->toolTip());
+  }
+
+  describe(language_menu, name_from_label(language_label), "tip_language_menu");
+  for (const auto& [key, source] : sources) {
+    const Fields platform{{"platform", platform_title(key)}};
+    describe(root->findChild<QWidget*>(qs("switch_" + key)), qs(t("acc_card_switch", platform)),
+             "tip_card_switch");
+    describe(_handle_entries.at(key), qs(t("acc_handle_entry", platform)), "tip_handle_entry");
+    describe(_apply_buttons.at(key), qs(t("acc_apply", platform)), "tip_apply");
+  }
+  describe(chk_comments, {}, "tip_chk_comments");
+  describe(chk_follows, {}, "tip_chk_follows");
+  describe(chk_gifts, {}, "tip_chk_gifts");
+  describe(chk_announce_name, {}, "tip_chk_announce_name");
+  for (auto* menu : {voice_tiktok_menu, voice_youtube_menu}) {
+    QLabel* label = menu == voice_tiktok_menu ? voice_tiktok_label : voice_youtube_label;
+    menu->setAccessibleName(name_from_label(label));
+    menu->setAccessibleDescription(qs(t("tip_voice_menu")));
+    // The tooltip shows the full voice name, which a narrow closed box may cut.
+    if (auto* names = dynamic_cast<WholeNamesComboBox*>(menu)) names->setHint(qs(t("tip_voice_menu")));
+  }
+  describe(volume_slider, name_from_label(volume_label), "tip_volume");
+  describe(rate_slider, name_from_label(rate_label), "tip_rate");
+  describe(overlay_switch, name_from_label(overlay_label), "tip_overlay_switch");
+  describe(overlay_alpha_slider, name_from_label(overlay_alpha_label), "tip_overlay_alpha");
+  describe(overlay_edit_btn, {}, "tip_overlay_edit");
+  describe(voice_cmd_switch, name_from_label(voice_cmd_label), "tip_voice_cmd_switch");
+  describe(voice_list_btn, {}, "tip_voice_list");
+  describe(log_box, qs(t("activity_title")), "tip_log_box");
+  describe(test_platform_menu, qs(t("acc_test_platform")), "tip_test_platform");
+  describe(test_entry, qs(t("tip_test_entry")), "tip_test_entry");
+  describe(test_button, {}, "tip_test_button");
+  describe(root->findChild<QWidget*>("footer_tiktok_btn"), qs(t("tip_footer_tiktok")), "tip_footer_tiktok");
+  describe(root->findChild<QWidget*>("footer_youtube_btn"), qs(t("tip_footer_youtube")),
+           "tip_footer_youtube");
+  describe(pix_entry, name_from_label(footer_pix_label), "tip_pix_entry");
+  describe(footer_copy_btn, {}, "tip_copy");
+}
+
+}  // namespace vocarel
