@@ -34,6 +34,9 @@ TikTokSourceTimings retry_timings() {
   t.not_found_wait = 100ms;
   t.error_wait = 100ms;
   t.ended_wait = 50ms;
+  // The back-off after failed attempts stays well inside the alert's delay.
+  t.retry_first_wait = 100ms;
+  t.retry_max_wait = 200ms;
   t.watchdog_interval = 25ms;
   t.zombie_timeout = std::chrono::duration<double>(30.0);  // the script's pauses are no silent socket
   return t;

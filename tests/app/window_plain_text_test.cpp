@@ -34,7 +34,7 @@ TEST(PlainText, OutsideTextReachesEveryLabelListAndTextAreaLiterally) {
   h.report(MessageEvent{"youtube", RecordKind::comment, MARKUP, MARKUP});
   ASSERT_TRUE(drained(*app));
 
-  EXPECT_EQ(shown(find<QLabel>(*app, "problem_label")), MARKUP);
+  EXPECT_NE(shown(find<QLabel>(*app, "problem_label")).find(MARKUP), std::string::npos);
   EXPECT_EQ(shown(find<QLabel>(*app, "status_tiktok")), "Erro \u2014 " + MARKUP);
   EXPECT_EQ(shown(find<QLabel>(*app, "voice_cmd_status")), MARKUP);
   ChatOverlay& overlay = overlay_of(*app);

@@ -337,8 +337,8 @@ TEST_F(OverlayTest, ABatchKeepsTheSameTenMessagesAsSingleAdds) {
   EXPECT_EQ(overlay->line_count(), 10);
   const QStringList shown = lines().split('\n');
   ASSERT_EQ(shown.size(), 11);
-  EXPECT_EQ(shown.front(), "[YouTube] u: m15");
-  EXPECT_EQ(shown[9], "[YouTube] u: m24");
+  EXPECT_EQ(shown.front(), "[YouTube] \u2068u\u2069: \u2068m15\u2069");
+  EXPECT_EQ(shown[9], "[YouTube] \u2068u\u2069: \u2068m24\u2069");
   QScrollBar* bar = overlay->text->verticalScrollBar();
   EXPECT_EQ(bar->value(), bar->maximum());
 
