@@ -199,6 +199,16 @@ struct TikTokSource::State {
     if (!retired(me)) this->*member = value;
   }
 
+  // The usual wait is a plain sleep; what back-off adds to it ends early once the worker is
+  // retired, or a stopped source would ignore a start with the same name for minutes.
+  void _wait(const TikTokWorkerHandle& me, std::chrono::milliseconds usual,
+             std::chrono::milliseconds wait) const {
+    constexpr std::chrono::milliseconds SLICE{50};
+    std::this_thread::sleep_for(std::min(usual, wait));
+    for (auto left = wait - std::min(usual, wait); left.count() > 0 && !retired(me); left -= SLICE)
+      std::this_thread::sleep_for(std::min(left, SLICE));
+  }
+
   void _clear_attempt(const std::shared_ptr<TikTokLiveClient>& client,
                       const std::shared_ptr<TikTokAttemptLoop>& loop) {
     std::lock_guard lock(members_mutex);
@@ -286,7 +296,7 @@ void TikTokSource::State::_run(const std::shared_ptr<State>& self,
         const auto wait = back_off(self->timings.error_wait);
         const std::string next = next_try_text(wait);
         self->_emit_status(SourceStatus::error, result.message.empty() ? next : result.message + "; " + next);
-        std::this_thread::sleep_for(wait);
+        self->_wait(*me, self->timings.error_wait, wait);
         break;
       }
       case ConnectFailure::none: {
@@ -303,7 +313,7 @@ void TikTokSource::State::_run(const std::shared_ptr<State>& self,
         self->_emit_status(SourceStatus::waiting, wait > self->timings.ended_wait
                                                       ? username + "; " + next_try_text(wait)
                                                       : username);
-        std::this_thread::sleep_for(wait);
+        self->_wait(*me, self->timings.ended_wait, wait);
         continue;
       }
     }

@@ -113,7 +113,7 @@ void TTSEngine::State::_run() {
 
 // Standard output is the null device in the windowed build, so the window must hear of it too;
 // once per failure, so a dead network does not repeat itself with every phrase.
-void TTSEngine::State::_report_failure(SpeechFailureReport report) {
+void TTSEngine::State::_report_failure(const SpeechFailureReport& report) {
   if (!on_failure || !_reported.insert(report).second) return;
   try {
     on_failure(report);

@@ -84,7 +84,7 @@ class TTSEngine : public SpeechQueue {
     [[noreturn]] void _run();
     void _speak_now(const std::string& narrator_key, const std::string& text);
     void _speak_local(const std::string& narrator_key, const std::string& text, const NarratorRecord& record);
-    void _report_failure(SpeechFailureReport report);
+    void _report_failure(const SpeechFailureReport& report);
 
     const Parts parts;
     const std::filesystem::path _tmp_dir;

@@ -465,6 +465,27 @@ TEST(TikTokSourceAttempts, ConnectionsThatEndBeforeAnyEventBackOffAndSaySo) {
   EXPECT_GE(times[2] - times[1], 40ms);
 }
 
+// What back-off adds to a wait must not keep a stopped source deaf to a start with the same
+// name for minutes: that part ends once the worker is retired.
+TEST(TikTokSourceAttempts, StopCutsTheLengthenedPartOfAWaitShort) {
+  auto timings = fast_timings();
+  timings.error_wait = 10ms;
+  timings.retry_first_wait = 1500ms;
+  timings.retry_max_wait = 1500ms;
+  timings.jitter = [] { return 0.0; };
+  Fixture f(timings);
+  f.service.plan(plan(FakeAttemptPlan::Outcome::fail, "HTTP 429"));
+  f.service.set_default(plan(FakeAttemptPlan::Outcome::connect));
+  f.source->start("bob");
+  ASSERT_TRUE(f.recorder.wait_statuses(3));
+  EXPECT_EQ(f.recorder.statuses()[2], (Status{"erro", "HTTP 429; proxima tentativa em 2 s"}));
+  f.source->stop();
+  std::this_thread::sleep_for(200ms);  // the usual 10 ms and one slice have passed
+  f.source->start("bob");
+  ASSERT_TRUE(f.service.wait_attempts(2, 800ms)) << "the old worker had ended, so the start went through";
+  EXPECT_TRUE(f.service.wait_connected());
+}
+
 // ---- the silence watchdog -------------------------------------------------------------
 
 // A clock the test sets by hand. Shared, because a watchdog tick that was already due when
