@@ -86,6 +86,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   // unique_ptr still deletes it first, which takes it off the children before ~QObject runs.
   overlay->setObjectName("chat_overlay");
   overlay->setParent(this);
+  if (_components.make_web_overlay) web_overlay = _components.make_web_overlay();
 
   _load_settings_into_ui();
   _apply_tts_settings();
@@ -194,6 +195,7 @@ void VocarelApp::_handle_event(const Event& event) {
     if (status->status != SourceStatus::connected) {
       _viewer_counts[platform] = std::nullopt;
       overlay->set_viewer_counts(_viewer_counts);
+      _publish_web_overlay_viewers();
     }
     if (platform.starts_with("tiktok") && status->status != SourceStatus::connected) {
       _top_viewers[platform].clear();
@@ -211,9 +213,11 @@ void VocarelApp::_handle_event(const Event& event) {
         var_overlay_enabled.get()) {
       overlay->add_message(message->platform, message->kind, message->author, message->text);
     }
+    _publish_web_overlay_line(message->platform, message->kind, message->author, message->text);
   } else if (const auto* count = std::get_if<ViewerCountEvent>(&event)) {
     _viewer_counts[count->platform] = count->count;
     overlay->set_viewer_counts(_viewer_counts);
+    _publish_web_overlay_viewers();
   } else if (const auto* top = std::get_if<TopViewersEvent>(&event)) {
     _top_viewers[top->platform] = top->names;
     _update_top_viewers();
@@ -239,6 +243,7 @@ void VocarelApp::_on_close() {
   _closing = true;
   for (const auto& [key, source] : sources) source->stop();
   voice_commands->stop();
+  if (web_overlay) web_overlay->stop();
   overlay->destroy();
   if (_root_guard) {
     QObject::connect(_root_guard.data(), &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
