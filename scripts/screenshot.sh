@@ -10,7 +10,9 @@
 # When the window demo over the test fakes is built (build/default/tests/app/window_demo,
 # or VOCAREL_DEMO_BIN), it is shot as well, with live-looking statuses and log lines and
 # with the voice command list open: texts that the offline program never shows.
-# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png and dialog_<lang>.png.
+# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png and dialog_<lang>.png;
+# with Chromium and the browser run's fake built, also web_overlay_checkerboard.png (the OBS
+# overlay page over a checkerboard, which shows its transparency).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -82,3 +84,9 @@ for LANG_CODE in "${LANGS[@]}"; do
     shoot "$OUT/dialog_${LANG_CODE}.png" 980 820 1 "$DEMO" "$LANG_CODE" --dialog
   fi
 done
+
+FAKES="${VOCAREL_WEB_OVERLAY_FAKES_BIN:-$ROOT/build/default/tests/e2e/web_overlay_fakes}"
+if [ -x "$BIN" ] && [ -x "$FAKES" ] && command -v chromium >/dev/null; then
+  python3 "$ROOT/tests/e2e/run_web_overlay_e2e.py" --app "$BIN" --fakes "$FAKES" --screenshots "$OUT" |
+    grep -E '\.png$' || echo "screenshot.sh: the overlay page run failed" >&2
+fi

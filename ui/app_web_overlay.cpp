@@ -55,7 +55,10 @@ void VocarelApp::_build_web_overlay_row(QWidget* panel, QBoxLayout* rows) {
   web_overlay_copy_btn->setObjectName("web_overlay_copy_btn");
   web_overlay_copy_btn->setMinimumWidth(80);
   web_overlay_copy_btn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  web_overlay_copy_btn->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  // Greyed while there is no address to copy.
+  web_overlay_copy_btn->setStyleSheet(button_style(C("primary"), C("primary_h")) +
+                                      QString(" QPushButton:disabled { background-color: %1; color: %2; }")
+                                          .arg(qs(C("border")), qs(C("muted"))));
   QObject::connect(web_overlay_copy_btn, &QPushButton::clicked, this, [this] { _on_copy_web_overlay_url(); });
   row->addWidget(web_overlay_copy_btn);
 

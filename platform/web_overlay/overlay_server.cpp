@@ -225,7 +225,7 @@ struct OverlayServer::State {
     if (connection->queue.size() == 1) write_next(connection);
   }
 
-  void write_next(std::shared_ptr<Connection> connection) {
+  void write_next(const std::shared_ptr<Connection>& connection) {
     const std::string& frame = connection->queue.front();
     asio::async_write(connection->stream.socket(), asio::buffer(frame),
                       [this, connection](const error_code& error, std::size_t) {
