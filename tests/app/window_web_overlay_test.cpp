@@ -122,9 +122,8 @@ TEST_F(WebOverlayRow, GetsTheNativeOverlaysLinesWhicheverOverlayIsShown) {
   EXPECT_EQ(server().lines.size(), 4u);
 }
 
-TEST_F(WebOverlayRow, WithoutAServerTheSwitchSaysSo) {
-  // A build of the window without the server (or a failed token source) still opens.
-  h.next_token = "";
+TEST_F(WebOverlayRow, WithoutATokenNothingListensAndTheRowSaysWhy) {
+  h.next_token = "";  // the system's random source failed
   start(R"({"language": "en"})");
   web_switch()->click();
   EXPECT_TRUE(server().calls.empty());
