@@ -8,7 +8,6 @@ string(REPLACE "/* @OVERLAY_CSS@ */" "${css}" html "${html}")
 string(REPLACE "/* @OVERLAY_JS@ */" "${js}" html "${html}")
 string(HEX "${html}" hex)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-string(REGEX REPLACE "((0x..,){24})" "\\1\n    " bytes "${bytes}")
 file(WRITE ${OUTPUT}.tmp
 "// Generated from assets/web_overlay by embed_page.cmake; edit those files instead.
 #include \"platform/web_overlay/overlay_page.h\"
