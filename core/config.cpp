@@ -31,6 +31,9 @@ const ordered_json DEFAULTS = {
     {"overlay_geometry", "420x260+80+80"},
     {"voice_commands_enabled", false},
     {"voice_commands_consent", false},
+    {"web_overlay_enabled", false},
+    {"web_overlay_port", 0},
+    {"web_overlay_token", ""},
 };
 
 namespace {

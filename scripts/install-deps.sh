@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool libxcb1-dev libxcb-damage0-dev imagemagick espeak-ng sox flac xcompmgr lame
   fonts-dejavu-core python3 dbus at-spi2-core
+  # the browser-source overlay page, loaded in a real browser
+  chromium
   # packaging and its checks, and the Windows compile check
   g++-mingw-w64-x86-64-posix desktop-file-utils appstream lintian file strace
   # the Windows test build, run under Wine

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of a build and prints its figures. The idle-CPU programs
-# take a minute each (they measure a connected source over 60 s).
+# take a minute each (they measure a connected source, or the overlay page, over 60 s).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build/default}
@@ -24,6 +24,12 @@ QT_QPA_PLATFORM=offscreen run app/bench_app_dispatch
 if [ "${QUICK:-0}" != 1 ]; then
   run tiktok/bench_tiktok_idle
   run youtube/youtube_idle_cpu_bench
+  if [ -x "$BUILD/tests/e2e/web_overlay_fakes" ] && command -v chromium >/dev/null; then
+    echo "=== browser-source overlay: the idle program with one page connected"
+    python3 tests/e2e/run_web_overlay_e2e.py --app "$BUILD/vocarel" --fakes "$BUILD/tests/e2e/web_overlay_fakes" \
+      --screenshots artifacts/screenshots --measure-cpu 60 | grep -E "idle CPU|passed|FAILED" ||
+      echo "(missed its target or failed)"
+  fi
 fi
 echo "=== start-up"
 BUILD=$BUILD bash scripts/bench-startup.sh

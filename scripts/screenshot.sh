@@ -13,8 +13,9 @@
 # The overlay demo (build/default/tests/overlay/overlay_demo, or VOCAREL_OVERLAY_DEMO_BIN) is
 # shot at the overlay's smallest size, 220x120, in normal and in edit mode.
 # Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png, dialog_<lang>.png and
-# overlay_min_{normal,edit}.png. VOCAREL_SCREENSHOT_DISPLAY=N starts the search for a free
-# X display at :N.
+# overlay_min_{normal,edit}.png; with Chromium and the browser run's fake built, also
+# web_overlay_checkerboard.png (the OBS overlay page over a checkerboard, which shows its
+# transparency). VOCAREL_SCREENSHOT_DISPLAY=N starts the search for a free X display at :N.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -105,4 +106,10 @@ if [ -x "$OVERLAY_DEMO" ]; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+fi
+
+FAKES="${VOCAREL_WEB_OVERLAY_FAKES_BIN:-$ROOT/build/default/tests/e2e/web_overlay_fakes}"
+if [ -x "$BIN" ] && [ -x "$FAKES" ] && command -v chromium >/dev/null; then
+  python3 "$ROOT/tests/e2e/run_web_overlay_e2e.py" --app "$BIN" --fakes "$FAKES" --screenshots "$OUT" |
+    grep -E '\.png$' || echo "screenshot.sh: the overlay page run failed" >&2
 fi

@@ -9,6 +9,7 @@ add_library(vocarel_app STATIC
   app_style.cpp
   app_voice.cpp
   app_window_helpers.cpp
+  app_web_overlay.cpp
   app_wrapping_row.cpp
   bool_var.cpp)
 vocarel_target_defaults(vocarel_app)
@@ -25,7 +26,7 @@ add_executable(vocarel
 vocarel_target_defaults(vocarel)
 target_link_libraries(vocarel PRIVATE vocarel_app vocarel_process vocarel_speech vocarel_speech_synth vocarel_audio
   vocarel_edge_tts vocarel_tiktok vocarel_tiktok_live vocarel_youtube vocarel_youtube_chat vocarel_http vocarel_voice
-  vocarel_recognizer)
+  vocarel_recognizer vocarel_web_overlay)
 target_compile_definitions(vocarel PRIVATE VOCAREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # The program sits at the top of the build folder, where `make run` and the scripts expect it.
 set_target_properties(vocarel PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

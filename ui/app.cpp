@@ -103,6 +103,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   // unique_ptr still deletes it first, which takes it off the children before ~QObject runs.
   overlay->setObjectName("chat_overlay");
   overlay->setParent(this);
+  if (_components.make_web_overlay) web_overlay = _components.make_web_overlay();
 
   _load_settings_into_ui();
   _apply_tts_settings();
@@ -243,6 +244,7 @@ void VocarelApp::_handle_event(const Event& event) {
     if (status->status != SourceStatus::connected) {
       _viewer_counts[platform] = std::nullopt;
       overlay->set_viewer_counts(_viewer_counts);
+      _publish_web_overlay_viewers();
     }
     if (platform.starts_with("tiktok") && status->status != SourceStatus::connected) {
       _top_viewers[platform].clear();
@@ -260,9 +262,11 @@ void VocarelApp::_handle_event(const Event& event) {
         var_overlay_enabled.get()) {
       overlay->add_message(message->platform, message->kind, message->author, message->text);
     }
+    _publish_web_overlay_line(message->platform, message->kind, message->author, message->text);
   } else if (const auto* count = std::get_if<ViewerCountEvent>(&event)) {
     _viewer_counts[count->platform] = count->count;
     overlay->set_viewer_counts(_viewer_counts);
+    _publish_web_overlay_viewers();
   } else if (const auto* top = std::get_if<TopViewersEvent>(&event)) {
     _top_viewers[top->platform] = top->names;
     _update_top_viewers();
@@ -292,6 +296,7 @@ void VocarelApp::_on_close() {
   for (const auto& [key, source] : sources) source->stop();
   voice_commands->stop();
   _flush_logs();
+  if (web_overlay) web_overlay->stop();
   overlay->destroy();
   if (_root_guard) {
     QObject::connect(_root_guard.data(), &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });

@@ -28,6 +28,7 @@
 #include "core/version.h"
 #include "core/voice_info.h"
 #include "core/voice_listener.h"
+#include "core/web_overlay.h"
 #include "platform/audio/tone_player.h"
 #include "ui/bool_var.h"
 
@@ -41,6 +42,7 @@ class QPlainTextEdit;
 class QFrame;
 class QGridLayout;
 class QEvent;
+class QBoxLayout;
 
 namespace vocarel {
 
@@ -81,6 +83,10 @@ struct AppComponents {
       std::function<void(VoiceStatus, const std::string&)> on_status)>
       make_voice_commands;
   std::function<std::unique_ptr<TonePlayer>()> make_tone_player;
+  // The browser-source overlay's server and the maker of its address token (128 random
+  // bits as 32 hexadecimal digits); either may be absent, and the switch then says so.
+  std::function<std::unique_ptr<WebOverlayServer>()> make_web_overlay;
+  std::function<std::string()> make_web_overlay_token;
   // Modal yes/no question parented to the main window; true for Yes.
   std::function<bool(QWidget* parent, const std::string& title, const std::string& text)> ask_yes_no;
   // Opens an address in the default web browser; the result is ignored.
@@ -184,6 +190,17 @@ class VocarelApp : public QObject {
   void _on_voice_command(const std::string& command_id, const std::string& heard_text);
   void _show_voice_status(VoiceStatus status, const std::string& detail);
 
+  // --- browser-source overlay ------------------------------------------------------
+  void _build_web_overlay_row(QWidget* panel, QBoxLayout* rows);
+  void _load_web_overlay_settings();
+  void _on_toggle_web_overlay();
+  void _start_web_overlay();
+  void _refresh_web_overlay_texts();
+  void _on_copy_web_overlay_url();
+  void _publish_web_overlay_line(const std::string& platform, RecordKind kind, const std::string& author,
+                                 const std::string& text);
+  void _publish_web_overlay_viewers();
+
   // --- members ---------------------------------------------------------------------
   std::filesystem::path base_dir;
   std::unique_ptr<ConfigManager> config;
@@ -211,6 +228,9 @@ class VocarelApp : public QObject {
   std::map<std::string, QPushButton*> _apply_buttons;
 
   std::unique_ptr<ChatOverlay> overlay;
+  std::unique_ptr<WebOverlayServer> web_overlay;
+  std::string _web_overlay_url;                     // while the server runs
+  std::optional<std::string> _web_overlay_problem;  // why the last start failed
 
   // Log panel.
   QLabel* activity_label = nullptr;
@@ -249,6 +269,12 @@ class VocarelApp : public QObject {
   OnOffSwitch* voice_cmd_switch = nullptr;
   QPushButton* voice_list_btn = nullptr;
   QLabel* voice_cmd_status = nullptr;
+  QLabel* web_overlay_label = nullptr;
+  BoolVar var_web_overlay_enabled{false};
+  OnOffSwitch* web_overlay_switch = nullptr;
+  QLineEdit* web_overlay_url_entry = nullptr;
+  QPushButton* web_overlay_copy_btn = nullptr;
+  QLabel* web_overlay_hint = nullptr;
 
   // Footer.
   QLabel* footer_follow_label = nullptr;

@@ -114,6 +114,8 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   log_box->setUndoRedoEnabled(false);  // the log only grows: no undo history to keep
   // A word wider than the box breaks where it must instead of widening the line.
   log_box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // At the smallest window size the log gives up height to the settings rows above it.
+  log_box->setMinimumHeight(56);
   log_box->setStyleSheet(
       QString("QPlainTextEdit#log_box { background-color: %1; color: %2; border: 1px solid %3; "
               "border-radius: 10px; padding: 6px; }")
@@ -162,6 +164,7 @@ void VocarelApp::_on_test_message() {
   _append_log(platform, RecordKind::comment, author, text);
   _maybe_speak(platform, RecordKind::comment, author, text);
   if (var_overlay_enabled.get()) overlay->add_message(platform, RecordKind::comment, author, text);
+  _publish_web_overlay_line(platform, RecordKind::comment, author, text);
   test_entry->clear();
 }
 

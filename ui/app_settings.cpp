@@ -269,6 +269,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   QObject::connect(overlay_edit_btn, &QPushButton::clicked, this, [this] { _on_toggle_overlay_edit(); });
   overlay_row->addWidget(overlay_edit_btn);
   overlay_row->addStretch(1);
+  _build_web_overlay_row(panel, rows);
 
   // 5. Voice commands.
   QHBoxLayout* voice_row = nullptr;
@@ -404,6 +405,7 @@ void VocarelApp::_refresh_texts() {
   set_text(footer_copy_btn, "footer_copy_button");
   _refresh_problem_text();
   _refresh_control_texts();
+  _refresh_web_overlay_texts();
 }
 
 void VocarelApp::_update_overlay_edit_button_text() {
@@ -450,6 +452,7 @@ void VocarelApp::_load_settings_into_ui() {
 
   var_voice_cmd_enabled.set(stored_bool(*config, {"voice_commands_enabled"}, false) &&
                             stored_bool(*config, {"voice_commands_consent"}, false));
+  _load_web_overlay_settings();
 }
 
 std::optional<std::string> VocarelApp::_voice_id_from_label(const std::string& label) const {

@@ -25,6 +25,7 @@
 #include "platform/speech_synth/system_synthesizer.h"
 #include "platform/tiktok_live/tiktok_live_settings.h"
 #include "platform/tiktok_live/webcast_client.h"
+#include "platform/web_overlay/overlay_server.h"
 #include "platform/youtube_chat/youtube_chat.h"
 #include "platform/youtube_chat/youtube_site.h"
 
@@ -144,6 +145,10 @@ AppComponents default_components(const RuntimeSettings& settings) {
                                            make_default_recognizer(recognizer));
   };
   components.make_tone_player = [] { return make_tone_player(); };
+  components.make_web_overlay = []() -> std::unique_ptr<WebOverlayServer> {
+    return std::make_unique<OverlayServer>();
+  };
+  components.make_web_overlay_token = [] { return new_web_overlay_token(); };
   components.ask_yes_no = [](QWidget* parent, const std::string& title, const std::string& text) {
     return QMessageBox::question(parent, QString::fromStdString(title), QString::fromStdString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

@@ -48,6 +48,8 @@ AppComponents Harness::components() {
     return std::make_unique<FakeVoiceListener>(listener);
   };
   c.make_tone_player = [this] { return std::make_unique<FakeTonePlayer>(tones); };
+  c.make_web_overlay = [this] { return std::make_unique<RecordingWebOverlay>(web_overlay); };
+  c.make_web_overlay_token = [this] { return next_token; };
   c.ask_yes_no = [this](QWidget*, const std::string&, const std::string& text) {
     questions.push_back(text);
     return answer_yes;

@@ -104,6 +104,39 @@ class FakeTonePlayer : public TonePlayer {
   std::shared_ptr<ToneRecord> _record;
 };
 
+struct WebOverlayRecord {
+  std::vector<std::string> calls;  // "start:<port>:<token>", "stop"
+  std::vector<WebOverlayLine> lines;
+  std::vector<std::string> viewer_lines;
+  int picked_port = 43210;    // what a start with port 0 gets
+  WebOverlayStart fail_with;  // error none: starts succeed
+  bool running = false;
+};
+
+// A server that never listens: it records what the window starts, stops and hands over.
+class RecordingWebOverlay : public WebOverlayServer {
+ public:
+  explicit RecordingWebOverlay(std::shared_ptr<WebOverlayRecord> record) : _record(std::move(record)) {}
+  WebOverlayStart start(int port, const std::string& token) override {
+    _record->calls.push_back("start:" + std::to_string(port) + ":" + token);
+    if (_record->fail_with.error != WebOverlayStartError::none) return _record->fail_with;
+    _record->running = true;
+    return {port == 0 ? _record->picked_port : port, WebOverlayStartError::none, {}};
+  }
+  void stop() override {
+    _record->calls.push_back("stop");
+    _record->running = false;
+  }
+  bool running() const override { return _record->running; }
+  void publish_line(const WebOverlayLine& line) override { _record->lines.push_back(line); }
+  void publish_viewer_line(const std::string& viewer_line) override {
+    _record->viewer_lines.push_back(viewer_line);
+  }
+
+ private:
+  std::shared_ptr<WebOverlayRecord> _record;
+};
+
 // Everything a test may look at after building the app over fakes.
 struct Harness {
   std::filesystem::path folder;  // holds data/, tmp/ and base/
@@ -114,6 +147,8 @@ struct Harness {
   std::shared_ptr<SourceRecord> youtube_source = std::make_shared<SourceRecord>();
   std::shared_ptr<ListenerRecord> listener = std::make_shared<ListenerRecord>();
   std::shared_ptr<ToneRecord> tones = std::make_shared<ToneRecord>();
+  std::shared_ptr<WebOverlayRecord> web_overlay = std::make_shared<WebOverlayRecord>();
+  std::string next_token = "0123456789abcdef0123456789abcdef";  // what the token maker gives
   std::vector<Voice> voices;
   std::vector<std::string> questions;  // texts of the yes/no boxes asked
   bool answer_yes = true;

@@ -15,6 +15,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cctype>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -271,6 +272,12 @@ FakeStep FakeStep::raw(std::string frame_bytes) {
   return step;
 }
 
+FakeStep FakeStep::on_demand() {
+  FakeStep step;
+  step.kind = Kind::on_demand;
+  return step;
+}
+
 struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
   asio::io_context io{1};
   tcp::acceptor acceptor{io};
@@ -285,6 +292,7 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
   int sockets_closed_by_client = 0;
   int sockets_ended = 0;
   int scripts_finished = 0;
+  std::deque<std::vector<FakeEvent>> on_demand;
   std::uint64_t next_log_id = 1000;
   unsigned short port = 0;
 
@@ -531,6 +539,25 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
         case FakeStep::Kind::raw:
           co_await ws->async_write(asio::buffer(step.bytes), asio::redirect_error(use_awaitable, error));
           break;
+        case FakeStep::Kind::on_demand:
+          while (!*gone && !error) {
+            std::optional<std::vector<FakeEvent>> events;
+            {
+              std::lock_guard lock(mutex);
+              if (!on_demand.empty()) {
+                events = std::move(on_demand.front());
+                on_demand.pop_front();
+              }
+            }
+            if (events) {
+              const std::string frame = push_frame(*events, true, account.room_id, gzipped);
+              co_await ws->async_write(asio::buffer(frame), asio::redirect_error(use_awaitable, error));
+            } else {
+              timer.expires_after(std::chrono::milliseconds(5));
+              co_await timer.async_wait(asio::redirect_error(use_awaitable, error));
+            }
+          }
+          co_return;
       }
       if (error) co_return;
     }
@@ -649,6 +676,11 @@ FakeTikTok::~FakeTikTok() {
 void FakeTikTok::add_account(FakeAccount account) {
   std::lock_guard lock(_impl->mutex);
   _impl->accounts.push_back(std::move(account));
+}
+
+void FakeTikTok::push_on_demand(std::vector<FakeEvent> events) {
+  std::lock_guard lock(_impl->mutex);
+  _impl->on_demand.push_back(std::move(events));
 }
 
 void FakeTikTok::set_options(FakeTikTokOptions options) {

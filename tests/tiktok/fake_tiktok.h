@@ -45,7 +45,7 @@ std::string encode_push_frame(const std::string& fetch_result, std::uint64_t log
 std::string gzip_bytes(const std::string& data);
 
 struct FakeStep {
-  enum class Kind { push, pause, close, drop, garbage, raw };
+  enum class Kind { push, pause, close, drop, garbage, raw, on_demand };
   Kind kind = Kind::push;
   std::vector<FakeEvent> events;
   bool need_ack = true;
@@ -58,6 +58,9 @@ struct FakeStep {
   static FakeStep drop();     // the TCP connection cut without a close
   static FakeStep garbage();  // a binary frame that is not a push frame
   static FakeStep raw(std::string frame_bytes);
+  // From here on, whatever FakeTikTok::push_on_demand is given, as it comes, until the
+  // socket ends: a driver decides when the next chat event happens.
+  static FakeStep on_demand();
 };
 
 struct FakeAccount {
@@ -116,6 +119,9 @@ class FakeTikTok {
   FakeTikTok& operator=(const FakeTikTok&) = delete;
 
   void add_account(FakeAccount account);
+  // Sent by the socket of the account that is playing its on_demand step (the first such
+  // socket to look), in a batch of their own.
+  void push_on_demand(std::vector<FakeEvent> events);
   void set_options(FakeTikTokOptions options);
 
   unsigned short port() const { return _port; }

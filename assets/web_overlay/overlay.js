@@ -1,0 +1,93 @@
+// The overlay page: the newest chat lines from the program's event stream. Every text from
+// the chat is set with textContent, so a comment holding markup shows it as written.
+(function () {
+  "use strict";
+
+  var MAX_LINES = 10; // as the desktop overlay keeps
+  var FADE_OUT_MS = 1000; // the opacity transition of .line.faded
+  var FOLLOW_WORDS = " comecou a seguir!";
+
+  var query = new URLSearchParams(window.location.search);
+  function number(name, fallback, lowest, highest) {
+    var value = Number(query.get(name));
+    if (!query.has(name) || !isFinite(value)) return fallback;
+    return Math.min(highest, Math.max(lowest, value));
+  }
+  var fadeMs = number("fade", 0, 0, 86400) * 1000; // 0: lines stay until newer ones push them out
+  var root = document.documentElement;
+  root.style.setProperty("--size", number("size", 24, 6, 200) + "px");
+  root.style.setProperty("--width", number("width", 480, 100, 7680) + "px");
+
+  var overlay = document.getElementById("overlay");
+  var viewers = document.getElementById("viewers");
+  var lines = document.getElementById("lines");
+
+  function fadeAway(item) {
+    item.classList.add("faded");
+    setTimeout(function () {
+      if (item.parentNode) item.parentNode.removeChild(item);
+    }, FADE_OUT_MS);
+  }
+
+  function addLine(line) {
+    var age = Date.now() - (Number(line.sent_ms) || Date.now());
+    if (fadeMs > 0 && age >= fadeMs) return; // a replayed line that has had its time
+
+    var item = document.createElement("li");
+    item.className = "line";
+    item.setAttribute("data-platform", String(line.platform || ""));
+    if (line.tag) {
+      var tag = document.createElement("span");
+      tag.className = "tag";
+      tag.textContent = String(line.tag);
+      if (/^#[0-9a-fA-F]{6}$/.test(String(line.color))) tag.style.color = line.color;
+      item.appendChild(tag);
+    }
+    var rest = document.createElement("span");
+    rest.className = "rest";
+    rest.textContent =
+      line.kind === "follow"
+        ? " " + String(line.author) + FOLLOW_WORDS
+        : " " + String(line.author) + ": " + String(line.text);
+    item.appendChild(rest);
+    lines.appendChild(item);
+
+    while (lines.children.length > MAX_LINES) lines.removeChild(lines.firstChild);
+    if (fadeMs > 0) {
+      setTimeout(function () {
+        fadeAway(item);
+      }, Math.max(0, fadeMs - age));
+    }
+  }
+
+  function parse(event) {
+    try {
+      return JSON.parse(event.data);
+    } catch (error) {
+      return null;
+    }
+  }
+
+  // The browser reconnects a dropped stream by itself; a stream it gave up on (the program
+  // was away when the browser retried) is opened anew here.
+  function connect() {
+    var source = new EventSource(window.location.pathname + "/events");
+    source.onopen = function () {
+      overlay.setAttribute("data-state", "open");
+    };
+    source.onerror = function () {
+      overlay.setAttribute("data-state", "connecting");
+      if (source.readyState === EventSource.CLOSED) setTimeout(connect, 2000);
+    };
+    source.addEventListener("line", function (event) {
+      var line = parse(event);
+      if (line) addLine(line);
+    });
+    source.addEventListener("viewers", function (event) {
+      var data = parse(event);
+      if (data) viewers.textContent = String(data.text || "");
+    });
+  }
+
+  connect();
+})();

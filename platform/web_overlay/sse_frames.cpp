@@ -1,0 +1,40 @@
+#include "platform/web_overlay/sse_frames.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vocarel {
+
+namespace {
+
+std::string one_line(const nlohmann::json& value) {
+  return value.dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string sse_retry(int retry_ms) { return "retry: " + std::to_string(retry_ms) + "\n\n"; }
+
+std::string sse_event(std::string_view name, std::string_view id, std::string_view data) {
+  std::string frame;
+  frame.reserve(name.size() + id.size() + data.size() + 24);
+  frame.append("event: ").append(name).append("\n");
+  if (!id.empty()) frame.append("id: ").append(id).append("\n");
+  frame.append("data: ").append(data).append("\n\n");
+  return frame;
+}
+
+std::string line_json(const WebOverlayLine& line, std::int64_t sent_ms) {
+  return one_line({{"platform", line.platform},
+                   {"tag", line.tag},
+                   {"color", line.color},
+                   {"kind", std::string(kind_word(line.kind))},
+                   {"author", line.author},
+                   {"text", line.text},
+                   {"sent_ms", sent_ms}});
+}
+
+std::string viewer_line_json(std::string_view viewer_line) {
+  return one_line({{"text", std::string(viewer_line)}});
+}
+
+}  // namespace vocarel
