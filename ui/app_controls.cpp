@@ -193,6 +193,9 @@ void VocarelApp::_refresh_control_texts() {
   describe(test_platform_menu, qs(t("acc_test_platform")), "tip_test_platform");
   describe(test_entry, qs(t("tip_test_entry")), "tip_test_entry");
   describe(test_button, {}, "tip_test_button");
+  describe(web_overlay_switch, name_from_label(web_overlay_label), "tip_web_overlay_switch");
+  describe(web_overlay_url_entry, qs(t("acc_web_overlay_url")), "tip_web_overlay_url");
+  describe(web_overlay_copy_btn, qs(t("acc_web_overlay_copy")), "tip_web_overlay_copy");
   describe(root->findChild<QWidget*>("footer_tiktok_btn"), qs(t("tip_footer_tiktok")), "tip_footer_tiktok");
   describe(root->findChild<QWidget*>("footer_youtube_btn"), qs(t("tip_footer_youtube")),
            "tip_footer_youtube");

@@ -154,7 +154,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   // Four long labels in some languages: they fold into two lines rather than being cut.
   auto* toggles_row = new QWidget(panel);
   auto* toggles = new WrappingRow(toggles_row, 16, 6);
-  toggles->setContentsMargins(14, 12, 14, 6);
+  toggles->setContentsMargins(14, 8, 14, 6);
   rows->addWidget(toggles_row);
   const std::pair<BoolVar*, QCheckBox**> boxes[] = {{&var_comments, &chk_comments},
                                                     {&var_follows, &chk_follows},
@@ -174,7 +174,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
 
   // 2. One voice per narrator.
   QHBoxLayout* voices_row = nullptr;
-  QWidget* voices_row_widget = make_row(panel, &voices_row, 14, 6, 14, 6);
+  QWidget* voices_row_widget = make_row(panel, &voices_row, 14, 4, 14, 4);
   rows->addWidget(voices_row_widget);
   voice_tiktok_label = make_label(voices_row_widget, "muted");
   voice_tiktok_label->setObjectName("voice_tiktok_label");
@@ -204,7 +204,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
 
   // 3. Volume and speaking rate.
   QHBoxLayout* speech_row = nullptr;
-  QWidget* speech_row_widget = make_row(panel, &speech_row, 14, 6, 14, 14);
+  QWidget* speech_row_widget = make_row(panel, &speech_row, 14, 4, 14, 8);
   rows->addWidget(speech_row_widget);
   volume_label = make_label(speech_row_widget, "muted");
   volume_label->setObjectName("volume_label");
@@ -237,7 +237,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
 
   // 4. The overlay.
   QHBoxLayout* overlay_row = nullptr;
-  QWidget* overlay_row_widget = make_row(panel, &overlay_row, 14, 0, 14, 14);
+  QWidget* overlay_row_widget = make_row(panel, &overlay_row, 14, 0, 14, 8);
   rows->addWidget(overlay_row_widget);
   overlay_label = make_label(overlay_row_widget, "muted");
   overlay_label->setObjectName("overlay_label");
@@ -273,7 +273,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
 
   // 5. Voice commands.
   QHBoxLayout* voice_row = nullptr;
-  QWidget* voice_row_widget = make_row(panel, &voice_row, 14, 0, 14, 14);
+  QWidget* voice_row_widget = make_row(panel, &voice_row, 14, 0, 14, 8);
   rows->addWidget(voice_row_widget);
   voice_cmd_label = make_label(voice_row_widget, "muted");
   voice_cmd_label->setObjectName("voice_cmd_label");
@@ -311,7 +311,7 @@ void VocarelApp::_build_footer(QWidget* parent) {
   row->setContentsMargins(0, 0, 0, 0);
 
   QHBoxLayout* left = nullptr;
-  QWidget* left_group = make_row(footer, &left, 14, 10, 14, 10);
+  QWidget* left_group = make_row(footer, &left, 14, 6, 14, 6);
   row->addWidget(left_group);
   footer_follow_label = make_label(left_group, "muted");
   footer_follow_label->setObjectName("footer_follow_label");
@@ -332,7 +332,7 @@ void VocarelApp::_build_footer(QWidget* parent) {
   left->addWidget(youtube_button);
 
   QHBoxLayout* right = nullptr;
-  QWidget* right_group = make_row(footer, &right, 14, 10, 14, 10);
+  QWidget* right_group = make_row(footer, &right, 14, 6, 14, 6);
   row->addWidget(right_group);
   footer_pix_label = make_label(right_group, "muted");
   footer_pix_label->setObjectName("footer_pix_label");

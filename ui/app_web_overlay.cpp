@@ -26,7 +26,7 @@ void VocarelApp::_build_web_overlay_row(QWidget* panel, QBoxLayout* rows) {
   auto* block = new QWidget(panel);
   block->setStyleSheet(transparent_style());
   auto* lines = new QVBoxLayout(block);
-  lines->setContentsMargins(14, 0, 14, 10);
+  lines->setContentsMargins(14, 0, 14, 8);
   lines->setSpacing(0);
   rows->addWidget(block);
 
