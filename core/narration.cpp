@@ -70,7 +70,8 @@ std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggle
 }
 
 std::optional<LastComment> after_record(std::optional<LastComment> last, const MessageEvent& record) {
-  if (record.kind != RecordKind::comment) return last;
+  // A comment of emotes alone has nothing to read again: the one before it stays.
+  if (record.kind != RecordKind::comment || is_emote_only(record)) return last;
   return LastComment{record.platform, record.author, record.text};
 }
 

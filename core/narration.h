@@ -44,8 +44,8 @@ std::string activity_log_line(const MessageEvent& record, std::string_view langu
 std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggles& toggles,
                                  std::string_view language, std::string_view ts);
 
-// last as it stands after the record: a comment replaces it, whatever was spoken; any
-// other kind leaves it.
+// last as it stands after the record: a comment with text replaces it, whatever was
+// spoken; any other kind, and a comment of emotes alone, leaves it.
 std::optional<LastComment> after_record(std::optional<LastComment> last, const MessageEvent& record);
 
 // The voice command's reply: the last comment with its author, or that none came yet.

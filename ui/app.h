@@ -181,7 +181,8 @@ class VocarelApp : public QObject {
   void _reorder_voice_menus();
   QPushButton* _make_hear_button(QWidget* parent, const std::string& narrator_key);
   void _on_hear_voice(const std::string& narrator_key);
-  QLabel* _make_value_label(QWidget* parent, ValueSlider* slider, std::function<std::string(double)> words);
+  QLabel* _make_value_label(QWidget* parent, ValueSlider* slider,
+                            const std::function<std::string(double)>& words);
   void _refresh_control_texts();
 
   // --- voice command controls ------------------------------------------------------

@@ -139,7 +139,7 @@ void VocarelApp::_on_hear_voice(const std::string& narrator_key) {
 // ---- slider values ------------------------------------------------------------------------
 
 QLabel* VocarelApp::_make_value_label(QWidget* parent, ValueSlider* slider,
-                                      std::function<std::string(double)> words) {
+                                      const std::function<std::string(double)>& words) {
   auto* label = make_label(parent, "muted");
   label->setObjectName(slider->objectName() + "_value");
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -103,6 +103,17 @@ void WrappingRow::setGeometry(const QRect& rect) {
     }
     y += heights[row] + _vertical_spacing;
   }
+  _hold_folded_height(rect.width());
+}
+
+void WrappingRow::_hold_folded_height(int width) {
+  // A short window squeezes the rows above the log down to their minimum, which is one
+  // line: a folded row would lose its second line under the next row. The holder's minimum
+  // follows the folding, so the squeeze goes to the widgets that can give room (the log).
+  QWidget* holder = parentWidget();
+  if (holder == nullptr || holder->layout() != this) return;
+  const int needed = heightForWidth(width);
+  if (holder->minimumHeight() != needed) holder->setMinimumHeight(needed);
 }
 
 }  // namespace vocarel

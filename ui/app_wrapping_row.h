@@ -36,6 +36,7 @@ class WrappingRow : public QLayout {
   QList<int> _column_widths(int columns) const;
   QList<int> _row_heights(int columns) const;
   QList<int> _candidates() const;
+  void _hold_folded_height(int width);
 
   QList<QLayoutItem*> _items;
   int _horizontal_spacing = 0;

@@ -60,7 +60,7 @@ class LiveDropAlert : public ::testing::Test {
   void SetUp() override {
     set_language("pt");
     fake.add_account(dropping_account("ana"));
-    h.timings.live_dropped_ms = 1500;
+    h.timings.live_dropped_ms = 2500;  // well above a reconnection, even on a loaded machine
     h.write_config(R"({"tiktok": {"handle": "ana", "enabled": true}, "youtube": {"enabled": false}})");
     AppComponents components = h.components();
     components.make_tiktok = [settings = settings_for(fake)](SourceCallbacks callbacks) {

@@ -69,6 +69,14 @@ std::vector<std::string> cut_texts(QWidget* window) {
     }
     const QRect in_window(widget->mapTo(window, QPoint(0, 0)), widget->size());
     if (!window->rect().contains(in_window)) problems.push_back("outside the window: " + describe(widget));
+    // A row too low for what it holds clips it: the text is drawn only inside every parent.
+    for (QWidget* parent = widget->parentWidget(); parent && parent != window;
+         parent = parent->parentWidget()) {
+      if (!parent->rect().contains(QRect(widget->mapTo(parent, QPoint(0, 0)), widget->size()))) {
+        problems.push_back("clipped by " + describe(parent) + ": " + describe(widget));
+        break;
+      }
+    }
   }
   return problems;
 }

@@ -249,6 +249,9 @@ TEST_F(NarrationTable, OnlyCommentsAreRemembered) {
   // The reply names the author, in the language asked for.
   EXPECT_EQ(last_comment_reply(last, "pt"), "Ana disse: voce e demais hahaha");
   EXPECT_EQ(last_comment_reply(last, "en"), "Ana said: voce e demais hahaha");
+  // A comment of emotes alone is nothing to read again: the one before it stays.
+  last = after_record(last, {"tiktok", RecordKind::comment, "almando29", ""});
+  EXPECT_EQ(last->author, "Ana");
   // Read again, a YouTube author's @ is not spoken either.
   last = after_record(last, {"youtube", RecordKind::comment, "@caio", "oi"});
   EXPECT_EQ(last->author, "@caio");

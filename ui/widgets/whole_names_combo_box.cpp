@@ -92,7 +92,7 @@ bool WholeNamesComboBox::_search_key(QKeyEvent* event) {
 void WholeNamesComboBox::keyPressEvent(QKeyEvent* event) {
   // Typing on the closed box opens the list and searches it; Return then picks the item.
   if (is_search_text(event->text()) && event->text() != " ") {
-    showPopup();
+    if (!view()->isVisible()) showPopup();
     _search_key(event);
     return;
   }
