@@ -64,7 +64,11 @@ void check_round_trip(const ordered_json& tree, std::string_view line_ending) {
 // working through members of any type.
 void check_loaded(const ordered_json& data, const std::optional<ordered_json>& tree) {
   FUZZ_CHECK(data.is_object());
-  if (!tree) FUZZ_CHECK(data == vocarel::DEFAULTS);
+  if (!tree) {
+    // The defaults alone: nothing of the input reached them.
+    FUZZ_CHECK(data == vocarel::DEFAULTS);
+    return;
+  }
   auto member = data.begin();
   for (auto expected = vocarel::DEFAULTS.begin(); expected != vocarel::DEFAULTS.end(); ++expected, ++member) {
     FUZZ_CHECK(member != data.end());
