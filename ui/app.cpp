@@ -275,7 +275,9 @@ void VocarelApp::_handle_event(const Event& event) {
   } else if (const auto* command = std::get_if<VoiceCommandEvent>(&event)) {
     _on_voice_command(command->command_id, command->heard_text);
   } else if (const auto* speech = std::get_if<SpeechFailureEvent>(&event)) {
-    _report_problem([failure = SpeechFailureReport{speech->kind, speech->detail}] { return speech_failure_text(failure); });
+    _report_problem([failure = SpeechFailureReport{speech->kind, speech->detail}] {
+      return speech_failure_text(failure);
+    });
   }
   // Any other kind is ignored.
 }
@@ -316,7 +318,8 @@ void VocarelApp::_store(std::initializer_list<std::string> keys, const nlohmann:
 void VocarelApp::_report_save_problem(const std::exception& e) {
   std::cerr << "[Vocarel] " << e.what() << std::endl;
   // Our own sentence in the interface language; the system's reason stays as it came.
-  _report_problem([reason = std::string(e.what())] { return t("problem_settings_save") + " (" + reason + ")"; });
+  _report_problem(
+      [reason = std::string(e.what())] { return t("problem_settings_save") + " (" + reason + ")"; });
 }
 
 void VocarelApp::_store_during_drag(const std::string& key, const nlohmann::ordered_json& value) {

@@ -258,7 +258,9 @@ int main(int argc, char** argv) {
   auto count = std::make_shared<SpeechCount>();
   AppComponents components = default_components(read_runtime_settings(ConfigManager(data_dir).data));
   if (options.counted_speech) {
-    components.make_tts = [count](SpeechFailureCallback) { return std::make_unique<CountingQueue>(nullptr, count); };
+    components.make_tts = [count](SpeechFailureCallback) {
+      return std::make_unique<CountingQueue>(nullptr, count);
+    };
   } else {
     components.make_tts = [count, tmp_dir](SpeechFailureCallback) { return counted_engine(count, tmp_dir); };
   }

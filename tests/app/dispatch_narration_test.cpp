@@ -209,7 +209,8 @@ TEST_F(Narration, LogBoxKeepsTheNewestLinesWhileTheFilesKeepEveryOne) {
   const QStringList shown = log_box()->toPlainText().split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(shown.size(), LOG_BOX_MAX_LINES);
   EXPECT_TRUE(shown.front().endsWith(") \u2068u\u2069: \u2068m25\u2069")) << shown.front().toStdString();
-  EXPECT_TRUE(shown.back().endsWith(QString(") \u2068u\u2069: \u2068m%1\u2069").arg(total - 1))) << shown.back().toStdString();
+  EXPECT_TRUE(shown.back().endsWith(QString(") \u2068u\u2069: \u2068m%1\u2069").arg(total - 1)))
+      << shown.back().toStdString();
 
   // Both files are flushed by the poll: every line is on disk once, in order, while the app runs.
   const std::string activity = read_text(h.data_dir() / activity_file_name(local_today()));
@@ -223,7 +224,8 @@ TEST_F(Narration, LogBoxKeepsTheNewestLinesWhileTheFilesKeepEveryOne) {
   // The test row, outside any poll, reaches both at once as well.
   test_entry()->setText("agora");
   test_button()->click();
-  EXPECT_TRUE(read_text(h.data_dir() / activity_file_name(local_today())).ends_with("\u2068Teste\u2069: \u2068agora\u2069\n"));
+  EXPECT_TRUE(read_text(h.data_dir() / activity_file_name(local_today()))
+                  .ends_with("\u2068Teste\u2069: \u2068agora\u2069\n"));
   EXPECT_NE(h.read_debug_log().find("phrase='Teste disse: agora'"), std::string::npos);
 }
 
