@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/events.h"
+#include "core/speaking_rules.h"
 
 namespace vocarel {
 
@@ -38,9 +39,11 @@ struct LastComment {
 // "[ts] (platform/tag) author: text\n", the tag being the kind's word in language.
 std::string activity_log_line(const MessageEvent& record, std::string_view language, std::string_view ts);
 
-// The phrase for the record in language, or nothing when the toggles keep it quiet.
+// The phrase for the record in language, or nothing when the toggles or the speaking rules
+// keep it quiet.
 std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggles& toggles,
-                                 std::string_view language, std::string_view ts);
+                                 std::string_view language, std::string_view ts,
+                                 const SpeakingRules& rules = {});
 
 // last as it stands after the record: a comment replaces it, whatever was spoken; any
 // other kind leaves it.
