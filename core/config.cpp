@@ -31,6 +31,19 @@ const ordered_json DEFAULTS = {
     {"overlay_geometry", "420x260+80+80"},
     {"voice_commands_enabled", false},
     {"voice_commands_consent", false},
+    {"read_tiktok", true},
+    {"read_tiktok2", true},
+    {"read_youtube", true},
+    {"skip_commands", true},
+    {"ignored_users", ordered_json::array()},
+    {"banned_words", ordered_json::array()},
+    {"banned_words_action", "skip"},
+    {"max_spoken_chars", 200},
+    {"spoken_format", "name_says"},
+    {"speech_max_wait_s", 60},
+    {"speech_max_queue", 200},
+    {"hotkeys", ordered_json::object()},
+    {"min_gift_diamonds", 0},
 };
 
 namespace {

@@ -39,7 +39,7 @@ from e2e_atspi import Accessibility  # noqa: E402
 from e2e_desktop import Failure, Fatal, Processes, Screen, require_tools, start_buses, start_xvfb, wait_until  # noqa: E402
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
-MAIN_TITLE = "Zephra42 Vocarel v1.02"
+MAIN_TITLE = "Zephra42 Vocarel v1.03"
 OVERLAY_TITLE = "Vocarel - Overlay"
 OVERLAY_GEOMETRY = (1480, 100, 420, 260)  # right of the centred main window: clicks never land on it
 TIME = r"\[\d\d:\d\d:\d\d\] "
