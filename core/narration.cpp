@@ -92,6 +92,20 @@ std::string spoken_platform_name(std::string_view platform) {
   return std::string(platform);
 }
 
+std::string queue_debug_line(std::string_view ts, std::string_view event, const SpeechQueueCounts& counts) {
+  std::string line;
+  line.append("[").append(ts).append("] queue=").append(event);
+  line.append(" waiting=").append(std::to_string(counts.waiting));
+  line.append(" too_old=").append(std::to_string(counts.too_old));
+  line.append(" overflow=").append(std::to_string(counts.overflow));
+#ifdef _WIN32
+  line.append("\r\n");
+#else
+  line.append("\n");
+#endif
+  return line;
+}
+
 std::string live_dropped_phrase(std::string_view platform, std::string_view language) {
   return t_in(language, "live_dropped", {{"platform", spoken_platform_name(platform)}});
 }

@@ -10,6 +10,7 @@
 
 #include "core/events.h"
 #include "core/speaking_rules.h"
+#include "core/speech_queue.h"
 
 namespace vocarel {
 
@@ -57,6 +58,10 @@ std::string narrator_for(std::string_view platform);
 
 // "TikTok 1", "TikTok 2", "YouTube", or the key itself for any other platform.
 std::string spoken_platform_name(std::string_view platform);
+
+// The speech debug log's line for a queue event ("skip", "clear", "pause", "resume" or
+// "dropped"): "[ts] queue=<event> waiting=N too_old=N overflow=N" and the platform's line ending.
+std::string queue_debug_line(std::string_view ts, std::string_view event, const SpeechQueueCounts& counts);
 
 // The announcement that a connected live of platform was lost.
 std::string live_dropped_phrase(std::string_view platform, std::string_view language);

@@ -65,7 +65,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
       [this](VoiceStatus status, const std::string& detail) {
         ui_queue.put(VoiceStatusEvent{status, detail});
       });
-  voice_commands->set_commands(VOICE_COMMANDS);
+  _apply_voice_command_language();
   tones = _components.make_tone_player ? _components.make_tone_player() : nullptr;
 
   icon_path = resource_dir(base_dir) / "assets" / "icon.ico";
@@ -88,6 +88,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   overlay->setParent(this);
 
   _load_settings_into_ui();
+  _load_reading_rules();
   _apply_tts_settings();
   _apply_source_toggles();
   _refresh_texts();
@@ -181,6 +182,7 @@ void VocarelApp::_poll_queue() {
     }
     if (_closing) return;
   }
+  _update_queue_status();
   QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
 }
 
@@ -205,11 +207,13 @@ void VocarelApp::_handle_event(const Event& event) {
     }
   } else if (const auto* message = std::get_if<MessageEvent>(&event)) {
     _append_log(message->platform, message->kind, message->author, message->text);
-    _maybe_speak(message->platform, message->kind, message->author, message->text);
-    _last_comment = after_record(std::move(_last_comment), *message);
-    if ((message->kind == RecordKind::comment || message->kind == RecordKind::follow) &&
-        var_overlay_enabled.get()) {
-      overlay->add_message(message->platform, message->kind, message->author, message->text);
+    _maybe_speak(message->platform, message->kind, message->author, message->text, message->diamonds);
+    // An ignored user is never read, not even by the command that reads the last comment.
+    if (!is_ignored_user(_speaking_rules, message->author))
+      _last_comment = after_record(std::move(_last_comment), *message);
+    if (var_overlay_enabled.get()) {
+      if (const auto shown = overlay_record(*message, _speaking_rules))
+        overlay->add_message(shown->platform, shown->kind, shown->author, shown->text);
     }
   } else if (const auto* count = std::get_if<ViewerCountEvent>(&event)) {
     _viewer_counts[count->platform] = count->count;

@@ -186,6 +186,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   chk_follows->setObjectName("chk_follows");
   chk_gifts->setObjectName("chk_gifts");
   chk_announce_name->setObjectName("chk_announce_name");
+  toggles->addWidget(_make_rules_button(toggles_row));
 
   // 2. One voice per narrator.
   QHBoxLayout* voices_row = nullptr;
@@ -404,6 +405,7 @@ void VocarelApp::_refresh_texts() {
   set_text(footer_follow_label, "footer_follow_label");
   set_text(footer_pix_label, "footer_pix_label");
   set_text(footer_copy_btn, "footer_copy_button");
+  _refresh_reading_texts();
 }
 
 void VocarelApp::_update_overlay_edit_button_text() {
@@ -416,6 +418,7 @@ void VocarelApp::_on_language_change(const std::string& display_name) {
   const std::string chosen = code ? std::string(*code) : std::string("pt");
   set_language(chosen);
   _store({"language"}, chosen);
+  _apply_voice_command_language();
   _refresh_texts();
 }
 

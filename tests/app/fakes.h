@@ -81,6 +81,7 @@ class FakeSource : public LiveSource {
 struct ListenerRecord {
   std::vector<std::string> calls;  // "start", "stop"
   CommandTable commands;
+  std::string recognition_language;
   std::function<void(const std::string&, const std::string&)> on_command;
   std::function<void(VoiceStatus, const std::string&)> on_status;
 };
@@ -89,6 +90,9 @@ class FakeVoiceListener : public VoiceListener {
  public:
   explicit FakeVoiceListener(std::shared_ptr<ListenerRecord> record) : _record(std::move(record)) {}
   void set_commands(const CommandTable& commands) override { _record->commands = commands; }
+  void set_recognition_language(const std::string& language) override {
+    _record->recognition_language = language;
+  }
   void start() override { _record->calls.push_back("start"); }
   void stop() override {
     _record->calls.push_back("stop");
