@@ -10,7 +10,8 @@
 # When the window demo over the test fakes is built (build/default/tests/app/window_demo,
 # or VOCAREL_DEMO_BIN), it is shot as well, with live-looking statuses and log lines and
 # with the voice command list open: texts that the offline program never shows.
-# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png and dialog_<lang>.png.
+# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png, dialog_<lang>.png and
+# rules_<lang>.png (the reading rules dialog).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -80,5 +81,6 @@ for LANG_CODE in "${LANGS[@]}"; do
   done
   if [ -x "$DEMO" ]; then
     shoot "$OUT/dialog_${LANG_CODE}.png" 980 820 1 "$DEMO" "$LANG_CODE" --dialog
+    shoot "$OUT/rules_${LANG_CODE}.png" 980 820 1 "$DEMO" "$LANG_CODE" --rules
   fi
 done

@@ -106,6 +106,8 @@ void VocarelApp::_build_queue_controls(QWidget* parent, QBoxLayout* column) {
   queue_clear_btn = queue_button(line, "queue_clear");
   queue_pause_btn = queue_button(line, "queue_pause");
   for (QPushButton* button : {queue_skip_btn, queue_clear_btn, queue_pause_btn}) row->addWidget(button);
+  row->addSpacing(6);
+  row->addWidget(_make_rules_button(line));
   QObject::connect(queue_skip_btn, &QPushButton::clicked, this, [this] { _on_queue_skip(); });
   QObject::connect(queue_clear_btn, &QPushButton::clicked, this, [this] { _on_queue_clear(); });
   QObject::connect(queue_pause_btn, &QPushButton::clicked, this, [this] { _on_queue_pause_toggle(); });

@@ -186,7 +186,6 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   chk_follows->setObjectName("chk_follows");
   chk_gifts->setObjectName("chk_gifts");
   chk_announce_name->setObjectName("chk_announce_name");
-  toggles->addWidget(_make_rules_button(toggles_row));
 
   // 2. One voice per narrator.
   QHBoxLayout* voices_row = nullptr;
