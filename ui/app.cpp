@@ -121,6 +121,10 @@ SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
   callbacks.on_top_viewers = [this, platform_key](const std::vector<std::string>& names) {
     ui_queue.put(TopViewersEvent{platform_key, names});
   };
+  callbacks.on_gift = [this, platform_key](const std::string& author, const std::string& text,
+                                           long long diamonds) {
+    ui_queue.put(MessageEvent{platform_key, RecordKind::gift, author, text, diamonds});
+  };
   return callbacks;
 }
 
