@@ -260,12 +260,17 @@ class Run:
                 ui["test_entry"] = test_row.find("text").path
                 panel = test_row.parent.children
                 ui["log_box"] = panel[panel.index(test_row) - 1].path
-                ui["activity_label"] = panel[panel.index(test_row) - 2].path
+                # The title stands first in the row of the speech queue's controls.
+                queue_row = panel[panel.index(test_row) - 2]
+                ui["activity_label"] = queue_row.find("label").path
+                ui["queue_row"] = queue_row
         for card, title in (("tiktok", "TikTok"), ("tiktok2", "TikTok 2"), ("youtube", "YouTube")):
             title_label = next(n for n in main.descendants() if n.role == "label" and n.name == title)
             frame = title_label.ancestor("frame")
             labels = [n for n in frame.descendants() if n.role == "label"]
-            ui["switch_" + card] = frame.find("check box").path
+            # The card's switch comes after its speaker toggle.
+            ui["switch_" + card] = [n for n in frame.descendants() if n.role == "check box"][-1].path
+            ui["speaker_" + card] = next(n for n in frame.descendants() if n.role in ("check box", "toggle button")).path
             ui["entry_" + card] = frame.find("text").path
             ui["status_" + card] = labels[-1].path
         overlay_labels = [n for n in overlay.descendants() if n.role == "label"]
