@@ -85,8 +85,13 @@ const std::vector<std::string>& portuguese_phrases(std::string_view command_id) 
 std::vector<std::string> after_wake(const std::vector<std::string>& wake,
                                     const std::vector<std::string>& words) {
   std::vector<std::string> phrases;
-  for (const std::string& word : words)
-    for (const std::string& greeting : wake) phrases.push_back(greeting + " " + word);
+  for (const std::string& word : words) {
+    for (const std::string& greeting : wake) {
+      std::string phrase = greeting;
+      phrase.append(" ").append(word);
+      phrases.push_back(std::move(phrase));
+    }
+  }
   return phrases;
 }
 
