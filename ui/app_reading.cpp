@@ -100,6 +100,7 @@ void VocarelApp::_build_queue_controls(QWidget* parent, QBoxLayout* column) {
   row->addStretch(1);
   queue_status_label = make_label(line, "muted", 12);
   queue_status_label->setObjectName("queue_status");
+  queue_status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(queue_status_label);
   row->addSpacing(6);
   queue_skip_btn = queue_button(line, "queue_skip");
@@ -155,8 +156,9 @@ void VocarelApp::_update_queue_status() {
   }
   _shown_queue_counts = counts;
   QString text = qs(t("queue_waiting")) + " " + QString::number(counts.waiting);
+  // The drops go on a second line, so the row keeps its width whatever the counts grow to.
   if (counts.too_old > 0 || counts.overflow > 0) {
-    text += QString::fromUtf8("  \u00B7  ") + qs(t("queue_stale")) + " " + QString::number(counts.too_old) +
+    text += "\n" + qs(t("queue_stale")) + " " + QString::number(counts.too_old) +
             QString::fromUtf8("  \u00B7  ") + qs(t("queue_overflow")) + " " +
             QString::number(counts.overflow);
   }

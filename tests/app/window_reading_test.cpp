@@ -86,7 +86,7 @@ TEST_F(Reading, TheWaitingCountAndTheDropsShowBesideTheLogAndDropsReachTheDebugL
   h.speech->counts.overflow = 1;
   QTest::qWait(20);
   EXPECT_EQ(widget<QLabel>("queue_status")->text(),
-            QString::fromUtf8("Na fila: 3  \u00B7  Antigas: 2  \u00B7  Excesso: 1"));
+            QString::fromUtf8("Na fila: 3\nAntigas: 2  \u00B7  Excesso: 1"));
   const std::string log = h.read_debug_log();
   EXPECT_NE(log.find("] queue=dropped waiting=3 too_old=2 overflow=1"), std::string::npos) << log;
   EXPECT_EQ(log.find("queue=dropped", log.find("queue=dropped") + 1), std::string::npos) << "once per change";
