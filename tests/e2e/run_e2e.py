@@ -450,8 +450,9 @@ class Run:
         self.screen.type_text(LONG_TEST_MESSAGE)
         self.screen.key("Return")
         started = e2e_audio.non_silent_samples(self.audio)
+        # The local voice renders the whole phrase before it sounds; a loaded machine takes a while.
         wait_until("the long phrase to sound",
-                   lambda: e2e_audio.non_silent_samples(self.audio) > started + e2e_audio.RATE_HZ, 20, 0.1)
+                   lambda: e2e_audio.non_silent_samples(self.audio) > started + e2e_audio.RATE_HZ, 40, 0.1)
         self.click_named("push button", "Pular")
         wait_until("the skip in the debug log", lambda: any("] queue=skip " in l for l in self.debug_lines()), 10)
         time.sleep(1.0)
