@@ -72,6 +72,8 @@ QSpinBox* number_box(QWidget* parent, const char* object_name, int maximum, int 
   auto* box = new QSpinBox(parent);
   box->setObjectName(object_name);
   box->setRange(0, maximum);
+  // Typing 150 must not pass through a bound of 1 on the way: the value counts once typed.
+  box->setKeyboardTracking(false);
   const QSignalBlocker quiet(box);
   box->setValue(std::clamp(value, 0, maximum));
   return box;

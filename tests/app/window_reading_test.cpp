@@ -166,6 +166,19 @@ TEST_F(Reading, TheRulesDialogStoresEachRuleAndTheNextRecordFollowsIt) {
   EXPECT_EQ(spoken_texts(), (std::vector<std::string>{"Caio disse: um dois tres quatro"}));
 }
 
+TEST_F(Reading, ATypedQueueBoundCountsOnceTypedNotDigitByDigit) {
+  start();
+  open_rules();
+  auto* box = widget<QSpinBox>("rules_max_queue");
+  box->selectAll();
+  h.speech->controls.clear();
+  QTest::keyClicks(box, "150");
+  EXPECT_TRUE(h.speech->controls.empty());  // a bound of 1 or 15 on the way would drop what waits
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(h.speech->controls, std::vector<std::string>{"limits:60/150"});
+  EXPECT_EQ(stored()["speech_max_queue"], 150);
+}
+
 TEST_F(Reading, VoiceCommandsAreListenedForInTheInterfaceLanguage) {
   start(R"({"language": "en"})");
   EXPECT_EQ(h.listener->commands, voice_commands_for("en"));
