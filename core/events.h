@@ -17,6 +17,7 @@ struct MessageEvent {
   RecordKind kind = RecordKind::comment;
   std::string author;
   std::string text;
+  long long diamonds = 0;  // a gift's worth, the whole streak; 0 for other kinds
 };
 
 struct StatusEvent {

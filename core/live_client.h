@@ -25,6 +25,7 @@ struct LiveGift {
   bool streak_in_progress = false;
   long long repeat_count = 0;
   std::string gift_name;
+  long long diamond_count = 0;  // the worth of one gift of the streak
 };
 
 // A follow or a share: only the sender matters.

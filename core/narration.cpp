@@ -31,13 +31,22 @@ bool is_wanted(RecordKind kind, const ReadingToggles& toggles) {
   return false;
 }
 
-std::string phrase_for(const MessageEvent& record, const ReadingToggles& toggles, std::string_view language) {
+// The comment's phrase in the spoken form; the name toggle off always means the text alone.
+std::string comment_phrase(const std::string& author, std::string spoken, const ReadingToggles& toggles,
+                           SpokenFormat format, std::string_view language) {
+  if (!toggles.announce_name || format == SpokenFormat::text_only) return spoken;
+  const char* key = format == SpokenFormat::name_text ? "speak_comment_name_text" : "speak_comment";
+  return t_in(language, key, {{"author", author}, {"text", std::move(spoken)}});
+}
+
+std::optional<std::string> phrase_for(const MessageEvent& record, const ReadingToggles& toggles,
+                                      std::string_view language, const SpeakingRules& rules) {
   const std::string author = spoken_author(record.author);
   switch (record.kind) {
     case RecordKind::comment: {
-      std::string spoken = normalize_for_speech(record.text);
-      if (!toggles.announce_name) return spoken;
-      return t_in(language, "speak_comment", {{"author", author}, {"text", std::move(spoken)}});
+      auto spoken = spoken_comment_text(record.text, rules, language);
+      if (!spoken) return std::nullopt;
+      return comment_phrase(author, std::move(*spoken), toggles, rules.spoken_format, language);
     }
     case RecordKind::gift:
       // The source words the gift ("enviou ..."), so it is read as received.
@@ -60,10 +69,13 @@ std::string activity_log_line(const MessageEvent& record, std::string_view langu
 }
 
 std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggles& toggles,
-                                 std::string_view language, std::string_view ts) {
-  if (!is_wanted(record.kind, toggles) || is_emote_only(record)) return std::nullopt;
+                                 std::string_view language, std::string_view ts, const SpeakingRules& rules) {
+  if (!is_wanted(record.kind, toggles) || is_emote_only(record) || !passes_speaking_rules(record, rules))
+    return std::nullopt;
+  auto phrase = phrase_for(record, toggles, language, rules);
+  if (!phrase) return std::nullopt;
   Speech speech;
-  speech.phrase = phrase_for(record, toggles, language);
+  speech.phrase = std::move(*phrase);
   speech.narrator = narrator_for(record.platform);
   speech.debug_line = debug_line(ts, language, record.platform, kind_word(record.kind), speech.phrase);
   return speech;
@@ -98,6 +110,20 @@ std::string spoken_platform_name(std::string_view platform) {
   if (platform == "tiktok2") return "TikTok 2";
   if (platform == "youtube") return "YouTube";
   return std::string(platform);
+}
+
+std::string queue_debug_line(std::string_view ts, std::string_view event, const SpeechQueueCounts& counts) {
+  std::string line;
+  line.append("[").append(ts).append("] queue=").append(event);
+  line.append(" waiting=").append(std::to_string(counts.waiting));
+  line.append(" too_old=").append(std::to_string(counts.too_old));
+  line.append(" overflow=").append(std::to_string(counts.overflow));
+#ifdef _WIN32
+  line.append("\r\n");
+#else
+  line.append("\n");
+#endif
+  return line;
 }
 
 std::string live_dropped_phrase(std::string_view platform, std::string_view language) {

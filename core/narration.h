@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "core/events.h"
+#include "core/speaking_rules.h"
+#include "core/speech_queue.h"
 
 namespace vocarel {
 
@@ -39,10 +41,11 @@ struct LastComment {
 // comment without text (only emotes) shows "(emote)" in language as its text.
 std::string activity_log_line(const MessageEvent& record, std::string_view language, std::string_view ts);
 
-// The phrase for the record in language, or nothing when the toggles keep it quiet or a
-// comment has no text to read. The author is spoken without leading "@".
+// The phrase for the record in language, or nothing when the toggles or the speaking rules
+// keep it quiet or a comment has no text to read. The author is spoken without leading "@".
 std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggles& toggles,
-                                 std::string_view language, std::string_view ts);
+                                 std::string_view language, std::string_view ts,
+                                 const SpeakingRules& rules = {});
 
 // last as it stands after the record: a comment with text replaces it, whatever was
 // spoken; any other kind, and a comment of emotes alone, leaves it.
@@ -60,6 +63,10 @@ std::string narrator_for(std::string_view platform);
 
 // "TikTok 1", "TikTok 2", "YouTube", or the key itself for any other platform.
 std::string spoken_platform_name(std::string_view platform);
+
+// The speech debug log's line for a queue event ("skip", "clear", "pause", "resume" or
+// "dropped"): "[ts] queue=<event> waiting=N too_old=N overflow=N" and the platform's line ending.
+std::string queue_debug_line(std::string_view ts, std::string_view event, const SpeechQueueCounts& counts);
 
 // The announcement that a connected live of platform was lost.
 std::string live_dropped_phrase(std::string_view platform, std::string_view language);

@@ -16,12 +16,16 @@ using MessageCallback =
 using StatusCallback = std::function<void(SourceStatus status, const std::string& detail)>;
 using ViewerCountCallback = std::function<void(long long count)>;
 using TopViewersCallback = std::function<void(const std::vector<std::string>& names)>;
+// A gift with its worth in diamonds (the whole streak), for the rule that reads only larger gifts.
+using GiftCallback =
+    std::function<void(const std::string& author, const std::string& text, long long diamonds)>;
 
 struct SourceCallbacks {
   MessageCallback on_message;
   StatusCallback on_status;
   ViewerCountCallback on_viewer_count;
   TopViewersCallback on_top_viewers;  // TikTok only
+  GiftCallback on_gift;               // TikTok only; when absent, gifts come through on_message
 };
 
 }  // namespace vocarel

@@ -2,10 +2,32 @@
 // settings and a non-blocking speak. TTSEngine is the real one.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace vocarel {
+
+// A phrase that has waited this long when its turn comes is skipped: chat read a minute late
+// answers a conversation that has moved on, and a streamer would rather hear the newest.
+inline constexpr int SPEECH_MAX_WAIT_S = 60;
+// Beyond this many waiting phrases the oldest go: at two to four seconds a phrase that is ten
+// minutes of speech, which a chat storm would only grow, never catch up on.
+inline constexpr int SPEECH_MAX_QUEUE = 200;
+
+// The two bounds as the settings give them; 0 (or less) lifts a bound.
+struct SpeechLimits {
+  int max_wait_s = SPEECH_MAX_WAIT_S;
+  int max_queue = SPEECH_MAX_QUEUE;
+};
+
+// What the queue holds and has dropped since the start, as the window shows it.
+struct SpeechQueueCounts {
+  std::size_t waiting = 0;
+  std::uint64_t too_old = 0;   // skipped at their turn for having waited past max_wait_s
+  std::uint64_t overflow = 0;  // dropped, oldest first, when more than max_queue waited
+  bool paused = false;
+};
 
 class SpeechQueue {
  public:
@@ -15,6 +37,15 @@ class SpeechQueue {
                          int rate = 175, double volume = 1.0) = 0;
   // Appends (narrator, text) to the queue and returns at once; never fails.
   virtual void speak(const std::string& narrator_key, const std::string& text) = 0;
+  // Ends the phrase being spoken at once (or keeps it from sounding while it is still being
+  // rendered); the next waiting phrase follows unless the queue is paused.
+  virtual void skip_current() = 0;
+  // Drops every waiting phrase; the one being spoken goes on.
+  virtual void clear_waiting() = 0;
+  // While paused the phrase being spoken ends normally and no new one starts.
+  virtual void set_paused(bool paused) = 0;
+  virtual void set_limits(SpeechLimits limits) = 0;
+  virtual SpeechQueueCounts counts() const = 0;
 };
 
 }  // namespace vocarel

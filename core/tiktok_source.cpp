@@ -119,6 +119,7 @@ struct TikTokSource::State {
         on_status(std::move(callbacks.on_status)),
         on_viewer_count(std::move(callbacks.on_viewer_count)),
         on_top_viewers(std::move(callbacks.on_top_viewers)),
+        on_gift_message(std::move(callbacks.on_gift)),
         client_factory(std::move(factory)),
         timings(std::move(timings_in)) {
     if (!timings.monotonic_seconds) timings.monotonic_seconds = steady_seconds;
@@ -129,6 +130,7 @@ struct TikTokSource::State {
   const StatusCallback on_status;
   const ViewerCountCallback on_viewer_count;
   const TopViewersCallback on_top_viewers;
+  const GiftCallback on_gift_message;
   const TikTokLiveClientFactory client_factory;
   TikTokSourceTimings timings;
 
@@ -425,6 +427,12 @@ void TikTokSource::State::on_gift(const LiveGift& gift) {
   std::lock_guard lock(callback_mutex);
   if (!owner || !owner->read_gifts.load()) return;
   if (gift.streak_in_progress) return;
+  if (on_gift_message) {
+    // A streak's closing event counts the whole streak; a single gift reports a count of 0 or 1.
+    const long long count = gift.repeat_count > 1 ? gift.repeat_count : 1;
+    on_gift_message(gift.nickname, gift_text(gift), gift.diamond_count * count);
+    return;
+  }
   _emit_message(RecordKind::gift, gift.nickname, gift_text(gift));
 }
 

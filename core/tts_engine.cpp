@@ -81,22 +81,71 @@ void TTSEngine::configure(const std::string& narrator_key, std::optional<std::st
 void TTSEngine::speak(const std::string& narrator_key, const std::string& text) {
   {
     std::lock_guard lock(_state->mutex);
-    _state->_queue.emplace_back(narrator_key, text);
+    _state->_queue.push_back(Request{narrator_key, text, _state->_now()});
+    _state->_trim_to_limit();
   }
   _state->wake.notify_one();
 }
 
+void TTSEngine::skip_current() {
+  std::lock_guard lock(_state->mutex);
+  if (_state->_speaking) _state->_stop_current.store(true);
+}
+
+void TTSEngine::clear_waiting() {
+  std::lock_guard lock(_state->mutex);
+  _state->_queue.clear();
+}
+
+void TTSEngine::set_paused(bool paused) {
+  {
+    std::lock_guard lock(_state->mutex);
+    _state->_paused = paused;
+  }
+  _state->wake.notify_one();
+}
+
+void TTSEngine::set_limits(SpeechLimits limits) {
+  std::lock_guard lock(_state->mutex);
+  _state->_limits = limits;
+  _state->_trim_to_limit();
+}
+
+SpeechQueueCounts TTSEngine::counts() const {
+  std::lock_guard lock(_state->mutex);
+  return SpeechQueueCounts{_state->_queue.size(), _state->_too_old, _state->_overflow, _state->_paused};
+}
+
+std::chrono::steady_clock::time_point TTSEngine::State::_now() const {
+  return parts.now ? parts.now() : std::chrono::steady_clock::now();
+}
+
+void TTSEngine::State::_trim_to_limit() {
+  if (_limits.max_queue <= 0) return;
+  while (_queue.size() > static_cast<std::size_t>(_limits.max_queue)) {
+    _queue.pop_front();
+    ++_overflow;
+  }
+}
+
 void TTSEngine::State::_run() {
   for (;;) {
-    std::pair<std::string, std::string> request;
+    Request request;
     {
       std::unique_lock lock(mutex);
-      wake.wait(lock, [this] { return !_queue.empty(); });
+      wake.wait(lock, [this] { return !_paused && !_queue.empty(); });
       request = std::move(_queue.front());
       _queue.pop_front();
+      if (_limits.max_wait_s > 0 && _now() - request.queued_at > std::chrono::seconds(_limits.max_wait_s)) {
+        ++_too_old;
+        continue;
+      }
+      // From here a skip applies to this phrase, and only to it.
+      _stop_current.store(false);
+      _speaking = true;
     }
     try {
-      _speak_now(request.first, request.second);
+      _speak_now(request.narrator_key, request.text);
       _reported.clear();  // a failure seen again after this is news once more
     } catch (const SpeechFailure& e) {
       std::cout << "[TTS erro] " << e.what() << std::endl;
@@ -108,6 +157,8 @@ void TTSEngine::State::_run() {
       std::cout << "[TTS erro] unknown error" << std::endl;
       _report_failure({SpeechFailureKind::local, "unknown error"});
     }
+    std::lock_guard lock(mutex);
+    _speaking = false;
   }
 }
 
@@ -132,7 +183,12 @@ void TTSEngine::State::_speak_now(const std::string& narrator_key, const std::st
     const auto file = _tmp_dir / ("_vocarel_" + narrator_key + ".mp3");
     try {
       parts.synth_to_mp3(text, *record.voice_id, file, record.rate);
-      parts.play_mp3(file, record.volume);
+      if (_stop_current.load()) return;  // skipped while it was being rendered
+      if (parts.play_mp3_until) {
+        parts.play_mp3_until(file, record.volume, _stop_current);
+      } else {
+        parts.play_mp3(file, record.volume);
+      }
     } catch (const SpeechFailure&) {
       throw;
     } catch (const std::exception& e) {
@@ -157,7 +213,12 @@ void TTSEngine::State::_speak_local(const std::string& narrator_key, const std::
   // One gain for the whole phrase: limiting sample by sample would distort the voice.
   scale_samples(audio, peak_safe_gain(record.volume, peak_fraction(audio)));
   write_wav_file(file, audio);
-  parts.play_wav(file);
+  if (_stop_current.load()) return;  // skipped while it was being rendered
+  if (parts.play_wav_until) {
+    parts.play_wav_until(file, _stop_current);
+  } else {
+    parts.play_wav(file);
+  }
 }
 
 }  // namespace vocarel

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -64,6 +66,13 @@ class TTSEngine : public SpeechQueue {
         synth_to_mp3;
     std::function<void(const std::filesystem::path& mp3_path, double volume)> play_mp3;  // synchronous
     std::filesystem::path tmp_dir;
+    // The same playback, ending early once stop is set. When given, they are used in place of
+    // play_wav and play_mp3, so a skipped phrase stops at once instead of playing out.
+    std::function<void(const std::filesystem::path&, const std::atomic<bool>& stop)> play_wav_until;
+    std::function<void(const std::filesystem::path& mp3_path, double volume, const std::atomic<bool>& stop)>
+        play_mp3_until;
+    // When a phrase was queued and when its turn comes; the steady clock unless a test gives one.
+    std::function<std::chrono::steady_clock::time_point()> now;
   };
 
   // on_failure hears of every distinct failure once, until a phrase is spoken again; the
@@ -73,8 +82,19 @@ class TTSEngine : public SpeechQueue {
   void configure(const std::string& narrator_key, std::optional<std::string> voice_id = std::nullopt,
                  int rate = 175, double volume = 1.0) override;
   void speak(const std::string& narrator_key, const std::string& text) override;
+  void skip_current() override;
+  void clear_waiting() override;
+  void set_paused(bool paused) override;
+  void set_limits(SpeechLimits limits) override;
+  SpeechQueueCounts counts() const override;
 
  private:
+  struct Request {
+    std::string narrator_key;
+    std::string text;
+    std::chrono::steady_clock::time_point queued_at;
+  };
+
   // Everything the worker touches. The detached worker holds a shared_ptr to it, so it stays
   // valid however long the worker outlives the engine object.
   struct State {
@@ -85,15 +105,25 @@ class TTSEngine : public SpeechQueue {
     void _speak_now(const std::string& narrator_key, const std::string& text);
     void _speak_local(const std::string& narrator_key, const std::string& text, const NarratorRecord& record);
     void _report_failure(const SpeechFailureReport& report);
+    std::chrono::steady_clock::time_point _now() const;
+    // Drops the oldest waiting phrases beyond the bound; called with mutex held.
+    void _trim_to_limit();
 
     const Parts parts;
     const std::filesystem::path _tmp_dir;
     const SpeechFailureCallback on_failure;
     std::set<SpeechFailureReport> _reported;  // the worker's alone
-    std::mutex mutex;                         // guards _queue and _settings
+    mutable std::mutex mutex;                 // guards everything below but _stop_current
     std::condition_variable wake;
-    std::deque<std::pair<std::string, std::string>> _queue;
+    std::deque<Request> _queue;
     std::map<std::string, NarratorRecord> _settings;
+    SpeechLimits _limits;
+    bool _paused = false;
+    bool _speaking = false;  // a phrase has left the queue and is not done yet
+    std::uint64_t _too_old = 0;
+    std::uint64_t _overflow = 0;
+    // Set by a skip while a phrase is being spoken; cleared when the next phrase starts.
+    std::atomic<bool> _stop_current{false};
   };
 
   std::shared_ptr<State> _state;

@@ -116,6 +116,11 @@ std::shared_ptr<const CommandTable> VoiceCommands::CommandSlot::get() const {
   return table;
 }
 
+std::string VoiceCommands::CommandSlot::get_language() const {
+  std::lock_guard lock(mutex);
+  return language;
+}
+
 VoiceCommands::VoiceCommands(CommandCallback on_command, VoiceStatusCallback on_status, std::string language,
                              std::shared_ptr<SpeechRecognizer> recognizer, VoiceTimings timings)
     : on_command(std::move(on_command)),
@@ -124,6 +129,7 @@ VoiceCommands::VoiceCommands(CommandCallback on_command, VoiceStatusCallback on_
       _recognizer(std::move(recognizer)),
       _timings(timings) {
   if (!_recognizer) throw std::invalid_argument("voice commands need a speech recognizer");
+  _commands->language = this->language;
 }
 
 VoiceCommands::~VoiceCommands() { _stop_flag->store(true); }
@@ -132,6 +138,11 @@ void VoiceCommands::set_commands(const CommandTable& commands) {
   auto table = std::make_shared<const CommandTable>(commands);
   std::lock_guard lock(_commands->mutex);
   _commands->table = std::move(table);
+}
+
+void VoiceCommands::set_recognition_language(const std::string& recognition_language) {
+  std::lock_guard lock(_commands->mutex);
+  _commands->language = recognition_language;
 }
 
 void VoiceCommands::start() {
@@ -215,7 +226,7 @@ void VoiceCommands::_run(std::shared_ptr<WorkerContext> context) {
 
       std::string heard;
       try {
-        heard = recognizer.recognize(audio, context->language);
+        heard = recognizer.recognize(audio, context->commands->get_language());
       } catch (const UnknownValueError&) {
         service_answered();  // it heard no words, but it answered
         continue;

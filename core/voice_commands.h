@@ -51,6 +51,7 @@ class VoiceCommands : public VoiceListener {
   VoiceCommands& operator=(const VoiceCommands&) = delete;
 
   void set_commands(const CommandTable& commands) override;
+  void set_recognition_language(const std::string& language) override;
   void start() override;
   void stop() override;
 
@@ -59,14 +60,17 @@ class VoiceCommands : public VoiceListener {
 
   const CommandCallback on_command;
   const VoiceStatusCallback on_status;
-  const std::string language;
+  const std::string language;  // the recognition language until set_recognition_language
 
  private:
-  // The table, replaced whole under its lock while a worker may be reading it.
+  // The table and the recognition language, replaced under their lock while a worker may be
+  // reading them.
   struct CommandSlot {
     mutable std::mutex mutex;
     std::shared_ptr<const CommandTable> table = std::make_shared<const CommandTable>();
+    std::string language;
     std::shared_ptr<const CommandTable> get() const;
+    std::string get_language() const;
   };
   struct Worker {
     std::atomic<bool> running{true};

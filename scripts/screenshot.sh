@@ -12,10 +12,10 @@
 # with the voice command list open: texts that the offline program never shows.
 # The overlay demo (build/default/tests/overlay/overlay_demo, or VOCAREL_OVERLAY_DEMO_BIN) is
 # shot at the overlay's smallest size, 220x120, in normal and in edit mode.
-# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png, dialog_<lang>.png and
-# overlay_min_{normal,edit}.png; with Chromium and the browser run's fake built, also
-# web_overlay_checkerboard.png (the OBS overlay page over a checkerboard, which shows its
-# transparency). VOCAREL_SCREENSHOT_DISPLAY=N starts the search for a free X display at :N.
+# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png, dialog_<lang>.png,
+# rules_<lang>.png (the reading rules dialog) and overlay_min_{normal,edit}.png; with Chromium
+# and the browser run's fake built, also web_overlay_checkerboard.png (the OBS overlay page
+# over a checkerboard, which shows its transparency). VOCAREL_SCREENSHOT_DISPLAY=N starts the search for a free X display at :N.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -86,6 +86,7 @@ for LANG_CODE in "${LANGS[@]}"; do
   done
   if [ -x "$DEMO" ]; then
     shoot "$OUT/dialog_${LANG_CODE}.png" 980 820 1 "$DEMO" "$LANG_CODE" --dialog
+    shoot "$OUT/rules_${LANG_CODE}.png" 980 820 1 "$DEMO" "$LANG_CODE" --rules
   fi
 done
 

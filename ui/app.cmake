@@ -5,6 +5,7 @@ add_library(vocarel_app STATIC
   app_cards.cpp
   app_controls.cpp
   app_narration.cpp
+  app_reading.cpp
   app_settings.cpp
   app_style.cpp
   app_voice.cpp

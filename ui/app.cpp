@@ -82,7 +82,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
       [this](VoiceStatus status, const std::string& detail) {
         ui_queue.put(VoiceStatusEvent{status, detail});
       });
-  voice_commands->set_commands(VOICE_COMMANDS);
+  _apply_voice_command_language();
   tones = _components.make_tone_player ? _components.make_tone_player() : nullptr;
 
   icon_path = resource_dir(base_dir) / "assets" / "icon.ico";
@@ -106,6 +106,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   if (_components.make_web_overlay) web_overlay = _components.make_web_overlay();
 
   _load_settings_into_ui();
+  _load_reading_rules();
   _apply_tts_settings();
   _apply_source_toggles();
   _refresh_texts();
@@ -151,6 +152,10 @@ SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
     for (const std::string& name : names)
       record.names.push_back(bounded_text(name, MAX_CHAT_NAME_CHARACTERS));
     ui_queue.put(std::move(record));
+  };
+  callbacks.on_gift = [this, platform_key](const std::string& author, const std::string& text,
+                                           long long diamonds) {
+    ui_queue.put(bounded_record(MessageEvent{platform_key, RecordKind::gift, author, text, diamonds}));
   };
   return callbacks;
 }
@@ -229,6 +234,7 @@ void VocarelApp::_poll_queue() {
   if (overlay) overlay->end_batch();
   _flush_logs();
   if (_closing) return;
+  _update_queue_status();
   // What is left waits only for the window to paint and take input, not for the interval.
   const bool more = out_of_time && !ui_queue.empty();
   QTimer::singleShot(more ? 0 : _components.timings.poll_ms, this, [this] { _poll_queue(); });
@@ -256,13 +262,16 @@ void VocarelApp::_handle_event(const Event& event) {
     }
   } else if (const auto* message = std::get_if<MessageEvent>(&event)) {
     _append_log(message->platform, message->kind, message->author, message->text);
-    _maybe_speak(message->platform, message->kind, message->author, message->text);
-    _last_comment = after_record(std::move(_last_comment), *message);
-    if ((message->kind == RecordKind::comment || message->kind == RecordKind::follow) &&
-        var_overlay_enabled.get()) {
-      overlay->add_message(message->platform, message->kind, message->author, message->text);
+    _maybe_speak(message->platform, message->kind, message->author, message->text, message->diamonds);
+    // An ignored user is never read, not even by the command that reads the last comment.
+    if (!is_ignored_user(_speaking_rules, message->author))
+      _last_comment = after_record(std::move(_last_comment), *message);
+    // Both overlays show what overlay_record lets through: never an ignored user, banned
+    // words masked.
+    if (const auto shown = overlay_record(*message, _speaking_rules)) {
+      if (var_overlay_enabled.get()) overlay->add_message(shown->platform, shown->kind, shown->author, shown->text);
+      _publish_web_overlay_line(shown->platform, shown->kind, shown->author, shown->text);
     }
-    _publish_web_overlay_line(message->platform, message->kind, message->author, message->text);
   } else if (const auto* count = std::get_if<ViewerCountEvent>(&event)) {
     _viewer_counts[count->platform] = count->count;
     overlay->set_viewer_counts(_viewer_counts);

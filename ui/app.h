@@ -24,6 +24,7 @@
 #include "core/save_coalescer.h"
 #include "core/source_callbacks.h"
 #include "core/speech_failure.h"
+#include "core/speaking_rules.h"
 #include "core/speech_queue.h"
 #include "core/version.h"
 #include "core/voice_info.h"
@@ -41,8 +42,10 @@ class QCheckBox;
 class QPlainTextEdit;
 class QFrame;
 class QGridLayout;
-class QEvent;
 class QBoxLayout;
+class QHBoxLayout;
+class QToolButton;
+class QEvent;
 
 namespace vocarel {
 
@@ -133,7 +136,7 @@ class VocarelApp : public QObject {
   void _append_log(const std::string& platform, RecordKind msg_kind, const std::string& author,
                    const std::string& text);
   void _maybe_speak(const std::string& platform, RecordKind msg_kind, const std::string& author,
-                    const std::string& text);
+                    const std::string& text, long long diamonds = 0);
   void _log_tts_debug(const std::string& debug_line);
   // The log box's and the files' lines of one poll go out together here.
   void _flush_logs();
@@ -184,6 +187,21 @@ class VocarelApp : public QObject {
   QLabel* _make_value_label(QWidget* parent, ValueSlider* slider,
                             const std::function<std::string(double)>& words);
   void _refresh_control_texts();
+  // --- reading rules and the speech queue's controls (app_reading.cpp) ---------------
+  void _build_queue_controls(QWidget* parent, QBoxLayout* column);
+  void _on_queue_skip();
+  void _on_queue_clear();
+  void _on_queue_pause_toggle();
+  void _set_queue_paused(bool paused);
+  void _update_queue_status();
+  void _load_reading_rules();
+  void _store_reading_rule(const char* key, const nlohmann::ordered_json& value);
+  void _add_read_aloud_toggle(QWidget* title_line, QHBoxLayout* top, const std::string& key);
+  void _show_read_aloud_state(const std::string& key);
+  QPushButton* _make_rules_button(QWidget* parent);
+  void _refresh_reading_texts();
+  void _apply_voice_command_language();
+  void _show_reading_rules();
 
   // --- voice command controls ------------------------------------------------------
   void _on_toggle_voice_commands();
@@ -239,6 +257,17 @@ class VocarelApp : public QObject {
   QComboBox* test_platform_menu = nullptr;
   QLineEdit* test_entry = nullptr;
   QPushButton* test_button = nullptr;
+
+  // Reading rules and the queue's row above the log.
+  SpeakingRules _speaking_rules;
+  SpeechQueueCounts _shown_queue_counts;
+  bool _queue_paused = false;
+  QLabel* queue_status_label = nullptr;
+  QPushButton* queue_skip_btn = nullptr;
+  QPushButton* queue_clear_btn = nullptr;
+  QPushButton* queue_pause_btn = nullptr;
+  QPushButton* rules_btn = nullptr;
+  std::map<std::string, QToolButton*> _read_aloud_buttons;
 
   // Header.
   QLabel* subtitle_label = nullptr;

@@ -71,6 +71,7 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const 
   card_box->addWidget(title_line);
   top->addWidget(make_label(title_line, "text", 16, true, qs(title)));
   top->addStretch(1);
+  _add_read_aloud_toggle(title_line, top, key);
   auto* enable_switch = new OnOffSwitch(title_line);
   enable_switch->setObjectName(qs("switch_" + key));
   enable_switch->setOnColor(palette_color("green"));

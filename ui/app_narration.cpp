@@ -32,8 +32,10 @@ std::string trimmed(const QString& text) { return text.trimmed().toStdString(); 
 
 void VocarelApp::_append_log(const std::string& platform, RecordKind msg_kind, const std::string& author,
                              const std::string& text) {
+  // Banned words are masked here too: the log is often on screen while streaming.
   const std::string line =
-      activity_log_line(MessageEvent{platform, msg_kind, author, text}, get_language(), now_hms());
+      activity_log_line(MessageEvent{platform, msg_kind, author, displayed_text(text, _speaking_rules)},
+                        get_language(), now_hms());
 
   _activity_file->append(line);
   _log_pending += QString::fromStdString(line);
@@ -67,12 +69,12 @@ void VocarelApp::_flush_logs() {
 }
 
 void VocarelApp::_maybe_speak(const std::string& platform, RecordKind msg_kind, const std::string& author,
-                              const std::string& text) {
+                              const std::string& text, long long diamonds) {
   // The boxes are read as they stand now: a record queued before a change follows the change.
   const ReadingToggles toggles{var_comments.get(), var_follows.get(), var_gifts.get(),
                                var_announce_name.get()};
-  const auto speech =
-      speech_for(MessageEvent{platform, msg_kind, author, text}, toggles, get_language(), now_hms());
+  const auto speech = speech_for(MessageEvent{platform, msg_kind, author, text, diamonds}, toggles,
+                                 get_language(), now_hms(), _speaking_rules);
   if (!speech) return;
   _log_tts_debug(speech->debug_line);
   tts->speak(speech->narrator, speech->phrase);
@@ -100,12 +102,7 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   column->setContentsMargins(20, 4, 20, 16);
   column->setSpacing(0);
 
-  activity_label = new QLabel(panel);
-  activity_label->setObjectName("activity_label");
-  activity_label->setTextFormat(Qt::PlainText);
-  activity_label->setStyleSheet(label_style(C("muted"), 12, true));
-  activity_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  column->addWidget(activity_label);
+  _build_queue_controls(panel, column);
   column->addSpacing(4);
 
   log_box = new QPlainTextEdit(panel);
@@ -163,8 +160,11 @@ void VocarelApp::_on_test_message() {
   const std::string author = "Teste";
   _append_log(platform, RecordKind::comment, author, text);
   _maybe_speak(platform, RecordKind::comment, author, text);
-  if (var_overlay_enabled.get()) overlay->add_message(platform, RecordKind::comment, author, text);
-  _publish_web_overlay_line(platform, RecordKind::comment, author, text);
+  if (const auto shown =
+          overlay_record(MessageEvent{platform, RecordKind::comment, author, text}, _speaking_rules)) {
+    if (var_overlay_enabled.get()) overlay->add_message(shown->platform, shown->kind, shown->author, shown->text);
+    _publish_web_overlay_line(shown->platform, shown->kind, shown->author, shown->text);
+  }
   test_entry->clear();
 }
 

@@ -406,6 +406,7 @@ void VocarelApp::_refresh_texts() {
   _refresh_problem_text();
   _refresh_control_texts();
   _refresh_web_overlay_texts();
+  _refresh_reading_texts();
 }
 
 void VocarelApp::_update_overlay_edit_button_text() {
@@ -419,6 +420,7 @@ void VocarelApp::_on_language_change(const std::string& display_name) {
   set_language(chosen);
   _store({"language"}, chosen);
   _reorder_voice_menus();
+  _apply_voice_command_language();
   _refresh_texts();
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/i18n.h"
 #include "core/narration.h"
+#include "core/voice_command_tables.h"
 #include "core/voice_commands.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
@@ -46,7 +47,12 @@ const std::map<std::string, std::string> CONSENT_NOTICE = {
 };
 
 const std::map<std::string, std::string> COMMAND_DESCRIPTION_KEY = {
-    {"greet", "voice_cmd_greet_desc"}, {"read_last_comment", "voice_cmd_read_desc"}};
+    {"greet", "voice_cmd_greet_desc"},
+    {"read_last_comment", "voice_cmd_read_desc"},
+    {std::string(SKIP_COMMAND), "voice_cmd_skip_desc"},
+    {std::string(CLEAR_COMMAND), "voice_cmd_clear_desc"},
+    {std::string(PAUSE_COMMAND), "voice_cmd_pause_desc"},
+    {std::string(RESUME_COMMAND), "voice_cmd_resume_desc"}};
 
 std::string consent_notice(const std::string& language) {
   const auto notice = CONSENT_NOTICE.find(language);
@@ -103,6 +109,14 @@ void VocarelApp::_on_voice_command(const std::string& command_id, const std::str
     tts->speak("tiktok", t("voice_greet_reply"));
   } else if (command_id == "read_last_comment") {
     tts->speak("tiktok", last_comment_reply(_last_comment, get_language()));
+  } else if (command_id == SKIP_COMMAND) {
+    _on_queue_skip();
+  } else if (command_id == CLEAR_COMMAND) {
+    _on_queue_clear();
+  } else if (command_id == PAUSE_COMMAND) {
+    _set_queue_paused(true);
+  } else if (command_id == RESUME_COMMAND) {
+    _set_queue_paused(false);
   }
 }
 
@@ -136,7 +150,7 @@ void VocarelApp::_show_voice_command_list() {
   auto* intro = make_label(card, "muted", 12, false, qs(t("voice_list_intro")));
   add_padded(column, intro, 18, 0, 10);
 
-  for (const auto& [command_id, phrases] : VOICE_COMMANDS) {
+  for (const auto& [command_id, phrases] : voice_commands_for(get_language())) {
     auto* block_holder = new QWidget(card);
     auto* holder_box = new QVBoxLayout(block_holder);
     holder_box->setContentsMargins(18, 5, 18, 5);

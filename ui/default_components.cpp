@@ -74,6 +74,11 @@ TTSEngine::Parts speech_parts(const RuntimeSettings& settings) {
   parts.play_mp3 = [](const std::filesystem::path& mp3_path, double volume) {
     play_music_file(mp3_path, volume, MP3_END_POLL_MS);
   };
+  parts.play_wav_until = play_wav_file_until;
+  parts.play_mp3_until = [](const std::filesystem::path& mp3_path, double volume,
+                            const std::atomic<bool>& stop) {
+    play_music_file(mp3_path, volume, MP3_END_POLL_MS, &stop);
+  };
   std::error_code ec;
   parts.tmp_dir = std::filesystem::temp_directory_path(ec);
   if (ec) parts.tmp_dir = ".";  // every phrase would fail without a folder; the current one still works

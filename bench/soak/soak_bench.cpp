@@ -147,6 +147,11 @@ class CountingQueue : public SpeechQueue {
       ++_count->played;
     }
   }
+  void skip_current() override { _engine->skip_current(); }
+  void clear_waiting() override { _engine->clear_waiting(); }
+  void set_paused(bool paused) override { _engine->set_paused(paused); }
+  void set_limits(SpeechLimits limits) override { _engine->set_limits(limits); }
+  SpeechQueueCounts counts() const override { return _engine->counts(); }
 
  private:
   std::unique_ptr<TTSEngine> _engine;

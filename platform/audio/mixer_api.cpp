@@ -26,6 +26,7 @@ MixerApi load() {
   library.bind(api.VolumeMusic, "Mix_VolumeMusic");
   library.bind(api.PlayMusic, "Mix_PlayMusic");
   library.bind(api.PlayingMusic, "Mix_PlayingMusic");
+  library.bind(api.HaltMusic, "Mix_HaltMusic");
   library.bind(api.QuickLoad_RAW, "Mix_QuickLoad_RAW");
   library.bind(api.FreeChunk, "Mix_FreeChunk");
   library.bind(api.PlayChannelTimed, "Mix_PlayChannelTimed");

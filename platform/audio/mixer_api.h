@@ -18,6 +18,7 @@ struct MixerApi {
   int (*VolumeMusic)(int volume);
   int (*PlayMusic)(Mix_Music* music, int loops);
   int (*PlayingMusic)();
+  int (*HaltMusic)();
   Mix_Chunk* (*QuickLoad_RAW)(Uint8* mem, Uint32 len);
   void (*FreeChunk)(Mix_Chunk* chunk);
   int (*PlayChannelTimed)(int channel, Mix_Chunk* chunk, int loops, int ticks);

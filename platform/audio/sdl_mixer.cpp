@@ -48,7 +48,8 @@ void ensure_mixer_open() {
   mixer_open = true;
 }
 
-void play_music_file(const std::filesystem::path& path, double volume, int poll_ms) {
+void play_music_file(const std::filesystem::path& path, double volume, int poll_ms,
+                     const std::atomic<bool>* stop) {
   ensure_mixer_open();
   const SdlApi& sdl = sdl_api();
   const MixerApi& mix = mixer_api();
@@ -57,7 +58,13 @@ void play_music_file(const std::filesystem::path& path, double volume, int poll_
   mix.VolumeMusic(static_cast<int>(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME));
   if (mix.PlayMusic(music.get(), 1) != 0)
     throw std::runtime_error("cannot play " + path.string() + ": " + sdl.GetError());
-  while (mix.PlayingMusic()) sdl.Delay(static_cast<Uint32>(poll_ms));
+  while (mix.PlayingMusic()) {
+    if (stop && stop->load()) {
+      mix.HaltMusic();
+      return;
+    }
+    sdl.Delay(static_cast<Uint32>(poll_ms));
+  }
 }
 
 }  // namespace vocarel

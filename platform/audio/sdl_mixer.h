@@ -2,6 +2,7 @@
 // kept open for the rest of the run, shared by speech (as music) and tones (on channels).
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 
 namespace vocarel {
@@ -11,7 +12,9 @@ namespace vocarel {
 void ensure_mixer_open();
 
 // Plays a file once as the mixer's music (WAV, MP3, ...) at volume 0..1 (clamped) and returns when
-// it has ended, noticing the end within poll_ms. The file is released before returning.
-void play_music_file(const std::filesystem::path& path, double volume, int poll_ms);
+// it has ended, noticing the end within poll_ms. The file is released before returning. When stop
+// is given and becomes set, the music is halted within poll_ms and the call returns early.
+void play_music_file(const std::filesystem::path& path, double volume, int poll_ms,
+                     const std::atomic<bool>* stop = nullptr);
 
 }  // namespace vocarel

@@ -6,12 +6,16 @@
 
 namespace vocarel {
 
+namespace {
+
+constexpr int WAV_END_POLL_MS = 10;
+
 // Played as streamed music rather than a preloaded chunk: a chunk is converted to the output
 // format whole before the first sample sounds, which for a long phrase costs more than rendering it.
 // The gain is already in the samples, so the music volume stays at full.
-void play_wav_file(const std::filesystem::path& path) {
+void play_wav(const std::filesystem::path& path, const std::atomic<bool>* stop) {
   try {
-    play_music_file(path, 1.0, 10);
+    play_music_file(path, 1.0, WAV_END_POLL_MS, stop);
   } catch (const std::runtime_error&) {
     // SDL refuses a WAV without frames; a sound of no length has simply been played.
     bool empty = false;
@@ -21,6 +25,14 @@ void play_wav_file(const std::filesystem::path& path) {
     }
     if (!empty) throw;
   }
+}
+
+}  // namespace
+
+void play_wav_file(const std::filesystem::path& path) { play_wav(path, nullptr); }
+
+void play_wav_file_until(const std::filesystem::path& path, const std::atomic<bool>& stop) {
+  play_wav(path, &stop);
 }
 
 }  // namespace vocarel

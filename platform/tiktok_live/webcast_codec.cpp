@@ -129,6 +129,7 @@ bool WebcastDecoder::_dispatch_one(const webcast::Envelope& envelope, FrameOutco
     gift.streak_in_progress = _gift.gift().type() == 1 && _gift.repeat_end() == 0;
     gift.repeat_count = _gift.repeat_count();
     gift.gift_name = text_of(_gift.gift().name());
+    gift.diamond_count = _gift.gift().diamond_count();
     call(_handlers.on_gift, gift, outcome);
   } else if (method == "WebcastSocialMessage") {
     if (!_social.ParseFromArray(payload.data(), size)) {

@@ -17,7 +17,7 @@ TEST(Startup, WindowTitleSizeAndCentring) {
   Harness h;
   auto app = h.build();
   QWidget* window = app->main_window();
-  EXPECT_EQ(window->windowTitle().toStdString(), "Zephra42 Vocarel v1.02");
+  EXPECT_EQ(window->windowTitle().toStdString(), "Zephra42 Vocarel v1.03");
   EXPECT_EQ(window->size(), QSize(980, 820));
   EXPECT_EQ(window->minimumSize(), QSize(860, 720));
   const auto screen = window->screen()->size();

@@ -97,7 +97,13 @@ void Harness::report(const Event& event) const {
   if (const auto* e = std::get_if<StatusEvent>(&event)) {
     call(source(e->platform).callbacks.on_status, "on_status", e->status, e->detail);
   } else if (const auto* e = std::get_if<MessageEvent>(&event)) {
-    call(source(e->platform).callbacks.on_message, "on_message", e->kind, e->author, e->text);
+    // Gifts take the gift callback when the app gave one, as the TikTok source does.
+    const SourceCallbacks& callbacks = source(e->platform).callbacks;
+    if (e->kind == RecordKind::gift && callbacks.on_gift) {
+      call(callbacks.on_gift, "on_gift", e->author, e->text, e->diamonds);
+    } else {
+      call(callbacks.on_message, "on_message", e->kind, e->author, e->text);
+    }
   } else if (const auto* e = std::get_if<ViewerCountEvent>(&event)) {
     call(source(e->platform).callbacks.on_viewer_count, "on_viewer_count", e->count);
   } else if (const auto* e = std::get_if<TopViewersEvent>(&event)) {

@@ -20,6 +20,8 @@ namespace vocarel::testing {
 struct SpeechRecord {
   std::vector<std::tuple<std::string, std::optional<std::string>, int, double>> configured;
   std::vector<std::pair<std::string, std::string>> spoken;  // narrator, text
+  std::vector<std::string> controls;  // "skip", "clear", "pause", "resume", "limits:<wait>/<size>"
+  SpeechQueueCounts counts;           // what counts() answers; paused follows set_paused
 };
 
 class RecordingSpeechQueue : public SpeechQueue {
@@ -32,6 +34,17 @@ class RecordingSpeechQueue : public SpeechQueue {
   void speak(const std::string& narrator_key, const std::string& text) override {
     _record->spoken.emplace_back(narrator_key, text);
   }
+  void skip_current() override { _record->controls.push_back("skip"); }
+  void clear_waiting() override { _record->controls.push_back("clear"); }
+  void set_paused(bool paused) override {
+    _record->controls.push_back(paused ? "pause" : "resume");
+    _record->counts.paused = paused;
+  }
+  void set_limits(SpeechLimits limits) override {
+    _record->controls.push_back("limits:" + std::to_string(limits.max_wait_s) + "/" +
+                                std::to_string(limits.max_queue));
+  }
+  SpeechQueueCounts counts() const override { return _record->counts; }
 
  private:
   std::shared_ptr<SpeechRecord> _record;
@@ -68,6 +81,7 @@ class FakeSource : public LiveSource {
 struct ListenerRecord {
   std::vector<std::string> calls;  // "start", "stop"
   CommandTable commands;
+  std::string recognition_language;
   std::function<void(const std::string&, const std::string&)> on_command;
   std::function<void(VoiceStatus, const std::string&)> on_status;
 };
@@ -76,6 +90,9 @@ class FakeVoiceListener : public VoiceListener {
  public:
   explicit FakeVoiceListener(std::shared_ptr<ListenerRecord> record) : _record(std::move(record)) {}
   void set_commands(const CommandTable& commands) override { _record->commands = commands; }
+  void set_recognition_language(const std::string& language) override {
+    _record->recognition_language = language;
+  }
   void start() override { _record->calls.push_back("start"); }
   void stop() override {
     _record->calls.push_back("stop");

@@ -1,6 +1,6 @@
 // The main window over the recording fakes, filled with a live-looking state (statuses,
 // log lines, a voice error), for screenshots and for looking at the layout by hand.
-// Not a test. Usage: window_demo [language] [--dialog]
+// Not a test. Usage: window_demo [language] [--dialog | --rules]
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   const std::string language = argc > 1 ? argv[1] : "pt";
   const bool dialog = argc > 2 && std::string(argv[2]) == "--dialog";
+  const bool rules = argc > 2 && std::string(argv[2]) == "--rules";
 
   Harness h;
   h.timings = AppTimings{};  // production delays: this is for looking at
@@ -46,5 +47,6 @@ int main(int argc, char** argv) {
 
   app->main_window()->show();
   if (dialog) QTimer::singleShot(800, app.get(), [&] { find<QPushButton>(*app, "voice_list_btn")->click(); });
+  if (rules) QTimer::singleShot(800, app.get(), [&] { find<QPushButton>(*app, "rules_btn")->click(); });
   return QApplication::exec();
 }

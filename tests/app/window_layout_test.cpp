@@ -116,6 +116,27 @@ TEST_P(Layout, TextsFitAtDefaultAndMinimumSize) {
   overlay().set_editable(false);
 }
 
+TEST_P(Layout, TheQueueRowWhilePausedAndTheReadingRulesFitToo) {
+  const std::string code = GetParam();
+  start(R"({"language": ")" + code + R"("})");
+  widget<QPushButton>("queue_pause")->click();  // "Continuar" and its translations are longer
+  h.speech->counts = {123, 45, 6789, true};
+  window()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+  widget<QPushButton>("rules_btn")->click();
+  QWidget* rules = widget<QWidget>("reading_rules");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rules));
+  for (const QSize size : {QSize(980, 820), QSize(860, 720)}) {
+    window()->resize(size);
+    pump(20);
+    std::vector<std::string> problems = cut_texts(window());
+    for (const auto& problem : cut_texts(rules)) problems.push_back("rules: " + problem);
+    std::string all;
+    for (const auto& p : problems) all += "  " + p + "\n";
+    EXPECT_TRUE(problems.empty()) << code << " at " << size.width() << "x" << size.height() << ":\n" << all;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllLanguages, Layout, ::testing::Values("pt", "en", "es", "fr", "de", "it"));
 
 }  // namespace

@@ -11,7 +11,10 @@ YouTube channel switched on, the overlay shown); both go live, and a comment, a 
 streak, a follow, a share, a repeated comment and a YouTube comment arrive. The YouTube
 chat then ends; the streamer switches the interface to English in the language menu,
 types the second TikTok account into its card and switches it on, and sends a test
-message. 25 s after the drop the alert is heard; finally the window is closed the way a
+message. Before the drop, the reading rules are tried on YouTube comments (an ignored user,
+a chat command, a banned word in each of its actions, the channel's speaker toggled off) and
+the speech queue is paused, cleared, resumed and skipped with its buttons. 25 s after the
+drop the alert is heard; finally the window is closed the way a
 window manager closes it. Each step leaves a screenshot in the artifacts folder, and the
 checks read the speech debug log, config.json, what the online voice service was asked
 to say, the audio written, and the texts of the main window and the overlay through the
@@ -39,7 +42,7 @@ from e2e_atspi import Accessibility  # noqa: E402
 from e2e_desktop import Failure, Fatal, Processes, Screen, require_tools, start_buses, start_xvfb, wait_until  # noqa: E402
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
-MAIN_TITLE = "Zephra42 Vocarel v1.02"
+MAIN_TITLE = "Zephra42 Vocarel v1.03"
 OVERLAY_TITLE = "Vocarel - Overlay"
 OVERLAY_GEOMETRY = (1480, 100, 420, 260)  # right of the centred main window: clicks never land on it
 TIME = r"\[\d\d:\d\d:\d\d\] "
@@ -70,7 +73,12 @@ SETTINGS = {
     "overlay_geometry": "{2}x{3}+{0}+{1}".format(*OVERLAY_GEOMETRY),
     "voice_commands_enabled": False,
     "voice_commands_consent": False,
+    "ignored_users": ["@Bot_Chato"],
+    "banned_words": ["feio"],
+    "banned_words_action": "remove",
 }
+# A test message long enough to be cut at the spoken limit and still speak for seconds.
+LONG_TEST_MESSAGE = " ".join(["palavra"] * 40)
 
 
 class Fakes:
@@ -206,6 +214,48 @@ class Run:
         except Failure as failure:
             raise Failure(f"{failure}; it reads {self.a11y.name(self.ui[label])!r}") from None
 
+    def say_on_youtube(self, author, text):
+        self.fakes.ask(f"youtube-comment {author}\t{text}")
+
+    def wait_log(self, platform, tag, author, text, timeout_s=20):
+        line = re.compile(TIME + re.escape(f"({platform}/{tag}) {author}: {text}") + "$")
+        wait_until(f"the log line ({platform}/{tag}) {author}: {text}",
+                   lambda: any(line.match(l) for l in self.log_lines()), timeout_s)
+
+    def expect_never_queued(self, *words):
+        for line in self.debug_lines():
+            if any(word in line for word in words):
+                raise Failure(f"queued for speech, which it must not be: {line}")
+        for _, _, text in self.fakes.spoken_online():
+            if any(word in text for word in words):
+                raise Failure(f"the online voice was asked for {text!r}")
+
+    def click_named(self, role, name, within=None):
+        """Clicks the control of that role and accessible name in the main window (or within)."""
+        def found():
+            self.running()
+            tree = within if within is not None else self.a11y.tree()
+            return tree.find(role, name)
+        node = wait_until(f"the {role} {name!r}", found, 10)
+        self.screen.click(*self.a11y.centre(node.path))
+
+    def choose_banned_action(self, item):
+        """Opens the reading rules, picks the banned-word action (0 skip, 1 remove, 2 bleep) in
+        its menu with the keyboard, and closes them."""
+        self.click_named("push button", "Regras de leitura")
+        def rules_window():
+            self.running()
+            tree = self.a11y.tree()
+            return next((w for w in tree.children if w.name == "Regras de leitura"), None)
+        dialog = wait_until("the reading rules window", rules_window, 10)
+        combo = next(c for c in dialog.descendants() if c.role == "combo box"
+                     and any(n.name == "Tirar a palavra" for n in c.descendants()))
+        self.screen.click(*self.a11y.centre(combo.path))
+        time.sleep(0.8)
+        # Closed again, the menu keeps the focus; Home and Down choose as the user would.
+        self.screen.key("Escape", "Home", *(["Down"] * item))
+        self.click_named("push button", "Fechar", dialog)
+
     def wait_online_phrase(self, text, timeout_s=20):
         def asked():
             self.running()
@@ -265,12 +315,17 @@ class Run:
                 ui["test_entry"] = test_row.find("text").path
                 panel = test_row.parent.children
                 ui["log_box"] = panel[panel.index(test_row) - 1].path
-                ui["activity_label"] = panel[panel.index(test_row) - 2].path
+                # The title stands first in the row of the speech queue's controls.
+                queue_row = panel[panel.index(test_row) - 2]
+                ui["activity_label"] = queue_row.find("label").path
+                ui["queue_row"] = queue_row
         for card, title in (("tiktok", "TikTok"), ("tiktok2", "TikTok 2"), ("youtube", "YouTube")):
             title_label = next(n for n in main.descendants() if n.role == "label" and n.name == title)
             frame = title_label.ancestor("frame")
             labels = [n for n in frame.descendants() if n.role == "label"]
-            ui["switch_" + card] = frame.find("check box").path
+            # The card's switch comes after its speaker toggle.
+            ui["switch_" + card] = [n for n in frame.descendants() if n.role == "check box"][-1].path
+            ui["speaker_" + card] = next(n for n in frame.descendants() if n.role in ("check box", "toggle button")).path
             ui["entry_" + card] = frame.find("text").path
             ui["status_" + card] = labels[-1].path
         overlay_labels = [n for n in overlay.descendants() if n.role == "label"]
@@ -336,6 +391,87 @@ class Run:
                    lambda: e2e_audio.non_silent_samples(self.audio) > e2e_audio.RATE_HZ * e2e_audio.CHANNELS, 20, 0.5)
         self.shot("live")
         self.screen.screenshot(f"{len(self.steps):02d}_live_overlay.png", self.window(OVERLAY_TITLE)[0])
+
+    def step_reading_rules(self):
+        # Stored rules: the ignored user and the chat command are logged and never read; the
+        # banned word is left out of the speech and masked where it is shown.
+        self.say_on_youtube("Bot_Chato", "oi pessoal")
+        self.say_on_youtube("Bia", "!sorteio")
+        self.say_on_youtube("Bia", "isso e feio demais")
+        self.wait_debug("pt", "youtube", "comment", "'Bia disse: isso e demais'")
+        self.wait_online_phrase("Bia disse: isso e demais")
+        self.expect_log("youtube", "comentario", "Bot_Chato", "oi pessoal")
+        self.expect_log("youtube", "comentario", "Bia", "!sorteio")
+        self.expect_log("youtube", "comentario", "Bia", "isso e *** demais")
+        self.expect_overlay(present=["[YouTube] Bia: isso e *** demais", "[YouTube] Bia: !sorteio"],
+                            absent=["Bot_Chato", "feio"])
+
+        # The other two actions, chosen in the rules window.
+        self.choose_banned_action(2)  # bleep
+        wait_until("bleep in config.json", lambda: self.config().get("banned_words_action") == "bleep", 10)
+        self.say_on_youtube("Caio", "feio de novo")
+        self.wait_debug("pt", "youtube", "comment", "'Caio disse: bip de novo'")
+        self.choose_banned_action(0)  # skip
+        wait_until("skip in config.json", lambda: self.config().get("banned_words_action") == "skip", 10)
+        self.say_on_youtube("Duda", "muito feio")
+        self.say_on_youtube("Duda", "tudo certo")
+        self.wait_debug("pt", "youtube", "comment", "'Duda disse: tudo certo'")
+        self.expect_log("youtube", "comentario", "Duda", "muito ***")
+
+        # The channel's speaker off: logged, not read; on again, read again.
+        self.screen.click(*self.a11y.centre(self.ui["speaker_youtube"]))
+        wait_until("read_youtube off in config.json", lambda: self.config().get("read_youtube") is False, 10)
+        self.say_on_youtube("Eva", "sem voz")
+        self.wait_log("youtube", "comentario", "Eva", "sem voz")
+        x, y = self.a11y.centre(self.ui["speaker_youtube"])
+        self.screen.click(x + 1, y)  # xdotool waits forever for a move to where the pointer already is
+        wait_until("read_youtube on in config.json", lambda: self.config().get("read_youtube") is True, 10)
+        self.expect_never_queued("Bot_Chato", "sorteio", "Duda disse: muito", "Eva disse: sem voz")
+        self.shot("reading_rules")
+
+    def step_queue_controls(self):
+        # Paused: phrases queue up (their debug lines are written) but nothing sounds.
+        self.click_named("push button", "Pausar")
+        wait_until("the pause in the debug log", lambda: any("] queue=pause " in l for l in self.debug_lines()), 10)
+        time.sleep(1.5)  # a phrase that had begun ends; nothing new starts
+        audio_at_pause = e2e_audio.non_silent_samples(self.audio)
+        self.say_on_youtube("Fabi", "primeira")
+        self.say_on_youtube("Fabi", "segunda")
+        self.wait_debug("pt", "youtube", "comment", "'Fabi disse: segunda'")
+        time.sleep(1.5)
+        # Cleared while paused, then resumed: the two phrases never sound.
+        self.click_named("push button", "Limpar fila")
+        wait_until("the clear in the debug log",
+                   lambda: any("] queue=clear waiting=0 " in l for l in self.debug_lines()), 10)
+        self.click_named("push button", "Continuar")
+        wait_until("the resume in the debug log", lambda: any("] queue=resume " in l for l in self.debug_lines()), 10)
+        time.sleep(1.5)
+        if e2e_audio.non_silent_samples(self.audio) != audio_at_pause:
+            raise Failure("sound was played while the queue was paused or after it was cleared")
+        if any("Fabi" in text for _, _, text in self.fakes.spoken_online()):
+            raise Failure("a phrase cleared while paused was spoken")
+
+        # A long local phrase skipped once it sounds: the sound stops, the next phrase follows.
+        self.screen.click(*self.a11y.centre(self.ui["test_entry"]))
+        self.screen.type_text(LONG_TEST_MESSAGE)
+        self.screen.key("Return")
+        started = e2e_audio.non_silent_samples(self.audio)
+        # The local voice renders the whole phrase before it sounds; a loaded machine takes a while.
+        wait_until("the long phrase to sound",
+                   lambda: e2e_audio.non_silent_samples(self.audio) > started + e2e_audio.RATE_HZ, 40, 0.1)
+        self.click_named("push button", "Pular")
+        wait_until("the skip in the debug log", lambda: any("] queue=skip " in l for l in self.debug_lines()), 10)
+        time.sleep(1.0)
+        after_skip = e2e_audio.non_silent_samples(self.audio)
+        time.sleep(1.5)
+        if e2e_audio.non_silent_samples(self.audio) != after_skip:
+            raise Failure("the skipped phrase went on sounding")
+        played_s = (after_skip - started) / (e2e_audio.RATE_HZ * e2e_audio.CHANNELS)
+        if played_s > 4.0:
+            raise Failure(f"the skipped phrase sounded {played_s:.1f} s: it was not cut")
+        self.say_on_youtube("Gabi", "depois do pulo")
+        self.wait_online_phrase("Gabi disse: depois do pulo")
+        self.shot("queue_controls")
 
     def step_youtube_drops(self):
         self.fakes.ask("youtube-end")
@@ -508,7 +644,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM"))
     current = "start"
     try:
-        for step in (run.step_start, run.step_live, run.step_youtube_drops, run.step_language,
+        for step in (run.step_start, run.step_live, run.step_reading_rules, run.step_queue_controls,
+                     run.step_youtube_drops, run.step_language,
                      run.step_second_account, run.step_test_message, run.step_live_dropped_alert, run.step_close):
             current = step.__name__[len("step_"):]
             step()

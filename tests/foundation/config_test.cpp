@@ -262,6 +262,38 @@ TEST(ConfigLoad, EmptyObjectGivesDefaultsAndNextSetWritesAllMembers) {
   EXPECT_EQ(read_bytes(config.path), golden("first_save.json"));
 }
 
+TEST(ConfigLoad, AFileOfVersion102KeepsItsBytesAndGainsTheNewMembersAfterThem) {
+  ScratchFolder folder;
+  const std::string old_bytes = golden("version_1_0_2.json");
+  write_bytes(folder / "config.json", old_bytes);
+  ConfigManager config(folder.path());
+  EXPECT_EQ(config.get({"read_tiktok2"}), true);  // a new member before any save
+  config.set({"rate"}, 190);                      // the value it already had
+  const std::string saved = read_bytes(config.path);
+
+  // Everything 1.0.2 wrote comes first, byte for byte, up to its closing line.
+  const std::string old_body = old_bytes.substr(0, old_bytes.rfind("\n}"));
+  ASSERT_EQ(saved.substr(0, old_body.size()), old_body);
+  EXPECT_EQ(saved.substr(old_body.size(), 2), ",\n");
+
+  // Then the reading rules and queue settings, in this order, with their defaults.
+  const auto old_tree = ordered_json::parse(old_bytes);
+  const auto tree = ordered_json::parse(saved);
+  std::vector<std::string> added;
+  for (auto member = tree.begin(); member != tree.end(); ++member) {
+    if (old_tree.contains(member.key())) continue;
+    added.push_back(member.key());
+    EXPECT_EQ(*member, DEFAULTS.at(member.key())) << member.key();
+  }
+  const std::vector<std::string> rules = {"read_tiktok",         "read_tiktok2",     "read_youtube",
+                                          "skip_commands",       "ignored_users",    "banned_words",
+                                          "banned_words_action", "max_spoken_chars", "spoken_format",
+                                          "speech_max_wait_s",   "speech_max_queue", "hotkeys",
+                                          "min_gift_diamonds"};
+  ASSERT_GE(added.size(), rules.size());
+  EXPECT_EQ(std::vector<std::string>(added.begin(), added.begin() + static_cast<long>(rules.size())), rules);
+}
+
 TEST(ConfigDeepMerge, MergesObjectsAndReplacesEverythingElse) {
   ordered_json base = {{"a", {{"x", 1}, {"y", 2}}}, {"b", {{"z", 1}}}, {"c", 3}};
   _deep_merge(base,

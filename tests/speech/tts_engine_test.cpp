@@ -390,6 +390,7 @@ TEST(SpeechQueue, ARenderedFileThatCannotBeAmplifiedFailsThePhraseWithItsReason)
 TEST(SpeechQueue, ThePhrasesOfManyThreadsAreAllSpokenInEachThreadsOrder) {
   Rig rig("threads");
   rig.journal->rendered = {1};
+  rig.engine->set_limits({0, 0});  // more phrases than the queue's bound: none may be dropped here
   constexpr int PER_THREAD = 150;
   std::thread a([&] {
     for (int i = 0; i < PER_THREAD; ++i) rig.engine->speak("tiktok", "a" + std::to_string(i));

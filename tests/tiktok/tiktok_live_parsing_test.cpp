@@ -190,6 +190,18 @@ TEST(WebcastDecoding, PushedBatchBecomesEventsInOrder) {
   }
 }
 
+TEST(WebcastDecoding, AGiftCarriesTheWorthOfOneGiftInDiamonds) {
+  std::vector<LiveGift> gifts;
+  LiveClientHandlers handlers;
+  handlers.on_gift = [&](const LiveGift& g) { gifts.push_back(g); };
+  WebcastDecoder decoder(handlers);
+  decoder.handle_frame(encode_push_frame(
+      encode_fetch_result({fake_gift("Caio", "Rosa", 1, 3, true)}, true, "ext-1"), 1, false));
+  ASSERT_EQ(gifts.size(), 1u);
+  EXPECT_EQ(gifts[0].diamond_count, 1);  // the fake's Rosa, as TikTok prices it
+  EXPECT_EQ(gifts[0].repeat_count, 3);
+}
+
 TEST(WebcastDecoding, BadInputIsSkippedWithoutLosingTheRest) {
   Seen seen;
   const LiveClientHandlers handlers = seen.handlers();

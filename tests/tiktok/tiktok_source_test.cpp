@@ -567,6 +567,32 @@ TEST(TikTokSourceEvents, GiftStreakYieldsOneMessageWithTheClosingCount) {
   }
 }
 
+TEST(TikTokSourceEvents, AGiftCallbackGetsEachGiftWithTheWorthOfItsWholeStreak) {
+  Fixture f;
+  std::mutex mutex;
+  std::vector<std::tuple<std::string, std::string, long long>> gifts;
+  SourceCallbacks callbacks = f.recorder.callbacks();
+  callbacks.on_gift = [&](const std::string& author, const std::string& text, long long diamonds) {
+    std::lock_guard lock(mutex);
+    gifts.emplace_back(author, text, diamonds);
+  };
+  f.source = std::make_unique<TikTokSource>(callbacks, f.service.factory(), f.timings);
+  f.connect();
+  for (const LiveGift& gift : std::vector<LiveGift>{{"ana", true, 2, "Rosa", 1},
+                                                    {"ana", false, 5, "Rosa", 1},
+                                                    {"bia", false, 0, "Leao", 500},
+                                                    {"caio", false, 3, "GG", 0}}) {
+    f.emit([gift](const LiveClientHandlers& h) { h.on_gift(gift); });
+  }
+  f.comment("end", "marker");
+  ASSERT_TRUE(f.recorder.wait_messages(1));
+  EXPECT_EQ(f.recorder.messages(), (std::vector<Message>{{"comment", "end", "marker"}}));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(gifts,
+            (std::vector<std::tuple<std::string, std::string, long long>>{
+                {"ana", "enviou 5x Rosa", 5}, {"bia", "enviou Leao", 500}, {"caio", "enviou 3x GG", 0}}));
+}
+
 TEST(TikTokSourceEvents, CommentsAreDeduplicatedOverTheLast100EmittedPairs) {
   Fixture f;
   f.connect();

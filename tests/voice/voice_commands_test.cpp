@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/voice_command_tables.h"
 #include "tests/voice/scripted_recognizer.h"
 #include "tests/voice/test_wait.h"
 
@@ -105,6 +106,17 @@ TEST_F(VoiceCommandsTest, ListensAndDeliversTheFirstCommandOfEachPhrase) {
   EXPECT_EQ(recognizer->last_start_timeout_ms, FAST.start_timeout_ms);
   EXPECT_EQ(recognizer->last_phrase_limit_ms, FAST.phrase_limit_ms);
   EXPECT_EQ(recognizer->languages_seen(), std::vector<std::string>(3, "pt-BR"));
+  listener->stop();
+}
+
+TEST_F(VoiceCommandsTest, ANewRecognitionLanguageServesTheNextPhrase) {
+  listener->set_recognition_language("de-DE");
+  listener->set_commands(voice_commands_for("de"));
+  recognizer->script_phrase("Hallo Francisca überspringen");
+  listener->start();
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 2; }));
+  EXPECT_EQ(recorder.all()[1], command(std::string(SKIP_COMMAND), "Hallo Francisca überspringen"));
+  EXPECT_EQ(recognizer->languages_seen(), std::vector<std::string>{"de-DE"});
   listener->stop();
 }
 

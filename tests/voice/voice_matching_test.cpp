@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/i18n.h"
+#include "core/voice_command_tables.h"
 #include "core/voice_commands.h"
 
 namespace vocarel {
@@ -71,6 +73,69 @@ TEST(VoiceMatching, TranscriptsAgainstTheApplicationTable) {
     ASSERT_EQ(delivered.size(), 1u) << c.heard;
     EXPECT_EQ(delivered[0].command_id, *c.command) << c.heard;
     EXPECT_EQ(delivered[0].heard_text, c.heard) << "the callback gets the text as heard";
+  }
+}
+
+TEST(VoiceMatchingLanguages, EveryPhraseOfEveryLanguageReachesItsOwnCommand) {
+  for (const Language& language : LANGUAGES) {
+    const CommandTable& table = voice_commands_for(language.code);
+    ASSERT_EQ(table.size(), 6u) << language.code;
+    for (const auto& [command_id, phrases] : table) {
+      EXPECT_FALSE(phrases.empty()) << language.code << " " << command_id;
+      for (const std::string& phrase : phrases) {
+        const auto delivered = match(phrase, table);
+        ASSERT_EQ(delivered.size(), 1u) << phrase;
+        EXPECT_EQ(delivered[0].command_id, command_id) << language.code << ": " << phrase;
+      }
+    }
+  }
+}
+
+TEST(VoiceMatchingLanguages, PortugueseKeepsItsPhrasesAndEachLanguageItsRecogniser) {
+  const CommandTable& portuguese = voice_commands_for("pt");
+  EXPECT_EQ(CommandTable(portuguese.end() - 2, portuguese.end()), VOICE_COMMANDS);
+  EXPECT_EQ(voice_commands_for("xx"), portuguese);
+  const std::vector<std::pair<std::string, std::string>> languages = {
+      {"pt", "pt-BR"}, {"en", "en-US"}, {"es", "es-ES"}, {"fr", "fr-FR"},
+      {"de", "de-DE"}, {"it", "it-IT"}, {"", "pt-BR"}};
+  for (const auto& [code, recognition] : languages) EXPECT_EQ(recognition_language_for(code), recognition);
+}
+
+TEST(VoiceMatchingLanguages, QueueCommandsNeedTheWakePhraseOfTheirLanguage) {
+  struct Case {
+    const char* language;
+    const char* heard;
+    std::optional<std::string> command;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"pt", "Oi Francisca pular", std::string(SKIP_COMMAND)},
+           {"pt", "e aí Francisca limpar fila", std::string(CLEAR_COMMAND)},
+           {"pt", "oi fran pausar", std::string(PAUSE_COMMAND)},
+           {"pt", "Olá Francisca continuar", std::string(RESUME_COMMAND)},
+           {"pt", "pular", std::nullopt},  // said to the chat, not to the program
+           {"pt", "oi francisca", "greet"},
+           {"en", "Hey Francisca clear the queue", std::string(CLEAR_COMMAND)},
+           {"en", "hi francisca pause", std::string(PAUSE_COMMAND)},
+           {"en", "Hello Francisca read the last comment",
+            "greet"},  // the greeting comes first, as in Portuguese
+           {"en", "what was the last comment", "read_last_comment"},
+           {"en", "oi francisca pular", std::nullopt},  // another language's phrase
+           {"es", "Hola Francisca reanudar", std::string(RESUME_COMMAND)},
+           {"es", "¿Cuál fue el último comentario?", "read_last_comment"},
+           {"fr", "Salut Francisca passer", std::string(SKIP_COMMAND)},
+           {"fr", "salut francisca vider la file", std::string(CLEAR_COMMAND)},
+           {"de", "Hallo Francisca nächste", std::string(SKIP_COMMAND)},
+           {"de", "Hallo Francisca weitermachen", std::string(RESUME_COMMAND)},
+           {"it", "Ciao Francisca svuota la coda", std::string(CLEAR_COMMAND)},
+           {"it", "Qual è l'ultimo commento", "read_last_comment"},
+       }) {
+    const auto delivered = match(c.heard, voice_commands_for(c.language));
+    if (!c.command) {
+      EXPECT_TRUE(delivered.empty()) << c.heard;
+      continue;
+    }
+    ASSERT_EQ(delivered.size(), 1u) << c.heard;
+    EXPECT_EQ(delivered[0].command_id, *c.command) << c.language << ": " << c.heard;
   }
 }
 

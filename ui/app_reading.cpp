@@ -1,0 +1,369 @@
+// The streamer's controls over what is read and when: the speech queue's buttons with the
+// waiting count and their keyboard shortcuts, the speaker toggle of each card, the reading
+// rules dialog, and the voice commands' language. The rules themselves live in core.
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+
+#include "core/i18n.h"
+#include "core/log_format.h"
+#include "core/narration.h"
+#include "core/voice_command_tables.h"
+#include "ui/app.h"
+#include "ui/app_style.h"
+#include "ui/app_window_helpers.h"
+#include "ui/theme.h"
+
+namespace vocarel {
+
+namespace {
+
+// Ctrl+Shift with a letter: no entry of the window uses these, so they work wherever the
+// focus is while the window is active.
+constexpr const char* SKIP_SHORTCUT = "Ctrl+Shift+S";
+constexpr const char* CLEAR_SHORTCUT = "Ctrl+Shift+X";
+constexpr const char* PAUSE_SHORTCUT = "Ctrl+Shift+P";
+
+// The settings' list of names or words as the user types them: one a line, blank lines out.
+nlohmann::ordered_json lines_as_list(const QString& text) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const QString& line : text.split(u'\n')) {
+    const std::string entry = trimmed_text(line);
+    if (!entry.empty()) list.push_back(entry);
+  }
+  return list;
+}
+
+QString list_as_lines(const std::vector<std::string>& entries) {
+  QStringList lines;
+  for (const auto& entry : entries) lines << qs(entry);
+  return lines.join(u'\n');
+}
+
+QString tip_with_shortcut(const char* key, const char* shortcut) {
+  return qs(t(key)) + " (" + QKeySequence(shortcut).toString(QKeySequence::NativeText) + ")";
+}
+
+QPushButton* queue_button(QWidget* parent, const char* object_name) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(object_name);
+  button->setMinimumWidth(70);  // a longer word in another language widens it rather than being cut
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  button->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  return button;
+}
+
+QSpinBox* number_box(QWidget* parent, const char* object_name, int maximum, int value) {
+  auto* box = new QSpinBox(parent);
+  box->setObjectName(object_name);
+  box->setRange(0, maximum);
+  // Typing 150 must not pass through a bound of 1 on the way: the value counts once typed.
+  box->setKeyboardTracking(false);
+  const QSignalBlocker quiet(box);
+  box->setValue(std::clamp(value, 0, maximum));
+  return box;
+}
+
+int stored_whole(const ConfigManager& config, const char* key, int fallback) {
+  const auto value = config.get({key});
+  if (!value.is_number_integer()) return fallback;
+  return static_cast<int>(std::clamp<long long>(value.get<long long>(), 0, 1'000'000'000));
+}
+
+}  // namespace
+
+// ---- the queue's row above the activity log -------------------------------------------
+
+void VocarelApp::_build_queue_controls(QWidget* parent, QBoxLayout* column) {
+  QHBoxLayout* row = nullptr;
+  QWidget* line = make_row(parent, &row, 0, 0, 0, 0);
+  line->setObjectName("queue_controls");
+  row->setSpacing(6);
+  activity_label = make_label(line, "muted", 0);
+  activity_label->setObjectName("activity_label");
+  activity_label->setStyleSheet(label_style(C("muted"), 12, true));
+  activity_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  row->addWidget(activity_label);
+  row->addStretch(1);
+  queue_status_label = make_label(line, "muted", 12);
+  queue_status_label->setObjectName("queue_status");
+  queue_status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(queue_status_label);
+  row->addSpacing(6);
+  queue_skip_btn = queue_button(line, "queue_skip");
+  queue_clear_btn = queue_button(line, "queue_clear");
+  queue_pause_btn = queue_button(line, "queue_pause");
+  for (QPushButton* button : {queue_skip_btn, queue_clear_btn, queue_pause_btn}) row->addWidget(button);
+  row->addSpacing(6);
+  row->addWidget(_make_rules_button(line));
+  QObject::connect(queue_skip_btn, &QPushButton::clicked, this, [this] { _on_queue_skip(); });
+  QObject::connect(queue_clear_btn, &QPushButton::clicked, this, [this] { _on_queue_clear(); });
+  QObject::connect(queue_pause_btn, &QPushButton::clicked, this, [this] { _on_queue_pause_toggle(); });
+  column->addWidget(line);
+
+  const std::pair<const char*, void (VocarelApp::*)()> shortcuts[] = {
+      {SKIP_SHORTCUT, &VocarelApp::_on_queue_skip},
+      {CLEAR_SHORTCUT, &VocarelApp::_on_queue_clear},
+      {PAUSE_SHORTCUT, &VocarelApp::_on_queue_pause_toggle}};
+  for (const auto& [keys, handler] : shortcuts) {
+    auto* shortcut = new QShortcut(QKeySequence(keys), root);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, this,
+                     [this, handler = handler] { (this->*handler)(); });
+  }
+}
+
+void VocarelApp::_on_queue_skip() {
+  tts->skip_current();
+  _log_tts_debug(queue_debug_line(now_hms(), "skip", tts->counts()));
+}
+
+void VocarelApp::_on_queue_clear() {
+  tts->clear_waiting();
+  _log_tts_debug(queue_debug_line(now_hms(), "clear", tts->counts()));
+  _update_queue_status();
+}
+
+void VocarelApp::_set_queue_paused(bool paused) {
+  if (paused == _queue_paused) return;
+  _queue_paused = paused;
+  tts->set_paused(paused);
+  _log_tts_debug(queue_debug_line(now_hms(), paused ? "pause" : "resume", tts->counts()));
+  _refresh_reading_texts();
+}
+
+void VocarelApp::_on_queue_pause_toggle() { _set_queue_paused(!_queue_paused); }
+
+void VocarelApp::_update_queue_status() {
+  if (!queue_status_label) return;
+  const SpeechQueueCounts counts = tts->counts();
+  // The bounds drop phrases on the speech worker; the debug log learns of it here, once per change.
+  if (counts.too_old != _shown_queue_counts.too_old || counts.overflow != _shown_queue_counts.overflow) {
+    _log_tts_debug(queue_debug_line(now_hms(), "dropped", counts));
+  }
+  _shown_queue_counts = counts;
+  QString text = qs(t("queue_waiting")) + " " + QString::number(counts.waiting);
+  // The drops go on a second line, so the row keeps its width whatever the counts grow to.
+  if (counts.too_old > 0 || counts.overflow > 0) {
+    text += "\n" + qs(t("queue_stale")) + " " + QString::number(counts.too_old) +
+            QString::fromUtf8("  \u00B7  ") + qs(t("queue_overflow")) + " " +
+            QString::number(counts.overflow);
+  }
+  if (queue_status_label->text() != text) queue_status_label->setText(text);
+}
+
+// ---- reading rules ----------------------------------------------------------------------
+
+void VocarelApp::_load_reading_rules() {
+  _speaking_rules = speaking_rules_from_settings(config->data);
+  SpeechLimits limits;
+  limits.max_wait_s = stored_whole(*config, "speech_max_wait_s", SPEECH_MAX_WAIT_S);
+  limits.max_queue = stored_whole(*config, "speech_max_queue", SPEECH_MAX_QUEUE);
+  tts->set_limits(limits);
+  for (const auto& [key, button] : _read_aloud_buttons) {
+    const QSignalBlocker quiet(button);
+    button->setChecked(reads_platform(_speaking_rules, key));
+    _show_read_aloud_state(key);
+  }
+}
+
+void VocarelApp::_store_reading_rule(const char* key, const nlohmann::ordered_json& value) {
+  _store({key}, value);
+  _load_reading_rules();
+}
+
+void VocarelApp::_add_read_aloud_toggle(QWidget* title_line, QHBoxLayout* top, const std::string& key) {
+  auto* button = new QToolButton(title_line);
+  button->setObjectName(qs("read_aloud_" + key));
+  button->setCheckable(true);
+  button->setChecked(true);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  top->addWidget(button);
+  top->addSpacing(6);
+  _read_aloud_buttons[key] = button;
+  _show_read_aloud_state(key);
+  QObject::connect(button, &QToolButton::clicked, this,
+                   [this, key](bool checked) { _store_reading_rule(("read_" + key).c_str(), checked); });
+}
+
+void VocarelApp::_show_read_aloud_state(const std::string& key) {
+  QToolButton* button = _read_aloud_buttons.at(key);
+  button->setIcon(button->style()->standardIcon(button->isChecked() ? QStyle::SP_MediaVolume
+                                                                    : QStyle::SP_MediaVolumeMuted));
+}
+
+QPushButton* VocarelApp::_make_rules_button(QWidget* parent) {
+  rules_btn = new QPushButton(parent);
+  rules_btn->setObjectName("rules_btn");
+  rules_btn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  rules_btn->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  QObject::connect(rules_btn, &QPushButton::clicked, this, [this] { _show_reading_rules(); });
+  return rules_btn;
+}
+
+void VocarelApp::_refresh_reading_texts() {
+  if (queue_skip_btn) {
+    queue_skip_btn->setText(qs(t("queue_skip")));
+    queue_clear_btn->setText(qs(t("queue_clear")));
+    queue_pause_btn->setText(qs(t(_queue_paused ? "queue_resume" : "queue_pause")));
+    queue_skip_btn->setToolTip(tip_with_shortcut("queue_skip_tip", SKIP_SHORTCUT));
+    queue_clear_btn->setToolTip(tip_with_shortcut("queue_clear_tip", CLEAR_SHORTCUT));
+    queue_pause_btn->setToolTip(tip_with_shortcut("queue_pause_tip", PAUSE_SHORTCUT));
+    for (QPushButton* button : {queue_skip_btn, queue_clear_btn, queue_pause_btn})
+      button->setAccessibleName(button->text());
+    queue_status_label->setToolTip(qs(t("queue_stale_tip")) + "\n" + qs(t("queue_overflow_tip")));
+    _update_queue_status();
+  }
+  if (rules_btn) {
+    rules_btn->setText(qs(t("rules_button")));
+    rules_btn->setAccessibleName(qs(t("rules_title")));
+  }
+  for (const auto& [key, button] : _read_aloud_buttons) {
+    button->setToolTip(qs(t("card_read_aloud_tip")));
+    button->setAccessibleName(qs(t("card_read_aloud_tip")));
+  }
+}
+
+void VocarelApp::_apply_voice_command_language() {
+  const std::string language = get_language();
+  voice_commands->set_commands(voice_commands_for(language));
+  voice_commands->set_recognition_language(std::string(recognition_language_for(language)));
+}
+
+void VocarelApp::_show_reading_rules() {
+  // A new window each press; it belongs to the main window, so it closes with it.
+  auto* dialog = new QWidget(root, Qt::Dialog);
+  dialog->setObjectName("reading_rules");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(qs(t("rules_title")));
+  dialog->setAutoFillBackground(true);
+  dialog->setStyleSheet(QString("QWidget#reading_rules { background-color: %1; }").arg(qs(C("bg"))));
+
+  auto* outer = new QVBoxLayout(dialog);
+  outer->setContentsMargins(16, 16, 16, 16);
+  QFrame* card = make_panel(dialog, "reading_rules_card");
+  outer->addWidget(card);
+  auto* grid = new QGridLayout(card);
+  grid->setContentsMargins(18, 16, 18, 16);
+  grid->setHorizontalSpacing(12);
+  grid->setVerticalSpacing(8);
+  int row = 0;
+
+  auto* title = make_label(card, "text", 18, true, qs(t("rules_title")));
+  grid->addWidget(title, row++, 0, 1, 2);
+
+  auto* commands = new QCheckBox(qs(t("rules_skip_commands")), card);
+  commands->setObjectName("rules_skip_commands");
+  commands->setChecked(_speaking_rules.skip_commands);
+  grid->addWidget(commands, row++, 0, 1, 2);
+  QObject::connect(commands, &QCheckBox::clicked, this,
+                   [this](bool checked) { _store_reading_rule("skip_commands", checked); });
+
+  auto add_labelled = [&](const char* key, QWidget* control) {
+    auto* label = make_label(card, "muted", 12, false, qs(t(key)));
+    label->setBuddy(control);
+    control->setAccessibleName(label->text());
+    control->setToolTip(label->text());
+    grid->addWidget(label, row, 0);
+    grid->addWidget(control, row++, 1);
+  };
+
+  auto* format = new QComboBox(card);
+  format->setObjectName("rules_spoken_format");
+  const Fields example{{"author", "Ana"}, {"text", t("rules_example_text")}};
+  format->addItems({qs(t("speak_comment", example)), qs(t("rules_example_text")),
+                    qs(t("speak_comment_name_text", example))});
+  format->setCurrentIndex(static_cast<int>(_speaking_rules.spoken_format));
+  add_labelled("rules_spoken_format", format);
+  QObject::connect(format, &QComboBox::activated, this, [this](int index) {
+    _store_reading_rule("spoken_format", std::string(spoken_format_word(static_cast<SpokenFormat>(index))));
+  });
+
+  struct NumberRule {
+    const char* label_key;
+    const char* object_name;
+    const char* setting;
+    int maximum;
+    int value;
+  };
+  const NumberRule numbers[] = {
+      {"rules_max_chars", "rules_max_chars", "max_spoken_chars", 100'000, _speaking_rules.max_spoken_chars},
+      {"rules_min_gift", "rules_min_gift", "min_gift_diamonds", 1'000'000,
+       static_cast<int>(std::clamp<long long>(_speaking_rules.min_gift_diamonds, 0, 1'000'000))},
+      {"rules_max_wait", "rules_max_wait", "speech_max_wait_s", 86'400,
+       stored_whole(*config, "speech_max_wait_s", SPEECH_MAX_WAIT_S)},
+      {"rules_max_queue", "rules_max_queue", "speech_max_queue", 100'000,
+       stored_whole(*config, "speech_max_queue", SPEECH_MAX_QUEUE)},
+  };
+  for (const NumberRule& number : numbers) {
+    QSpinBox* box = number_box(card, number.object_name, number.maximum, number.value);
+    add_labelled(number.label_key, box);
+    QObject::connect(box, &QSpinBox::valueChanged, this,
+                     [this, setting = number.setting](int value) { _store_reading_rule(setting, value); });
+  }
+
+  auto add_list = [&](const char* key, const char* object_name, const char* setting,
+                      const std::vector<std::string>& entries) {
+    auto* label = make_label(card, "muted", 12, false, qs(t(key)));
+    grid->addWidget(label, row++, 0, 1, 2);
+    auto* edit = new QPlainTextEdit(card);
+    edit->setObjectName(object_name);
+    edit->setPlainText(list_as_lines(entries));
+    edit->setAccessibleName(label->text());
+    edit->setTabChangesFocus(true);
+    edit->setFixedHeight(84);
+    grid->addWidget(edit, row++, 0, 1, 2);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, setting] {
+      _store_reading_rule(setting, lines_as_list(edit->toPlainText()));
+    });
+  };
+  add_list("rules_ignored_users", "rules_ignored_users", "ignored_users", _speaking_rules.ignored_users);
+  add_list("rules_banned_words", "rules_banned_words", "banned_words", _speaking_rules.banned_words);
+
+  auto* action = new QComboBox(card);
+  action->setObjectName("rules_banned_action");
+  action->addItems({qs(t("rules_action_skip")), qs(t("rules_action_remove")), qs(t("rules_action_bleep"))});
+  action->setCurrentIndex(static_cast<int>(_speaking_rules.banned_words_action));
+  add_labelled("rules_banned_action", action);
+  QObject::connect(action, &QComboBox::activated, this, [this](int index) {
+    _store_reading_rule("banned_words_action",
+                        std::string(banned_words_action_word(static_cast<BannedWordsAction>(index))));
+  });
+
+  auto* close = new QPushButton(qs(t("rules_close")), card);
+  close->setObjectName("rules_close");
+  close->setMinimumWidth(120);
+  close->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  close->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  QObject::connect(close, &QPushButton::clicked, dialog, &QWidget::close);
+  grid->addWidget(close, row++, 0, 1, 2, Qt::AlignLeft);
+
+  outer->activate();
+  dialog->adjustSize();
+  dialog->setMinimumSize(dialog->size());
+  const QRect main = root->geometry();
+  const auto [x, y] =
+      centred_over(main.x(), main.y(), main.width(), main.height(), dialog->width(), dialog->height());
+  dialog->move(x, y);
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+}  // namespace vocarel
