@@ -735,6 +735,13 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
     {"voice_cmd_resume_desc",
      {"Continua a leitura.", "Resumes reading.", "Reanuda la lectura.", "Reprend la lecture.",
       "Setzt das Vorlesen fort.", "Riprende la lettura."}},
+    {"tip_rules_button",
+     {"Escolha o que nunca e lido: comandos, usuarios ignorados, palavras proibidas, limites",
+      "Choose what is never read: commands, ignored users, banned words, limits",
+      "Elige lo que nunca se lee: comandos, usuarios ignorados, palabras prohibidas, limites",
+      "Choisissez ce qui n'est jamais lu : commandes, utilisateurs ignores, mots interdits, limites",
+      "Was nie vorgelesen wird: Befehle, ignorierte Nutzer, verbotene Woerter, Grenzen",
+      "Scegli cosa non viene mai letto: comandi, utenti ignorati, parole vietate, limiti"}},
 }};
 
 namespace {

@@ -269,7 +269,8 @@ void VocarelApp::_handle_event(const Event& event) {
     // Both overlays show what overlay_record lets through: never an ignored user, banned
     // words masked.
     if (const auto shown = overlay_record(*message, _speaking_rules)) {
-      if (var_overlay_enabled.get()) overlay->add_message(shown->platform, shown->kind, shown->author, shown->text);
+      if (var_overlay_enabled.get())
+        overlay->add_message(shown->platform, shown->kind, shown->author, shown->text);
       _publish_web_overlay_line(shown->platform, shown->kind, shown->author, shown->text);
     }
   } else if (const auto* count = std::get_if<ViewerCountEvent>(&event)) {

@@ -162,7 +162,8 @@ void VocarelApp::_on_test_message() {
   _maybe_speak(platform, RecordKind::comment, author, text);
   if (const auto shown =
           overlay_record(MessageEvent{platform, RecordKind::comment, author, text}, _speaking_rules)) {
-    if (var_overlay_enabled.get()) overlay->add_message(shown->platform, shown->kind, shown->author, shown->text);
+    if (var_overlay_enabled.get())
+      overlay->add_message(shown->platform, shown->kind, shown->author, shown->text);
     _publish_web_overlay_line(shown->platform, shown->kind, shown->author, shown->text);
   }
   test_entry->clear();

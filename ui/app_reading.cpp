@@ -59,6 +59,15 @@ QString tip_with_shortcut(const char* key, const char* shortcut) {
   return qs(t(key)) + " (" + QKeySequence(shortcut).toString(QKeySequence::NativeText) + ")";
 }
 
+// The style sheet's padding and arrow are not in the box's own size hint: without this the
+// longer choices of some languages are cut.
+void fit_widest_choice(QComboBox* menu) {
+  int widest = 0;
+  for (int i = 0; i < menu->count(); ++i)
+    widest = std::max(widest, menu->fontMetrics().horizontalAdvance(menu->itemText(i)));
+  menu->setMinimumWidth(widest + 2 * 8 + 24);
+}
+
 QPushButton* queue_button(QWidget* parent, const char* object_name) {
   auto* button = new QPushButton(parent);
   button->setObjectName(object_name);
@@ -233,6 +242,7 @@ void VocarelApp::_refresh_reading_texts() {
   if (rules_btn) {
     rules_btn->setText(qs(t("rules_button")));
     rules_btn->setAccessibleName(qs(t("rules_title")));
+    rules_btn->setToolTip(qs(t("tip_rules_button")));
   }
   for (const auto& [key, button] : _read_aloud_buttons) {
     button->setToolTip(qs(t("card_read_aloud_tip")));
@@ -290,6 +300,7 @@ void VocarelApp::_show_reading_rules() {
   format->addItems({qs(t("speak_comment", example)), qs(t("rules_example_text")),
                     qs(t("speak_comment_name_text", example))});
   format->setCurrentIndex(static_cast<int>(_speaking_rules.spoken_format));
+  fit_widest_choice(format);
   add_labelled("rules_spoken_format", format);
   QObject::connect(format, &QComboBox::activated, this, [this](int index) {
     _store_reading_rule("spoken_format", std::string(spoken_format_word(static_cast<SpokenFormat>(index))));
@@ -340,6 +351,7 @@ void VocarelApp::_show_reading_rules() {
   action->setObjectName("rules_banned_action");
   action->addItems({qs(t("rules_action_skip")), qs(t("rules_action_remove")), qs(t("rules_action_bleep"))});
   action->setCurrentIndex(static_cast<int>(_speaking_rules.banned_words_action));
+  fit_widest_choice(action);
   add_labelled("rules_banned_action", action);
   QObject::connect(action, &QComboBox::activated, this, [this](int index) {
     _store_reading_rule("banned_words_action",

@@ -106,7 +106,7 @@ void VocarelApp::_build_header(QWidget* parent) {
   auto* header = new QWidget(parent);
   header->setObjectName("header");
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(20, 18, 20, 8);
+  row->setContentsMargins(20, 10, 20, 6);
   row->setSpacing(0);
 
   row->addWidget(make_label(header, "text", 24, true, "ZEPHRA"));

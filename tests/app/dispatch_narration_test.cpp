@@ -126,6 +126,11 @@ TEST_F(Narration, PhrasesPerKindLanguageAndNarrator) {
 }
 
 TEST_F(Narration, LongChatIsCutAtTheIntakeBeforeAnythingShowsSpeaksOrRemembersIt) {
+  // Without the spoken length cut, so what is spoken is what the intake kept.
+  app.reset();
+  h.write_config(R"({"max_spoken_chars": 0})");
+  app = h.build();
+  ASSERT_TRUE(drained(*app));
   find<QAbstractButton>(*app, "overlay_switch")->click();
   const std::string name = std::string(100, 'n');
   const std::string megabyte = std::string(1 << 20, 'x');

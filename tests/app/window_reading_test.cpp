@@ -109,7 +109,7 @@ TEST_F(Reading, TheCardSpeakerSilencesOneAccountWhileTheLogStillShowsIt) {
   comment("tiktok2", "Bia", "ola");
   comment("youtube", "Caio", "eae");
   EXPECT_EQ(spoken_texts(), (std::vector<std::string>{"Bia disse: ola", "Caio disse: eae"}));
-  EXPECT_TRUE(log_text().contains("Ana: oi"));
+  EXPECT_TRUE(log_text().contains("\u2068Ana\u2069: \u2068oi\u2069"));
 
   // Stored off, it starts off.
   app.reset();
@@ -152,9 +152,9 @@ TEST_F(Reading, TheRulesDialogStoresEachRuleAndTheNextRecordFollowsIt) {
   post(MessageEvent{"tiktok", RecordKind::gift, "Enzo", "enviou Leao", 10});
   EXPECT_EQ(spoken_texts(), (std::vector<std::string>{"Ana: que bip", "Bia: !dado",
                                                       "Caio: um dois tres etcetera", "Enzo enviou Leao"}));
-  EXPECT_TRUE(log_text().contains("Ana: que ***"));
-  EXPECT_TRUE(log_text().contains("streambot: oi"));      // the log shows everyone
-  EXPECT_TRUE(log_text().contains("Duda: enviou Rosa"));  // and every gift
+  EXPECT_TRUE(log_text().contains("\u2068Ana\u2069: \u2068que ***\u2069"));
+  EXPECT_TRUE(log_text().contains("\u2068streambot\u2069: \u2068oi\u2069"));      // the log shows everyone
+  EXPECT_TRUE(log_text().contains("\u2068Duda\u2069: \u2068enviou Rosa\u2069"));  // and every gift
   const QString shown = overlay().text->toPlainText();
   EXPECT_EQ(shown.indexOf("streambot"), -1);
   EXPECT_NE(shown.indexOf("que ***"), -1);

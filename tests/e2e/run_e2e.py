@@ -218,7 +218,7 @@ class Run:
         self.fakes.ask(f"youtube-comment {author}\t{text}")
 
     def wait_log(self, platform, tag, author, text, timeout_s=20):
-        line = re.compile(TIME + re.escape(f"({platform}/{tag}) {author}: {text}") + "$")
+        line = re.compile(TIME + re.escape(f"({platform}/{tag}) {iso(author)}: {iso(text)}") + "$")
         wait_until(f"the log line ({platform}/{tag}) {author}: {text}",
                    lambda: any(line.match(l) for l in self.log_lines()), timeout_s)
 
@@ -403,7 +403,8 @@ class Run:
         self.expect_log("youtube", "comentario", "Bot_Chato", "oi pessoal")
         self.expect_log("youtube", "comentario", "Bia", "!sorteio")
         self.expect_log("youtube", "comentario", "Bia", "isso e *** demais")
-        self.expect_overlay(present=["[YouTube] Bia: isso e *** demais", "[YouTube] Bia: !sorteio"],
+        self.expect_overlay(present=["[YouTube] " + iso("Bia") + ": " + iso("isso e *** demais"),
+                                     "[YouTube] " + iso("Bia") + ": " + iso("!sorteio")],
                             absent=["Bot_Chato", "feio"])
 
         # The other two actions, chosen in the rules window.
