@@ -86,6 +86,10 @@ void through_a_file(std::string_view bytes, const ordered_json& in_memory, bool 
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    // A disk that refused the bytes (full for a moment on a busy machine) says nothing about
+    // the store; only a file that holds the input is worth loading.
+    if (!out || read_all(file) != bytes) return;
   }
   vocarel::ConfigManager config(folder);
   FUZZ_CHECK(config.data == in_memory);
