@@ -140,6 +140,14 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
       "Spenden per PIX (Brasilien):", "Supporta via PIX (Brasile):"}},
     {"footer_copy_button", {"Copiar", "Copy", "Copiar", "Copier", "Kopieren", "Copia"}},
     {"footer_copied_feedback", {"Copiado!", "Copied!", "Copiado!", "Copie !", "Kopiert!", "Copiato!"}},
+    // Activity files.
+    {"activity_file_failed",
+     {"Não foi possível gravar o registro de atividade em {text}.",
+      "Could not write the activity log to {text}.",
+      "No se pudo escribir el registro de actividad en {text}.",
+      "Impossible d’écrire le journal d’activité dans {text}.",
+      "Das Aktivitätsprotokoll konnte nicht nach {text} geschrieben werden.",
+      "Impossibile scrivere il registro attività in {text}."}},
 }};
 
 namespace {

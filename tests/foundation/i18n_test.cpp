@@ -47,7 +47,7 @@ TEST_F(I18n, TableHasSixNonEmptyTextsPerRowWithThePortuguesePlaceholders) {
       EXPECT_EQ(placeholders(row.texts[i]), expected) << row.texts[i];
     }
   }
-  EXPECT_EQ(keys.size(), 47u);
+  EXPECT_EQ(keys.size(), 48u);
 }
 
 TEST_F(I18n, GreetingDescriptionQuotesEachLanguagesGreeting) {
