@@ -99,6 +99,8 @@ void ActivityFile::flush() {
   if (_file) _file->flush();
 }
 
+bool ActivityFile::failing() const { return _file && _file->failing(); }
+
 std::filesystem::path ActivityFile::current_path() const {
   return _file ? _file->path() : std::filesystem::path();
 }

@@ -43,6 +43,9 @@ class ActivityFile {
   // Lines reach the disk here, once per dispatch pass.
   void flush();
 
+  // Whether lines were lost since the last flush that reached the disk (the file cannot be
+  // opened, or the disk is full).
+  bool failing() const;
   // The file of the latest append; empty before the first.
   std::filesystem::path current_path() const;
 

@@ -14,16 +14,26 @@ void AppendFile::append(std::string_view text) noexcept {
 #else
     _file = std::fopen(_path.c_str(), "ab");
 #endif
-    if (_file == nullptr) return;
+    if (_file == nullptr) {
+      _failing = true;
+      return;
+    }
   }
   if (std::fwrite(text.data(), 1, text.size(), _file) != text.size()) {
     // A full disk or a vanished file: start over with a fresh handle next time.
+    _failing = true;
     close();
   }
 }
 
 void AppendFile::flush() noexcept {
-  if (_file != nullptr && std::fflush(_file) != 0) close();
+  if (_file == nullptr) return;
+  if (std::fflush(_file) != 0) {
+    _failing = true;
+    close();
+  } else {
+    _failing = false;
+  }
 }
 
 void AppendFile::close() noexcept {

@@ -24,10 +24,13 @@ class AppendFile {
 
   const std::filesystem::path& path() const { return _path; }
   bool is_open() const { return _file != nullptr; }
+  // Whether the latest append or flush lost text (the file could not be opened or written).
+  bool failing() const { return _failing; }
 
  private:
   std::filesystem::path _path;
   std::FILE* _file = nullptr;
+  bool _failing = false;
 };
 
 }  // namespace vocarel

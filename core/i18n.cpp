@@ -742,6 +742,14 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
       "Choisissez ce qui n'est jamais lu : commandes, utilisateurs ignores, mots interdits, limites",
       "Was nie vorgelesen wird: Befehle, ignorierte Nutzer, verbotene Woerter, Grenzen",
       "Scegli cosa non viene mai letto: comandi, utenti ignorati, parole vietate, limiti"}},
+    // Activity files.
+    {"activity_file_failed",
+     {"Não foi possível gravar o registro de atividade em {text}.",
+      "Could not write the activity log to {text}.",
+      "No se pudo escribir el registro de actividad en {text}.",
+      "Impossible d’écrire le journal d’activité dans {text}.",
+      "Das Aktivitätsprotokoll konnte nicht nach {text} geschrieben werden.",
+      "Impossibile scrivere il registro attività in {text}."}},
 }};
 
 namespace {

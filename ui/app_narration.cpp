@@ -16,6 +16,7 @@
 #include "core/i18n.h"
 #include "core/log_format.h"
 #include "core/narration.h"
+#include "platform/files/config_file.h"
 #include "platform/files/paths.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
@@ -45,6 +46,9 @@ void VocarelApp::_append_log(const std::string& platform, RecordKind msg_kind, c
 void VocarelApp::_flush_logs() {
   if (_debug_log) _debug_log->flush();
   _activity_file->flush();
+  // The chat log is the streamer's record of the live: losing lines is said, once per cause.
+  if (_activity_file->failing())
+    _report_problem(t("activity_file_failed", {{"text", path_text(_activity_file->current_path())}}));
   if (_log_pending.isEmpty() || !log_box) return;
   // One edit block per poll: the box lays out and trims its oldest lines once, not per line.
   // The box is read-only for the user; code may still insert at the end.

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -246,6 +247,24 @@ TEST(DispatchBudget, ABurstIsHandledInSlicesThatFollowAtOnce) {
   const auto& spoken = h.speech->spoken;
   ASSERT_EQ(spoken.size(), 40u);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(spoken[i].second, "u disse: " + std::to_string(i));
+}
+
+TEST(ActivityFileProblem, AnUnwritableActivityFileIsShownOnceAndTheLogBoxGoesOn) {
+  Harness h;
+  auto app = h.build();
+  ASSERT_TRUE(drained(*app));
+  const auto blocked = h.data_dir() / activity_file_name(local_today());
+  std::filesystem::create_directories(blocked);  // a folder where the file goes
+  for (const char* text : {"um", "dois"}) {
+    h.report(MessageEvent{"tiktok", RecordKind::comment, "Ana", text});
+    ASSERT_TRUE(drained(*app));
+  }
+  auto* problem = find<QLabel>(*app, "problem_label");
+  EXPECT_FALSE(problem->isHidden());
+  EXPECT_EQ(problem->text().toStdString(),
+            "Não foi possível gravar o registro de atividade em " + blocked.string() + ".");
+  EXPECT_TRUE(find<QPlainTextEdit>(*app, "log_box")->toPlainText().contains("Ana: dois"));
+  EXPECT_EQ(h.speech->spoken.size(), 2u);
 }
 
 TEST_F(Narration, UnwritableTempFolderIsSilentAndSpeechGoesOn) {
