@@ -48,7 +48,9 @@ void VocarelApp::_flush_logs() {
   _activity_file->flush();
   // The chat log is the streamer's record of the live: losing lines is said, once per cause.
   if (_activity_file->failing())
-    _report_problem(t("activity_file_failed", {{"text", path_text(_activity_file->current_path())}}));
+    _report_problem([path = path_text(_activity_file->current_path())] {
+      return t("activity_file_failed", {{"text", path}});
+    });
   if (_log_pending.isEmpty() || !log_box) return;
   // One edit block per poll: the box lays out and trims its oldest lines once, not per line.
   // The box is read-only for the user; code may still insert at the end.
