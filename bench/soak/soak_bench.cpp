@@ -244,15 +244,20 @@ int main(int argc, char** argv) {
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   set_default_env("SDL_DISKAUDIOFILE", "/dev/null");
   set_default_env("SDL_DISKAUDIODELAY", "0");
+  // The online services stay out of reach: their addresses point at a closed loopback port.
+  ::setenv("VOCAREL_EDGE_TTS_URL", "ws://127.0.0.1:9/", 1);
+  ::setenv("VOCAREL_SPEECH_URL", "http://127.0.0.1:9/", 1);
 
   const fs::path folder = fs::temp_directory_path() / ("vocarel_soak_" + std::to_string(::getpid()));
   const fs::path data_dir = folder / "data", tmp_dir = folder / "tmp";
   fs::create_directories(data_dir);
   fs::create_directories(tmp_dir);
   // Every source enabled and the overlay on, so each comment takes the whole road; no handles,
-  // so no source goes to the network.
-  std::ofstream(data_dir / "config.json") << R"({"tiktok2": {"enabled": true}, "overlay_enabled": true})"
-                                          << "\n";
+  // so no source goes to the network. Both narrators on a local voice (an id this machine lacks
+  // falls back to the first local voice): a fresh install would pick an online one.
+  std::ofstream(data_dir / "config.json")
+      << R"({"tiktok2": {"enabled": true}, "overlay_enabled": true, "voice_tiktok": "roa/pt-BR", )"
+      << R"("voice_youtube": "roa/pt-BR"})" << "\n";
 
   qInstallMessageHandler(quiet_messages);
   int qt_argc = 1;
