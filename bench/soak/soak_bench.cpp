@@ -257,7 +257,8 @@ int main(int argc, char** argv) {
   // falls back to the first local voice): a fresh install would pick an online one.
   std::ofstream(data_dir / "config.json")
       << R"({"tiktok2": {"enabled": true}, "overlay_enabled": true, "voice_tiktok": "roa/pt-BR", )"
-      << R"("voice_youtube": "roa/pt-BR"})" << "\n";
+      << R"("voice_youtube": "roa/pt-BR"})"
+      << "\n";
 
   qInstallMessageHandler(quiet_messages);
   int qt_argc = 1;

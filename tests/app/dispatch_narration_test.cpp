@@ -263,7 +263,8 @@ TEST(ActivityFileProblem, AnUnwritableActivityFileIsShownOnceAndTheLogBoxGoesOn)
   EXPECT_FALSE(problem->isHidden());
   EXPECT_EQ(problem->text().toStdString(),
             "Não foi possível gravar o registro de atividade em " + blocked.string() + ".");
-  EXPECT_TRUE(find<QPlainTextEdit>(*app, "log_box")->toPlainText().contains("\u2068Ana\u2069: \u2068dois\u2069"));
+  EXPECT_TRUE(
+      find<QPlainTextEdit>(*app, "log_box")->toPlainText().contains("\u2068Ana\u2069: \u2068dois\u2069"));
   EXPECT_EQ(h.speech->spoken.size(), 2u);
 }
 
