@@ -4,6 +4,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "core/log_format.h"
 #include "platform/files/config_file.h"
 
 namespace vocarel {
@@ -62,13 +63,7 @@ void prune_activity_files(const std::filesystem::path& folder, std::chrono::year
 }
 
 std::chrono::year_month_day local_today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = local_time(std::time(nullptr));
   return std::chrono::year_month_day{std::chrono::year(local.tm_year + 1900),
                                      std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
                                      std::chrono::day(static_cast<unsigned>(local.tm_mday))};

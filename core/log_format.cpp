@@ -5,18 +5,21 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
 namespace vocarel {
 
-std::string now_hms() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+std::tm local_time(std::time_t moment) {
   std::tm local{};
 #ifdef _WIN32
-  localtime_s(&local, &now);
+  localtime_s(&local, &moment);
 #else
-  localtime_r(&now, &local);
+  localtime_r(&moment, &local);
 #endif
+  return local;
+}
+
+std::string now_hms() {
+  const std::tm local = local_time(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   return buffer;
@@ -127,16 +130,6 @@ std::string debug_line(std::string_view ts, std::string_view lang, std::string_v
   line.append("\n");
 #endif
   return line;
-}
-
-void append_quietly(const std::filesystem::path& file, std::string_view text) noexcept {
-  try {
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    if (!out) return;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  } catch (...) {
-    // The debug log never fails visibly.
-  }
 }
 
 }  // namespace vocarel

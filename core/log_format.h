@@ -2,11 +2,14 @@
 // appended to the speech debug log, whose phrase is quoted so it always fits one line.
 #pragma once
 
-#include <filesystem>
+#include <ctime>
 #include <string>
 #include <string_view>
 
 namespace vocarel {
+
+// The calendar fields of a moment in the local time zone.
+std::tm local_time(std::time_t moment);
 
 // Local wall-clock time as HH:MM:SS (24-hour).
 std::string now_hms();
@@ -22,8 +25,5 @@ std::string quoted_phrase(std::string_view phrase);
 // "[ts] lang=.. platform=.. kind=.. phrase=<quoted>" followed by the platform's line ending.
 std::string debug_line(std::string_view ts, std::string_view lang, std::string_view platform,
                        std::string_view kind, std::string_view phrase);
-
-// Appends text to the file, opening and closing it; every failure is swallowed.
-void append_quietly(const std::filesystem::path& file, std::string_view text) noexcept;
 
 }  // namespace vocarel
