@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -12,6 +13,24 @@ namespace vocarel {
 namespace {
 
 constexpr utf8proc_int32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+// Which failure a reason names. The HTTP library words one time-out or refusal with the
+// milliseconds it waited or the port it tried, which change from one try to the next; those
+// numbers do not make another reason. An HTTP status does.
+std::string failure_key(std::string_view reason) {
+  std::string key;
+  for (std::size_t i = 0; i < reason.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(reason[i]))) {
+      key += reason[i++];
+      continue;
+    }
+    const bool status = i >= 5 && reason.substr(i - 5, 5) == "HTTP ";
+    const std::size_t start = i;
+    while (i < reason.size() && std::isdigit(static_cast<unsigned char>(reason[i]))) ++i;
+    key += status ? std::string(reason.substr(start, i - start)) : std::string("#");
+  }
+  return key;
+}
 
 // The text's code points; a byte that does not start a valid sequence becomes U+FFFD.
 std::u32string decode(const std::string& text) {
@@ -199,7 +218,7 @@ void VoiceCommands::_run(std::shared_ptr<WorkerContext> context) {
     // when "listening" is said again: a dead key must not look like a listener that hears nothing.
     std::set<std::string> reported_failures;
     const auto request_failed = [&](const std::string& reason) {
-      if (context->stopped() || !reported_failures.insert(reason).second) return;
+      if (context->stopped() || !reported_failures.insert(failure_key(reason)).second) return;
       report(context->on_status, VoiceStatus::error, reason);
     };
     const auto service_answered = [&] {

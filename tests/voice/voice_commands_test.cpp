@@ -252,18 +252,29 @@ TEST_F(VoiceCommandsTest, ARefusedRequestIsSaidOncePerReasonUntilTheServiceAnswe
   const std::function<std::string()> limited = []() -> std::string {
     throw RequestError("Recognition request failed: HTTP 429");
   };
-  for (int i = 0; i < 9; ++i) recognizer->script_listen([] { return AudioClip{{1}, 16000}; });
-  for (auto answer : {refused, refused, limited, refused}) recognizer->script_recognize(answer);
+  // The same time-out, worded with the milliseconds it happened to wait.
+  const auto timed_out = [](int ms) {
+    return std::function<std::string()>([ms]() -> std::string {
+      throw RequestError("Recognition connection failed: Operation timed out after " + std::to_string(ms) +
+                         " milliseconds with 0 bytes received");
+    });
+  };
+  for (int i = 0; i < 11; ++i) recognizer->script_listen([] { return AudioClip{{1}, 16000}; });
+  for (auto answer : {refused, refused, limited, timed_out(500), timed_out(499), refused})
+    recognizer->script_recognize(answer);
   recognizer->script_recognize([]() -> std::string { throw UnknownValueError("no words"); });  // it answered
   recognizer->script_recognize(refused);
   recognizer->script_recognize(refused);
   recognizer->script_recognize([] { return std::string("oi fran"); });
   listener->start();
-  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 7; }));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 8; }));
   EXPECT_EQ(recorder.all(), (std::vector<Record>{
                                 status("ouvindo"),
                                 status("erro", "Recognition request failed: HTTP 403 (access refused)"),
                                 status("erro", "Recognition request failed: HTTP 429"),
+                                status("erro",
+                                       "Recognition connection failed: Operation timed out after 500 "
+                                       "milliseconds with 0 bytes received"),
                                 status("ouvindo"),
                                 status("erro", "Recognition request failed: HTTP 403 (access refused)"),
                                 status("ouvindo"),
