@@ -770,7 +770,6 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
       "Cliquez ici et appuyez sur la combinaison de touches, par exemple Ctrl+Alt+S",
       "Hier klicken und die Tastenkombination drücken, zum Beispiel Ctrl+Alt+S",
       "Fai clic qui e premi la combinazione di tasti, per esempio Ctrl+Alt+S"}},
-    {"rules_hotkey_remove", {"Remover", "Remove", "Quitar", "Retirer", "Entfernen", "Rimuovi"}},
     {"rules_hotkey_remove_tip",
      {"Tira a tecla global desta ação", "Takes the global key off this action",
       "Quita la tecla global de esta acción", "Retire la touche globale de cette action",

@@ -3,7 +3,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -86,15 +87,22 @@ void VocarelApp::_add_hotkey_fields(QWidget* card, QGridLayout* grid, int& row) 
   note->setWordWrap(true);
   note->setVisible(false);
 
+  // The three side by side: the window stays short enough to sit over the smallest main window.
+  auto* fields = new QWidget(card);
+  auto* columns = new QGridLayout(fields);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setHorizontalSpacing(12);
+  columns->setVerticalSpacing(4);
+  int column = 0;
   for (const HotkeyAction& action : HOTKEY_ACTIONS) {
-    auto* label = make_label(card, "muted", 12, false, qs(t(action.label_key)));
+    auto* label = make_label(fields, "muted", 12, false, qs(t(action.label_key)));
     QHBoxLayout* line = nullptr;
-    QWidget* holder = make_row(card, &line, 0, 0, 0, 0);
-    line->setSpacing(6);
+    QWidget* holder = make_row(fields, &line, 0, 0, 0, 0);
+    line->setSpacing(2);
     const std::string setting = action.setting;
     auto* field = new HotkeyField(holder);
     field->setObjectName(qs("rules_hotkey_" + setting));
-    field->setMinimumWidth(150);
+    field->setMinimumWidth(120);
     field->setAccessibleName(label->text());
     field->setToolTip(qs(t("rules_hotkey_tip")));
     field->show_combination(stored_hotkey(config->data, action.setting));
@@ -119,13 +127,14 @@ void VocarelApp::_add_hotkey_fields(QWidget* card, QGridLayout* grid, int& row) 
           note->setVisible(true);
         });
 
-    auto* remove = new QPushButton(qs(t("rules_hotkey_remove")), holder);
+    auto* remove = new QToolButton(holder);
     remove->setObjectName(qs("rules_hotkey_" + setting + "_remove"));
-    remove->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    remove->setStyleSheet(button_style(C("primary"), C("primary_h")));
+    remove->setIcon(remove->style()->standardIcon(QStyle::SP_LineEditClearButton));
+    remove->setAutoRaise(true);
+    remove->setCursor(Qt::PointingHandCursor);
     remove->setToolTip(qs(t("rules_hotkey_remove_tip")));
     remove->setAccessibleName(qs(t("rules_hotkey_remove_tip")));
-    QObject::connect(remove, &QPushButton::clicked, this, [this, field, note, setting] {
+    QObject::connect(remove, &QToolButton::clicked, this, [this, field, note, setting] {
       note->setVisible(false);
       _store({"hotkeys", setting}, "");
       field->show_combination(std::nullopt);
@@ -134,9 +143,10 @@ void VocarelApp::_add_hotkey_fields(QWidget* card, QGridLayout* grid, int& row) 
 
     line->addWidget(field, 1);
     line->addWidget(remove);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(holder, row++, 1);
+    columns->addWidget(label, 0, column);
+    columns->addWidget(holder, 1, column++);
   }
+  grid->addWidget(fields, row++, 0, 1, 2);
   grid->addWidget(note, row++, 0, 1, 2);
 }
 
