@@ -752,9 +752,10 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
       "Impossibile scrivere il registro attività in {text}."}},
     // Global hot keys in the reading rules window.
     {"rules_hotkeys_title",
-     {"Teclas globais (funcionam com outra janela em foco):", "Global keys (work while another window has the focus):",
+     {"Teclas globais (funcionam com outra janela em foco):",
+      "Global keys (work while another window has the focus):",
       "Teclas globales (funcionan con otra ventana en primer plano):",
-      "Touches globales (marchent quand une autre fenêtre a le focus) :",
+      "Touches globales (actives quand une autre fenêtre a le focus) :",
       "Globale Tasten (wirken, während ein anderes Fenster den Fokus hat):",
       "Tasti globali (funzionano con un'altra finestra in primo piano):"}},
     {"rules_hotkey_skip", {"Pular:", "Skip:", "Saltar:", "Passer :", "Weiter:", "Salta:"}},
@@ -782,7 +783,8 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
      {"Essa tecla não serve: use uma letra, um número, F1 a F24 ou uma tecla como Home ou Pause.",
       "That key cannot be used: pick a letter, a digit, F1 to F24 or a key such as Home or Pause.",
       "Esa tecla no sirve: use una letra, un número, F1 a F24 o una tecla como Inicio o Pausa.",
-      "Cette touche ne convient pas : prenez une lettre, un chiffre, F1 à F24 ou une touche comme Début ou Pause.",
+      "Cette touche ne convient pas : prenez une lettre, un chiffre, F1 à F24 ou une touche comme Début ou "
+      "Pause.",
       "Diese Taste geht nicht: Buchstabe, Ziffer, F1 bis F24 oder eine Taste wie Pos1 oder Pause wählen.",
       "Questo tasto non va bene: usa una lettera, una cifra, da F1 a F24 o un tasto come Home o Pausa."}},
 }};
