@@ -4,6 +4,7 @@ add_library(vocarel_app STATIC
   app.cpp
   app_cards.cpp
   app_controls.cpp
+  app_hotkeys.cpp
   app_narration.cpp
   app_reading.cpp
   app_settings.cpp
@@ -12,7 +13,8 @@ add_library(vocarel_app STATIC
   app_window_helpers.cpp
   app_web_overlay.cpp
   app_wrapping_row.cpp
-  bool_var.cpp)
+  bool_var.cpp
+  hotkey_field.cpp)
 vocarel_target_defaults(vocarel_app)
 set_target_properties(vocarel_app PROPERTIES AUTOMOC ON)
 target_link_libraries(vocarel_app PUBLIC Qt6::Widgets vocarel_foundation vocarel_speech vocarel_widgets vocarel_overlay)
@@ -27,7 +29,7 @@ add_executable(vocarel
 vocarel_target_defaults(vocarel)
 target_link_libraries(vocarel PRIVATE vocarel_app vocarel_process vocarel_speech vocarel_speech_synth vocarel_audio
   vocarel_edge_tts vocarel_tiktok vocarel_tiktok_live vocarel_youtube vocarel_youtube_chat vocarel_http vocarel_voice
-  vocarel_recognizer vocarel_web_overlay)
+  vocarel_recognizer vocarel_web_overlay vocarel_hotkeys)
 target_compile_definitions(vocarel PRIVATE VOCAREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # The program sits at the top of the build folder, where `make run` and the scripts expect it.
 set_target_properties(vocarel PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

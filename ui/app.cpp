@@ -119,6 +119,13 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
     _report_problem([copy = path_text(copy)] { return t("config_unreadable", {{"text", copy}}); });
   if (!voices_error.empty())
     _report_problem([reason = voices_error] { return t("problem_local_voices") + " " + reason; });
+  if (_components.make_global_hotkeys) {
+    // A press arrives on the facility's own thread; the queue is driven from this one.
+    _hotkeys = _components.make_global_hotkeys([this](std::function<void()> task) {
+      QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+    });
+  }
+  _bind_hotkeys();
 
   QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
   _autostart();
@@ -126,6 +133,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
 
 VocarelApp::~VocarelApp() {
   // The main window normally goes in _on_close; a test may drop the app without closing.
+  _hotkeys.reset();  // its thread posts to this object; it ends before anything else goes
   if (!_closing) _finish_drag_saves();
   if (overlay) overlay->destroy();
   if (_root_guard) delete _root_guard.data();
@@ -307,6 +315,7 @@ void VocarelApp::_on_close() {
   _closing = true;
   for (const auto& [key, source] : sources) source->stop();
   voice_commands->stop();
+  if (_hotkeys) _hotkeys->unbind_all();
   _flush_logs();
   if (web_overlay) web_overlay->stop();
   overlay->destroy();

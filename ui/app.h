@@ -18,6 +18,7 @@
 #include "core/append_file.h"
 #include "core/config.h"
 #include "core/event_queue.h"
+#include "core/global_hotkeys.h"
 #include "core/live_drop_watch.h"
 #include "core/live_source.h"
 #include "core/narration.h"
@@ -90,6 +91,8 @@ struct AppComponents {
   // bits as 32 hexadecimal digits); either may be absent, and the switch then says so.
   std::function<std::unique_ptr<WebOverlayServer>()> make_web_overlay;
   std::function<std::string()> make_web_overlay_token;
+  // The desktop-wide key combinations of the queue's controls; absent means none are bound.
+  std::function<std::unique_ptr<GlobalHotkeys>(PostToInterface post)> make_global_hotkeys;
   // Modal yes/no question parented to the main window; true for Yes.
   std::function<bool(QWidget* parent, const std::string& title, const std::string& text)> ask_yes_no;
   // Opens an address in the default web browser; the result is ignored.
@@ -202,6 +205,9 @@ class VocarelApp : public QObject {
   void _refresh_reading_texts();
   void _apply_voice_command_language();
   void _show_reading_rules();
+  // --- global hot keys (app_hotkeys.cpp) ----------------------------------------------
+  void _bind_hotkeys();
+  void _add_hotkey_fields(QWidget* card, QGridLayout* grid, int& row);
 
   // --- voice command controls ------------------------------------------------------
   void _on_toggle_voice_commands();
@@ -268,6 +274,7 @@ class VocarelApp : public QObject {
   QPushButton* queue_pause_btn = nullptr;
   QPushButton* rules_btn = nullptr;
   std::map<std::string, QToolButton*> _read_aloud_buttons;
+  std::unique_ptr<GlobalHotkeys> _hotkeys;  // null without a maker
 
   // Header.
   QLabel* subtitle_label = nullptr;

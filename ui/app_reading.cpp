@@ -358,6 +358,8 @@ void VocarelApp::_show_reading_rules() {
                         std::string(banned_words_action_word(static_cast<BannedWordsAction>(index))));
   });
 
+  _add_hotkey_fields(card, grid, row);
+
   auto* close = new QPushButton(qs(t("rules_close")), card);
   close->setObjectName("rules_close");
   close->setMinimumWidth(120);

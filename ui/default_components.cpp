@@ -19,6 +19,7 @@
 #include "platform/audio/sdl_mixer.h"
 #include "platform/audio/wav_player.h"
 #include "platform/edge_tts/edge_tts_client.h"
+#include "platform/hotkeys/system_hotkeys.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/recognizer/recognizer_settings.h"
 #include "platform/recognizer/web_speech_recognizer.h"
@@ -154,6 +155,7 @@ AppComponents default_components(const RuntimeSettings& settings) {
     return std::make_unique<OverlayServer>();
   };
   components.make_web_overlay_token = [] { return new_web_overlay_token(); };
+  components.make_global_hotkeys = [](PostToInterface post) { return make_global_hotkeys(std::move(post)); };
   components.ask_yes_no = [](QWidget* parent, const std::string& title, const std::string& text) {
     return QMessageBox::question(parent, QString::fromStdString(title), QString::fromStdString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

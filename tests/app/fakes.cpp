@@ -50,6 +50,10 @@ AppComponents Harness::components() {
   c.make_tone_player = [this] { return std::make_unique<FakeTonePlayer>(tones); };
   c.make_web_overlay = [this] { return std::make_unique<RecordingWebOverlay>(web_overlay); };
   c.make_web_overlay_token = [this] { return next_token; };
+  c.make_global_hotkeys = [this](PostToInterface post) {
+    hotkeys->post = std::move(post);
+    return std::make_unique<RecordingHotkeys>(hotkeys);
+  };
   c.ask_yes_no = [this](QWidget*, const std::string&, const std::string& text) {
     questions.push_back(text);
     return answer_yes;
@@ -75,6 +79,13 @@ std::string slurp(const std::filesystem::path& file) {
 
 std::string Harness::read_config() const { return slurp(data_dir() / "config.json"); }
 std::string Harness::read_debug_log() const { return slurp(tmp_dir() / "vocarel_tts_debug.log"); }
+
+bool Harness::press_hotkey(const std::string& keys) const {
+  const auto bound = hotkeys->bound.find(keys);
+  if (bound == hotkeys->bound.end()) return false;
+  hotkeys->post(bound->second);
+  return true;
+}
 
 SourceRecord& Harness::source(const std::string& key) const {
   if (key == "tiktok") return *tiktok_sources.at(0);

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QString>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -154,6 +156,35 @@ class RecordingWebOverlay : public WebOverlayServer {
   std::shared_ptr<WebOverlayRecord> _record;
 };
 
+struct HotkeyRecord {
+  std::vector<std::string> calls;  // "bind:<combination>", "unbind_all"
+  std::map<std::string, std::function<void()>> bound;
+  std::map<std::string, HotkeyBinding> refuse;  // combinations answered with another outcome
+  PostToInterface post;
+};
+
+// Answers as the system would and keeps what is bound, so a test can press a combination.
+class RecordingHotkeys : public GlobalHotkeys {
+ public:
+  explicit RecordingHotkeys(std::shared_ptr<HotkeyRecord> record) : _record(std::move(record)) {}
+  HotkeyBinding bind(const KeyCombination& combination, std::function<void()> action) override {
+    const std::string keys = format_key_combination(combination);
+    _record->calls.push_back("bind:" + keys);
+    if (const auto refused = _record->refuse.find(keys); refused != _record->refuse.end())
+      return refused->second;
+    if (_record->bound.contains(keys)) return HotkeyBinding::taken;
+    _record->bound[keys] = std::move(action);
+    return HotkeyBinding::bound;
+  }
+  void unbind_all() override {
+    _record->calls.push_back("unbind_all");
+    _record->bound.clear();
+  }
+
+ private:
+  std::shared_ptr<HotkeyRecord> _record;
+};
+
 // Everything a test may look at after building the app over fakes.
 struct Harness {
   std::filesystem::path folder;  // holds data/, tmp/ and base/
@@ -165,6 +196,7 @@ struct Harness {
   std::shared_ptr<ListenerRecord> listener = std::make_shared<ListenerRecord>();
   std::shared_ptr<ToneRecord> tones = std::make_shared<ToneRecord>();
   std::shared_ptr<WebOverlayRecord> web_overlay = std::make_shared<WebOverlayRecord>();
+  std::shared_ptr<HotkeyRecord> hotkeys = std::make_shared<HotkeyRecord>();
   std::string next_token = "0123456789abcdef0123456789abcdef";  // what the token maker gives
   std::vector<Voice> voices;
   std::vector<std::string> questions;  // texts of the yes/no boxes asked
@@ -195,6 +227,9 @@ struct Harness {
   // (chosen by the record's platform key) or the voice listener; nothing is dispatched
   // until the app's next poll. No worker sends an UnknownEvent: reporting one throws.
   void report(const Event& event) const;
+  // A press of a bound combination, delivered through the window's post function as the
+  // system's would be; false when nothing is bound to it.
+  bool press_hotkey(const std::string& keys) const;
 };
 
 // The main window's widget of that object name and type; throws (failing the test) when

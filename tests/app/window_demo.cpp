@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   h.write_config(R"({"language": ")" + language + R"(",
       "tiktok": {"enabled": true, "handle": "@fulano"}, "tiktok2": {"enabled": true, "handle": "fulano"},
       "youtube": {"enabled": true, "handle": "canal_do_fulano"},
-      "voice_commands_enabled": true, "voice_commands_consent": true})");
+      "voice_commands_enabled": true, "voice_commands_consent": true,
+      "hotkeys": {"skip": "Ctrl+Alt+S", "pause": "Shift+F9"}})");
   // The shipped theme and icon, so the window looks as the program's own does.
   std::filesystem::create_directories(h.base_dir() / "assets");
   for (const char* file : {"red_theme.json", "icon.ico"}) {

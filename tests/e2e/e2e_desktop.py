@@ -221,6 +221,48 @@ class Screen:
         finally:
             x11.XCloseDisplay(connection)
 
+    def focused_window(self):
+        """The window that has the keyboard focus (xdotool getwindowfocus)."""
+        return int(self._xdotool("getwindowfocus").split()[0])
+
+
+class ForeignWindow:
+    """A plain window of another X client holding the keyboard focus, as a game or the
+    broadcasting software does while the streamer is live. Closed with close()."""
+
+    def __init__(self, display):
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                            ctypes.c_ulong]
+        for name in ("XMapRaised", "XDestroyWindow"):
+            getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x11 = x11
+        self._connection = x11.XOpenDisplay(display.encode())
+        if not self._connection:
+            raise Failure("cannot open the X display " + display)
+        root = x11.XDefaultRootWindow(self._connection)
+        self.window = x11.XCreateSimpleWindow(self._connection, root, 0, 0, 160, 90, 0, 0, 0)
+        x11.XMapRaised(self._connection, self.window)
+        x11.XSync(self._connection, 0)
+
+    def focus(self):
+        self._x11.XSetInputFocus(self._connection, self.window, 2, 0)  # RevertToParent, CurrentTime
+        self._x11.XSync(self._connection, 0)
+
+    def close(self):
+        self._x11.XDestroyWindow(self._connection, self.window)
+        self._x11.XCloseDisplay(self._connection)
+
+
 
 def require_tools(*names):
     missing = [name for name in names if shutil.which(name) is None]

@@ -39,7 +39,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import e2e_audio  # noqa: E402
 from e2e_atspi import Accessibility  # noqa: E402
-from e2e_desktop import Failure, Fatal, Processes, Screen, require_tools, start_buses, start_xvfb, wait_until  # noqa: E402
+from e2e_desktop import (Failure, Fatal, ForeignWindow, Processes, Screen, require_tools, start_buses,  # noqa: E402
+                         start_xvfb, wait_until)
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
 MAIN_TITLE = "Zephra42 Vocarel v1.03"
@@ -76,6 +77,7 @@ SETTINGS = {
     "ignored_users": ["@Bot_Chato"],
     "banned_words": ["feio"],
     "banned_words_action": "remove",
+    "hotkeys": {"skip": "Ctrl+Alt+K", "pause": "Ctrl+Alt+J"},
 }
 # A test message long enough to be cut at the spoken limit and still speak for seconds.
 LONG_TEST_MESSAGE = " ".join(["palavra"] * 40)
@@ -474,6 +476,34 @@ class Run:
         self.wait_online_phrase("Gabi disse: depois do pulo")
         self.shot("queue_controls")
 
+    def step_global_hotkeys(self):
+        # The stored keys work while another program has the focus, as they must while streaming.
+        def queue_lines(action):
+            return sum(f"] queue={action} " in line for line in self.debug_lines())
+
+        pauses, resumes, skips = queue_lines("pause"), queue_lines("resume"), queue_lines("skip")
+        other = ForeignWindow(self.screen.display)
+        try:
+            other.focus()
+            if self.screen.focused_window() != other.window:
+                raise Failure(f"the other program's window did not take the focus ({self.screen.focused_window()})")
+            self.screen.key("ctrl+alt+j")
+            wait_until("the hot key's pause in the debug log", lambda: queue_lines("pause") > pauses, 10)
+            self.say_on_youtube("Hana", "em pausa")
+            self.wait_debug("pt", "youtube", "comment", "'Hana disse: em pausa'")
+            time.sleep(1.0)
+            if any("Hana" in text for _, _, text in self.fakes.spoken_online()):
+                raise Failure("a phrase was spoken while a hot key had paused the queue")
+            self.screen.key("ctrl+alt+j")
+            wait_until("the hot key's resume in the debug log", lambda: queue_lines("resume") > resumes, 10)
+            self.wait_online_phrase("Hana disse: em pausa")
+            self.screen.key("ctrl+alt+k")
+            wait_until("the hot key's skip in the debug log", lambda: queue_lines("skip") > skips, 10)
+            if self.screen.focused_window() != other.window:
+                raise Failure("a hot key moved the focus away from the other program")
+        finally:
+            other.close()
+
     def step_youtube_drops(self):
         self.fakes.ask("youtube-end")
         self.wait_status("youtube", "Aguardando live... — @canal")
@@ -646,7 +676,7 @@ def main():
     current = "start"
     try:
         for step in (run.step_start, run.step_live, run.step_reading_rules, run.step_queue_controls,
-                     run.step_youtube_drops, run.step_language,
+                     run.step_global_hotkeys, run.step_youtube_drops, run.step_language,
                      run.step_second_account, run.step_test_message, run.step_live_dropped_alert, run.step_close):
             current = step.__name__[len("step_"):]
             step()
