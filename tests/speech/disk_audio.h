@@ -2,10 +2,13 @@
 // (silence included, continuously once open), and these helpers read back parts of it.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace vocarel::test {
@@ -14,7 +17,9 @@ class DiskAudio {
  public:
   // Must run before the mixer is first opened in this process.
   explicit DiskAudio(const std::string& name)
-      : _path(std::filesystem::temp_directory_path() / ("vocarel_" + name + "_audio.raw")) {
+      // The process id keeps two runs of the suite on one machine off each other's file.
+      : _path(std::filesystem::temp_directory_path() /
+              ("vocarel_" + name + "_" + std::to_string(::getpid()) + "_audio.raw")) {
     std::filesystem::remove(_path);
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", _path.c_str(), 1);

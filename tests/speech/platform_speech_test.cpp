@@ -1,5 +1,6 @@
 // The real local synthesizer and the real audio output (SDL's disk driver stands in for the device).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,8 +24,9 @@ test::DiskAudio& disk() {
   return audio;
 }
 
+// Named after the process too, so two runs of the suite on one machine never share a file.
 std::filesystem::path temp_file(const std::string& name) {
-  return std::filesystem::temp_directory_path() / name;
+  return std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
 }
 
 double wav_seconds(const std::filesystem::path& file) {
