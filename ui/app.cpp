@@ -170,10 +170,6 @@ SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
 
 void VocarelApp::_build_window() {
   root->setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " " + display_version()));
-  if (std::error_code ec; std::filesystem::exists(icon_path, ec)) {
-    QIcon icon(QString::fromStdString(icon_path.string()));
-    if (!icon.isNull()) root->setWindowIcon(icon);
-  }
   root->resize(980, 820);
   root->setMinimumSize(860, 720);
   root->setAutoFillBackground(true);
@@ -201,6 +197,14 @@ void VocarelApp::_build_window() {
     const QSize size = screen->size();
     const auto [left, top] = centred_origin(size.width(), size.height(), 980, 820);
     root->move(left, top);
+  }
+}
+
+void VocarelApp::_set_window_icon() {
+  if (!root) return;
+  if (std::error_code ec; std::filesystem::exists(icon_path, ec)) {
+    QIcon icon(QString::fromStdString(icon_path.string()));
+    if (!icon.isNull()) root->setWindowIcon(icon);
   }
 }
 
@@ -301,6 +305,11 @@ void VocarelApp::_handle_event(const Event& event) {
 }
 
 bool VocarelApp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == root && event->type() == QEvent::Paint && _window_icon_due) {
+    _window_icon_due = false;
+    // After this paint has reached the screen.
+    QTimer::singleShot(0, this, [this] { _set_window_icon(); });
+  }
   if (watched == root && event->type() == QEvent::Close && !_closing) {
     event->ignore();  // _on_close destroys the window itself
     _on_close();

@@ -332,6 +332,10 @@ class VocarelApp : public QObject {
   QLabel* _problem_label = nullptr;
 
   void _build_window();
+  // The window icon is decoded (all its sizes, up to 256 px) and handed to the window
+  // manager once the window has drawn itself: it is not part of the first frame.
+  void _set_window_icon();
+  bool _window_icon_due = true;
   // Stores a setting; a failed save is reported once and the handler goes on.
   void _store(std::initializer_list<std::string> keys, const nlohmann::ordered_json& value);
   // The same for one step of a drag: held in memory at once, written through _drag_saves.

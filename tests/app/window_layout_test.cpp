@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 
 #include "core/i18n.h"
 #include "ui/overlay.h"
+#include "ui/theme.h"
 #include "ui/widgets/whole_names_combo_box.h"
 #include "window_support.h"
 
@@ -135,6 +137,21 @@ TEST_P(Layout, TheQueueRowWhilePausedAndTheReadingRulesFitToo) {
     for (const auto& p : problems) all += "  " + p + "\n";
     EXPECT_TRUE(problems.empty()) << code << " at " << size.width() << "x" << size.height() << ":\n" << all;
   }
+}
+
+// The icon file is read only once the window has drawn itself, and it still reaches the window.
+TEST_F(WindowTest, TheWindowIconArrivesAfterTheFirstPaint) {
+  const auto assets = resource_dir(h.base_dir()) / "assets";
+  std::filesystem::create_directories(assets);
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString((assets / "icon.ico").string()), "ICO"));
+  start();
+  EXPECT_TRUE(window()->windowIcon().isNull());
+  window()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window()->windowIcon().isNull(); }, 5000));
+  EXPECT_EQ(window()->windowIcon().pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::red));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, Layout, ::testing::Values("pt", "en", "es", "fr", "de", "it"));
