@@ -257,13 +257,7 @@ void VocarelApp::_apply_voice_command_language() {
 }
 
 void VocarelApp::_show_reading_rules() {
-  // A new window each press; it belongs to the main window, so it closes with it.
-  auto* dialog = new QWidget(root, Qt::Dialog);
-  dialog->setObjectName("reading_rules");
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(qs(t("rules_title")));
-  dialog->setAutoFillBackground(true);
-  dialog->setStyleSheet(QString("QWidget#reading_rules { background-color: %1; }").arg(qs(C("bg"))));
+  QWidget* dialog = make_dialog(root, "reading_rules", qs(t("rules_title")));
 
   auto* outer = new QVBoxLayout(dialog);
   outer->setContentsMargins(16, 16, 16, 16);

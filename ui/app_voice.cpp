@@ -121,13 +121,7 @@ void VocarelApp::_on_voice_command(const std::string& command_id, const std::str
 }
 
 void VocarelApp::_show_voice_command_list() {
-  // A new window each press; it belongs to the main window, so it closes with it.
-  auto* dialog = new QWidget(root, Qt::Dialog);
-  dialog->setObjectName("voice_command_list");
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(qs(t("voice_list_title")));
-  dialog->setAutoFillBackground(true);
-  dialog->setStyleSheet(QString("QWidget#voice_command_list { background-color: %1; }").arg(qs(C("bg"))));
+  QWidget* dialog = make_dialog(root, "voice_command_list", qs(t("voice_list_title")));
 
   auto* outer = new QVBoxLayout(dialog);
   outer->setContentsMargins(16, 16, 16, 16);

@@ -45,6 +45,16 @@ QLabel* make_label(QWidget* parent, const std::string& color, int size_px, bool 
   return label;
 }
 
+QWidget* make_dialog(QWidget* parent, const QString& object_name, const QString& title) {
+  auto* dialog = new QWidget(parent, Qt::Dialog);
+  dialog->setObjectName(object_name);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(title);
+  dialog->setAutoFillBackground(true);
+  dialog->setStyleSheet(QString("QWidget#%1 { background-color: %2; }").arg(object_name, color_of("bg")));
+  return dialog;
+}
+
 QFrame* make_panel(QWidget* parent, const QString& object_name, const std::string& background, int radius) {
   auto* panel = new RoundedPanel(QColor(color_of(background)), QColor(color_of("border")), radius, parent);
   panel->setObjectName(object_name);

@@ -25,6 +25,10 @@ void style_label(QLabel* label, const std::string& color, int size_px = 0, bool 
 QLabel* make_label(QWidget* parent, const std::string& color, int size_px = 0, bool bold = false,
                    const QString& text = {});
 
+// A window of its own over parent, in the theme's background and deleted when closed: a new
+// one each time it is asked for, and it closes with the main window.
+QWidget* make_dialog(QWidget* parent, const QString& object_name, const QString& title);
+
 // A frame with a palette background, a 1-pixel "border" outline and rounded corners.
 QFrame* make_panel(QWidget* parent, const QString& object_name, const std::string& background = "panel",
                    int radius = 12);
