@@ -3,6 +3,7 @@
 // Its members are split by concern over app*.cpp files; all run on the interface thread.
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <filesystem>
@@ -274,6 +275,7 @@ class VocarelApp : public QObject {
   QPushButton* queue_pause_btn = nullptr;
   QPushButton* rules_btn = nullptr;
   std::map<std::string, QToolButton*> _read_aloud_buttons;
+  QIcon _sound_on_icon, _sound_off_icon;  // drawn once, shared by the cards' speakers
   std::unique_ptr<GlobalHotkeys> _hotkeys;  // null without a maker
 
   // Header.

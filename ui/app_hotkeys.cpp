@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
 #include <QWidget>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "ui/app_window_helpers.h"
 #include "ui/hotkey_field.h"
 #include "ui/theme.h"
+#include "ui/widgets/painted_icons.h"
 
 namespace vocarel {
 
@@ -129,7 +129,7 @@ void VocarelApp::_add_hotkey_fields(QWidget* card, QGridLayout* grid, int& row) 
 
     auto* remove = new QToolButton(holder);
     remove->setObjectName(qs("rules_hotkey_" + setting + "_remove"));
-    remove->setIcon(remove->style()->standardIcon(QStyle::SP_LineEditClearButton));
+    remove->setIcon(clear_icon(palette_color("muted")));
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
     remove->setToolTip(qs(t("rules_hotkey_remove_tip")));

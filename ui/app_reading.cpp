@@ -14,7 +14,6 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -28,6 +27,7 @@
 #include "ui/app_style.h"
 #include "ui/app_window_helpers.h"
 #include "ui/theme.h"
+#include "ui/widgets/painted_icons.h"
 
 namespace vocarel {
 
@@ -213,8 +213,11 @@ void VocarelApp::_add_read_aloud_toggle(QWidget* title_line, QHBoxLayout* top, c
 
 void VocarelApp::_show_read_aloud_state(const std::string& key) {
   QToolButton* button = _read_aloud_buttons.at(key);
-  button->setIcon(button->style()->standardIcon(button->isChecked() ? QStyle::SP_MediaVolume
-                                                                    : QStyle::SP_MediaVolumeMuted));
+  if (_sound_on_icon.isNull()) {
+    _sound_on_icon = speaker_icon(true, palette_color("text"));
+    _sound_off_icon = speaker_icon(false, palette_color("muted"));
+  }
+  button->setIcon(button->isChecked() ? _sound_on_icon : _sound_off_icon);
 }
 
 QPushButton* VocarelApp::_make_rules_button(QWidget* parent) {

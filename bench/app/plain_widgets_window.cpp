@@ -2,7 +2,9 @@
 // Vocarel's main window, in the same arrangement (a header, three cards, a settings panel,
 // the log and a footer), with the same kinds of text and five font sizes, but no style sheet
 // and none of Vocarel's code. Its time is what Qt itself needs to build, lay out and map a
-// window of that size, which the empty-window baseline does not include.
+// window of that size, which the empty-window baseline does not include. It follows the main
+// window: a control added there gets its stock counterpart here (the card speakers, the hear
+// buttons, the slider values, the OBS overlay row and the speech queue's row are such).
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -44,10 +47,12 @@ QComboBox* voice_menu(QWidget* parent) {
   return menu;
 }
 
-QSlider* slider(QWidget* parent) {
+// A slider with its value shown beside it, as Vocarel's sliders are.
+void slider(QWidget* parent, QHBoxLayout* line, const QString& value) {
   auto* item = new QSlider(Qt::Horizontal, parent);
   item->setFixedWidth(140);
-  return item;
+  line->addWidget(item);
+  line->addWidget(label(parent, value, 12));
 }
 
 }  // namespace
@@ -84,6 +89,9 @@ int main(int argc, char** argv) {
     QWidget* title = row(card, card_column, &line);
     line->addWidget(label(title, name, 16, true));
     line->addStretch(1);
+    auto* speaker = new QToolButton(title);
+    speaker->setText(QString::fromUtf8("\u266A"));
+    line->addWidget(speaker);
     line->addWidget(new QCheckBox(title));
     QWidget* entry = row(card, card_column, &line);
     line->addWidget(new QLineEdit(entry), 1);
@@ -105,21 +113,31 @@ int main(int argc, char** argv) {
   QWidget* voices = row(settings, rows, &line);
   line->addWidget(label(voices, "Voz TikTok:"));
   line->addWidget(voice_menu(voices), 1);
+  line->addWidget(new QPushButton("Ouvir", voices));
   line->addWidget(label(voices, "Voz YouTube:"));
   line->addWidget(voice_menu(voices), 1);
+  line->addWidget(new QPushButton("Ouvir", voices));
   QWidget* speech = row(settings, rows, &line);
   line->addWidget(label(speech, "Volume:"));
-  line->addWidget(slider(speech));
+  slider(speech, line, "100%");
   line->addWidget(label(speech, "Velocidade:"));
-  line->addWidget(slider(speech));
+  slider(speech, line, "175 ppm");
   line->addStretch(1);
   QWidget* overlay = row(settings, rows, &line);
   line->addWidget(label(overlay, "Overlay do chat:"));
   line->addWidget(new QCheckBox(overlay));
   line->addWidget(label(overlay, "Opacidade:"));
-  line->addWidget(slider(overlay));
+  slider(overlay, line, "85%");
   line->addWidget(new QPushButton("Editar posicao do overlay", overlay));
   line->addStretch(1);
+  QWidget* browser_overlay = row(settings, rows, &line);
+  line->addWidget(label(browser_overlay, "Overlay no OBS:"));
+  line->addWidget(new QCheckBox(browser_overlay));
+  line->addWidget(new QLineEdit("http://127.0.0.1:17321/overlay?token=3f9c2a7e", browser_overlay), 1);
+  line->addWidget(new QPushButton("Copiar", browser_overlay));
+  auto* browser_hint = label(browser_overlay, "No OBS, adicione uma fonte Navegador com este endereco", 12);
+  browser_hint->setWordWrap(true);
+  line->addWidget(browser_hint, 1);
   QWidget* commands = row(settings, rows, &line);
   line->addWidget(label(commands, "Comandos de voz:"));
   line->addWidget(new QCheckBox(commands));
@@ -131,7 +149,12 @@ int main(int argc, char** argv) {
   auto* log = new QWidget(&window);
   auto* log_column = new QVBoxLayout(log);
   column->addWidget(log, 1);
-  log_column->addWidget(label(log, "ATIVIDADE", 12, true));
+  QWidget* queue = row(log, log_column, &line);
+  line->addWidget(label(queue, "ATIVIDADE", 12, true));
+  line->addStretch(1);
+  line->addWidget(label(queue, "Na fila: 0", 12));
+  for (const char* text : {"Pular", "Limpar fila", "Pausar", "Regras de leitura"})
+    line->addWidget(new QPushButton(text, queue));
   log_column->addWidget(new QPlainTextEdit(log), 1);
   QWidget* test = row(log, log_column, &line);
   auto* platforms = new QComboBox(test);

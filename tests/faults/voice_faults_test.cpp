@@ -115,8 +115,10 @@ TEST(VoiceFaults, ServiceFaultsLoseThePhraseAreSaidOnceAndListeningGoesOn) {
 
     RecognizerSettings settings;
     settings.service.url = gate.url(c.fault == Fault::tls ? "https" : "http") + "/speech-api/v2/recognize";
-    settings.service.connect_timeout_ms = 300;  // production: 10 s to connect, 15 s in all
-    settings.service.request_timeout_ms = 500;
+    // production: 10 s to connect, 15 s in all. The TLS case leaves a sanitizer build time
+    // for its handshake, which would otherwise be told as a time-out, not as the certificate.
+    settings.service.connect_timeout_ms = c.fault == Fault::tls ? 3000 : 300;
+    settings.service.request_timeout_ms = c.fault == Fault::tls ? 3500 : 500;
     auto recognizer = std::make_shared<WatchedRecognizer>(settings);
     const std::weak_ptr<WatchedRecognizer> watched = recognizer;
 
