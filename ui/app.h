@@ -275,7 +275,7 @@ class VocarelApp : public QObject {
   QPushButton* queue_pause_btn = nullptr;
   QPushButton* rules_btn = nullptr;
   std::map<std::string, QToolButton*> _read_aloud_buttons;
-  QIcon _sound_on_icon, _sound_off_icon;  // drawn once, shared by the cards' speakers
+  QIcon _sound_on_icon, _sound_off_icon;    // drawn once, shared by the cards' speakers
   std::unique_ptr<GlobalHotkeys> _hotkeys;  // null without a maker
 
   // Header.
