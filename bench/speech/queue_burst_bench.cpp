@@ -64,6 +64,9 @@ int main() {
   parts.synth_to_mp3 = [](const std::string&, const std::string&, const std::filesystem::path&, int) {};
   parts.play_mp3 = [](const std::filesystem::path&, double) {};
   TTSEngine engine(parts);
+  // The burst times the queue's own pace and memory with every phrase kept: room for all of
+  // them, and no age limit (the bounds that drop phrases have tests of their own).
+  engine.set_limits({0, PHRASES});
 
   bool ok = true;
   long rss_first = 0;

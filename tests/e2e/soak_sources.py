@@ -31,7 +31,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_atspi import Accessibility  # noqa: E402
 from e2e_desktop import Failure, Processes, require_tools, start_buses, wait_until  # noqa: E402
 
-MAIN_TITLE = "Zephra42 Vocarel v1.02"
+# The main window's title ends with the version; the overlay's title does not start like this.
+MAIN_TITLE_START = "Zephra42 Vocarel v"
 CARDS = (("tiktok", "TikTok"), ("tiktok2", "TikTok 2"), ("youtube", "YouTube"))
 SETTINGS = {
     "language": "pt",
@@ -83,7 +84,7 @@ class Fakes:
 def status_labels(a11y):
     wait_until("the program on the accessibility bus", lambda: a11y.find_application("Vocarel"), 30, 0.3)
     root = a11y.tree()
-    main = next((w for w in root.children if w.name == MAIN_TITLE), None)
+    main = next((w for w in root.children if w.name.startswith(MAIN_TITLE_START)), None)
     if main is None:
         raise Failure(f"no main window on the accessibility bus: {root.children}")
     labels = {}
