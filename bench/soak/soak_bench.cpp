@@ -147,11 +147,20 @@ class CountingQueue : public SpeechQueue {
       ++_count->played;
     }
   }
-  void skip_current() override { _engine->skip_current(); }
-  void clear_waiting() override { _engine->clear_waiting(); }
-  void set_paused(bool paused) override { _engine->set_paused(paused); }
-  void set_limits(SpeechLimits limits) override { _engine->set_limits(limits); }
-  SpeechQueueCounts counts() const override { return _engine->counts(); }
+  // Without an engine (--counted-speech) nothing waits, so the controls have nothing to do.
+  void skip_current() override {
+    if (_engine) _engine->skip_current();
+  }
+  void clear_waiting() override {
+    if (_engine) _engine->clear_waiting();
+  }
+  void set_paused(bool paused) override {
+    if (_engine) _engine->set_paused(paused);
+  }
+  void set_limits(SpeechLimits limits) override {
+    if (_engine) _engine->set_limits(limits);
+  }
+  SpeechQueueCounts counts() const override { return _engine ? _engine->counts() : SpeechQueueCounts{}; }
 
  private:
   std::unique_ptr<TTSEngine> _engine;
