@@ -373,7 +373,9 @@ int main(int argc, char** argv) {
       progressed_at = Clock::now();
     }
     const bool stuck = depth > 0 && Clock::now() - progressed_at > std::chrono::seconds(60);
-    if (stuck || (fed && !app->has_pending_reports() && count->requested >= options.comments && depth == 0)) {
+    // Done once every record is dispatched and every phrase it queued is spoken; the reading
+    // rules leave some comments unspoken (commands), so fewer phrases than comments is normal.
+    if (stuck || (fed && !app->has_pending_reports() && depth == 0)) {
       drained_seconds = std::chrono::duration<double>(Clock::now() - started).count();
       log_lines = app->main_window()->findChild<QPlainTextEdit*>("log_box")->document()->blockCount();
       QCoreApplication::exit(0);  // not quit(): that would close the window
