@@ -34,8 +34,10 @@
 #include <vector>
 
 #include "bench/foundation/chat_corpus.h"
+#include "core/chat_text.h"
 #include "core/config.h"
 #include "core/log_format.h"
+#include "core/narration.h"
 #include "core/runtime_settings.h"
 #include "core/tts_engine.h"
 #include "tests/speech/real_speech_parts.h"
@@ -446,8 +448,10 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(in, line)) {
       const long i = activity_lines++;
-      const std::string tail = std::string(") ") + AUTHORS[(i / 3) % std::size(AUTHORS)] + ": " +
-                               corpus[static_cast<std::size_t>(i) % corpus.size()];
+      // The file shows each name and message in isolates of its own, as the log box does.
+      const std::string tail = std::string(") ") +
+                               isolated_for_display(AUTHORS[(i / 3) % std::size(AUTHORS)]) + ": " +
+                               isolated_for_display(corpus[static_cast<std::size_t>(i) % corpus.size()]);
       const std::string head = std::string("(") + PLATFORMS[i % 3] + "/";
       activity_mismatched += !line.ends_with(tail) || line.find(head) == std::string::npos;
     }
@@ -455,8 +459,16 @@ int main(int argc, char** argv) {
   std::printf("activity files: %ld lines for %ld comments, %ld not the comment fed in that place\n",
               activity_lines, options.comments, activity_mismatched);
 
-  const bool ok = lost == 0 && out_of_order == 0 && static_cast<long>(logged.size()) == options.comments &&
-                  count->played == options.comments && activity_lines == options.comments &&
+  // Every comment the default reading rules speak (they keep "!" commands quiet) was spoken.
+  long speakable = 0;
+  for (long i = 0; i < options.comments; ++i) {
+    const MessageEvent record{PLATFORMS[i % 3], RecordKind::comment, AUTHORS[(i / 3) % std::size(AUTHORS)],
+                              corpus[static_cast<std::size_t>(i) % corpus.size()]};
+    speakable += speech_for(record, ReadingToggles{}, "pt", "", SpeakingRules{}).has_value();
+  }
+  std::printf("speakable comments under the default reading rules: %ld\n", speakable);
+  const bool ok = lost == 0 && out_of_order == 0 && static_cast<long>(logged.size()) == speakable &&
+                  count->played == speakable && activity_lines == options.comments &&
                   activity_mismatched == 0;
   std::error_code ec;
   fs::remove_all(folder, ec);
