@@ -21,7 +21,6 @@ bool is_search_text(const QString& text) {
 }  // namespace
 
 WholeNamesComboBox::WholeNamesComboBox(QWidget* parent) : QComboBox(parent) {
-  view()->installEventFilter(this);
   QObject::connect(this, &QComboBox::currentIndexChanged, this, [this] { _update_tooltip(); });
 }
 
@@ -29,6 +28,10 @@ void WholeNamesComboBox::showPopup() {
   // Every item's text is measured, not the view's own size hint: that one only looks at the
   // rows in view, and a closed list has none.
   QAbstractItemView* list = view();
+  // The search hears the keys typed into the open list. Asking for the view makes it, with its
+  // popup frame, so that waits for the first opening instead of the window's construction;
+  // installing the same filter again replaces it.
+  list->installEventFilter(this);
   const QFontMetrics metrics(list->font());
   int widest = 0;
   for (int row = 0; row < count(); ++row) widest = std::max(widest, metrics.horizontalAdvance(itemText(row)));
