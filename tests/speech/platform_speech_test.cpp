@@ -150,7 +150,9 @@ TEST(AudioOutput, TonesBlockForTheirDurationAndRefuseWhatBeepRefuses) {
   auto [sound, took] = capture([&] { played = player->beep(880, 200); });
   EXPECT_TRUE(played);
   EXPECT_NEAR(sound, 0.2, 0.03);
-  EXPECT_GE(took, 0.19);
+  // The mixer lets the channel go once it has mixed the tone's last samples, up to one of its
+  // buffers (1024 frames, 23 ms at 44.1 kHz) before the device has played them.
+  EXPECT_GE(took, 0.2 - 0.024);
   EXPECT_FALSE(player->beep(20, 100));
   EXPECT_FALSE(player->beep(40000, 100));
   EXPECT_TRUE(player->beep(440, 0));
