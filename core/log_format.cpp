@@ -124,11 +124,7 @@ std::string debug_line(std::string_view ts, std::string_view lang, std::string_v
   std::string line;
   line.append("[").append(ts).append("] lang=").append(lang).append(" platform=").append(platform);
   line.append(" kind=").append(kind).append(" phrase=").append(quoted_phrase(phrase));
-#ifdef _WIN32
-  line.append("\r\n");
-#else
-  line.append("\n");
-#endif
+  line.append(DEBUG_LOG_LINE_END);
   return line;
 }
 

@@ -22,6 +22,14 @@ std::string activity_line(std::string_view ts, std::string_view platform, std::s
 // quotation mark), with backslashes, the delimiter and unprintable characters escaped.
 std::string quoted_phrase(std::string_view phrase);
 
+// How each line of the speech debug log ends: the platform's own line ending, so the file
+// reads right in the system's plain editor.
+#ifdef _WIN32
+inline constexpr std::string_view DEBUG_LOG_LINE_END = "\r\n";
+#else
+inline constexpr std::string_view DEBUG_LOG_LINE_END = "\n";
+#endif
+
 // "[ts] lang=.. platform=.. kind=.. phrase=<quoted>" followed by the platform's line ending.
 std::string debug_line(std::string_view ts, std::string_view lang, std::string_view platform,
                        std::string_view kind, std::string_view phrase);

@@ -118,11 +118,7 @@ std::string queue_debug_line(std::string_view ts, std::string_view event, const 
   line.append(" waiting=").append(std::to_string(counts.waiting));
   line.append(" too_old=").append(std::to_string(counts.too_old));
   line.append(" overflow=").append(std::to_string(counts.overflow));
-#ifdef _WIN32
-  line.append("\r\n");
-#else
-  line.append("\n");
-#endif
+  line.append(DEBUG_LOG_LINE_END);
   return line;
 }
 

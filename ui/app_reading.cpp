@@ -357,24 +357,13 @@ void VocarelApp::_show_reading_rules() {
 
   _add_hotkey_fields(card, grid, row);
 
-  auto* close = new QPushButton(qs(t("rules_close")), card);
-  close->setObjectName("rules_close");
-  close->setMinimumWidth(120);
-  close->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  close->setStyleSheet(button_style(C("primary"), C("primary_h")));
-  QObject::connect(close, &QPushButton::clicked, dialog, &QWidget::close);
+  QPushButton* close = make_close_button(card, dialog, "rules_close", qs(t("rules_close")));
   grid->addWidget(close, row++, 0, 1, 2, Qt::AlignLeft);
 
   outer->activate();
   dialog->adjustSize();
   dialog->setMinimumSize(dialog->size());
-  const QRect main = root->geometry();
-  const auto [x, y] =
-      centred_over(main.x(), main.y(), main.width(), main.height(), dialog->width(), dialog->height());
-  dialog->move(x, y);
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
+  show_centred_over(dialog, root);
 }
 
 }  // namespace vocarel

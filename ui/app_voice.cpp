@@ -181,12 +181,7 @@ void VocarelApp::_show_voice_command_list() {
     }
   }
 
-  auto* close = new QPushButton(qs(t("voice_list_close")), card);
-  close->setObjectName("voice_list_close");
-  close->setMinimumWidth(120);
-  close->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  close->setStyleSheet(button_style(C("primary"), C("primary_h")));
-  QObject::connect(close, &QPushButton::clicked, dialog, &QWidget::close);
+  QPushButton* close = make_close_button(card, dialog, "voice_list_close", qs(t("voice_list_close")));
   auto* close_holder = new QWidget(card);
   auto* close_box = new QVBoxLayout(close_holder);
   close_box->setContentsMargins(18, 10, 18, 16);
@@ -197,14 +192,7 @@ void VocarelApp::_show_voice_command_list() {
   outer->activate();
   dialog->adjustSize();
   dialog->setFixedSize(dialog->size());
-
-  const QRect main = root->geometry();
-  const auto [x, y] =
-      centred_over(main.x(), main.y(), main.width(), main.height(), dialog->width(), dialog->height());
-  dialog->move(x, y);
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
+  show_centred_over(dialog, root);
   dialog->setFocus(Qt::ActiveWindowFocusReason);
 }
 

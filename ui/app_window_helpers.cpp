@@ -4,12 +4,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
+#include "ui/app_style.h"
 #include "ui/theme.h"
 #include "ui/widgets/rounded_panel.h"
 
@@ -93,6 +95,27 @@ double round_two_decimals(double value) {
   double result = value;
   std::from_chars(buffer, written.ptr, result);
   return result == 0.0 ? 0.0 : result;  // no "-0.0" in the settings file
+}
+
+QPushButton* make_close_button(QWidget* parent, QWidget* dialog, const QString& object_name,
+                               const QString& text) {
+  auto* close = new QPushButton(text, parent);
+  close->setObjectName(object_name);
+  close->setMinimumWidth(120);
+  close->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  close->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  QObject::connect(close, &QPushButton::clicked, dialog, &QWidget::close);
+  return close;
+}
+
+void show_centred_over(QWidget* dialog, const QWidget* main_window) {
+  const QRect main = main_window->geometry();
+  const auto [x, y] =
+      centred_over(main.x(), main.y(), main.width(), main.height(), dialog->width(), dialog->height());
+  dialog->move(x, y);
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
 }
 
 std::pair<int, int> centred_over(int left, int top, int parent_width, int parent_height, int width,

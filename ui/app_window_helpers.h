@@ -1,5 +1,6 @@
 // Small pieces shared by the main window's blocks: palette-coloured labels and frames,
-// transparent rows, trimmed entry text, two-decimal rounding and dialog centring.
+// transparent rows, trimmed entry text, two-decimal rounding, and the dialogs' close button
+// and centring.
 #pragma once
 
 #include <QString>
@@ -10,6 +11,7 @@ class QBoxLayout;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace vocarel {
@@ -53,6 +55,13 @@ double round_two_decimals(double value);
 // Where a window of width x height goes to sit centred over a window at left/top with
 // parent_width x parent_height: each halving rounds toward minus infinity, and a
 // coordinate below 0 becomes 0.
+// The dialogs' close button: primary colour, at least 120 px wide, closing `dialog`.
+QPushButton* make_close_button(QWidget* parent, QWidget* dialog, const QString& object_name,
+                               const QString& text);
+
+// Moves `dialog` centred over `main`'s frame, shows it and brings it to the front.
+void show_centred_over(QWidget* dialog, const QWidget* main);
+
 std::pair<int, int> centred_over(int left, int top, int parent_width, int parent_height, int width,
                                  int height);
 

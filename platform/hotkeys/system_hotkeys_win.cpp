@@ -1,13 +1,12 @@
 #include <windows.h>
 
 #include <array>
-#include <deque>
 #include <future>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/hotkeys/hotkey_requests.h"
 #include "platform/hotkeys/system_hotkeys.h"
 #include "platform/hotkeys/unavailable_hotkeys.h"
 
@@ -51,7 +50,11 @@ constexpr UINT REQUESTS_WAITING = WM_APP + 1;
 // message queue, so one thread registers them all and runs the loop that receives them.
 class WindowsHotkeys final : public GlobalHotkeys {
  public:
-  explicit WindowsHotkeys(PostToInterface post) : _post(std::move(post)) {
+  // The worker serves every waiting request at each wake-up, so one lost wake-up (a full queue)
+  // only delays a request until the next.
+  explicit WindowsHotkeys(PostToInterface post)
+      : _post(std::move(post)),
+        _requests([this] { PostThreadMessageW(_thread_id, REQUESTS_WAITING, 0, 0); }) {
     std::promise<DWORD> started;
     std::future<DWORD> thread_id = started.get_future();
     _thread = std::thread([this, &started] { _run(started); });
@@ -59,11 +62,7 @@ class WindowsHotkeys final : public GlobalHotkeys {
   }
 
   ~WindowsHotkeys() override {
-    {
-      std::lock_guard lock(_mutex);
-      _stopping = true;
-    }
-    PostThreadMessageW(_thread_id, REQUESTS_WAITING, 0, 0);
+    _requests.stop();
     _thread.join();
   }
 
@@ -71,39 +70,18 @@ class WindowsHotkeys final : public GlobalHotkeys {
   WindowsHotkeys& operator=(const WindowsHotkeys&) = delete;
 
   HotkeyBinding bind(const KeyCombination& combination, std::function<void()> action) override {
-    return _ask(Request{Request::Kind::bind, combination, std::move(action), {}});
+    return _requests.ask_bind(combination, std::move(action));
   }
 
-  void unbind_all() override { _ask(Request{Request::Kind::unbind_all, {}, {}, {}}); }
+  void unbind_all() override { _requests.ask_unbind_all(); }
 
  private:
-  struct Request {
-    enum class Kind : std::uint8_t { bind, unbind_all };
-    Kind kind;
-    KeyCombination combination;
-    std::function<void()> action;
-    std::promise<HotkeyBinding> answer;
-  };
-
   struct Registration {
     int id;
     UINT virtual_key;
     UINT flags;
     std::function<void()> action;
   };
-
-  HotkeyBinding _ask(Request request) {
-    std::future<HotkeyBinding> answer = request.answer.get_future();
-    {
-      std::lock_guard lock(_mutex);
-      if (_worker_gone) return HotkeyBinding::unavailable;
-      _requests.push_back(std::move(request));
-    }
-    // The worker serves every waiting request at each wake-up, so one lost wake-up (a full queue)
-    // only delays this one until the next.
-    PostThreadMessageW(_thread_id, REQUESTS_WAITING, 0, 0);
-    return answer.get();
-  }
 
   void _run(std::promise<DWORD>& started) {
     MSG message;
@@ -113,31 +91,16 @@ class WindowsHotkeys final : public GlobalHotkeys {
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       if (message.message == WM_HOTKEY) {
         _pressed(static_cast<int>(message.wParam));
-      } else if (message.message == REQUESTS_WAITING && !_serve_requests()) {
+      } else if (message.message == REQUESTS_WAITING &&
+                 !_requests.serve(
+                     [this](const KeyCombination& combination, std::function<void()> action) {
+                       return _register(combination, std::move(action));
+                     },
+                     [this] { _unregister_all(); })) {
         break;
       }
     }
     _retire();
-  }
-
-  // False once the owner is stopping.
-  bool _serve_requests() {
-    std::deque<Request> requests;
-    bool stopping = false;
-    {
-      std::lock_guard lock(_mutex);
-      requests.swap(_requests);
-      stopping = _stopping;
-    }
-    for (Request& request : requests) {
-      if (request.kind == Request::Kind::bind) {
-        request.answer.set_value(_register(request.combination, std::move(request.action)));
-      } else {
-        _unregister_all();
-        request.answer.set_value(HotkeyBinding::bound);
-      }
-    }
-    return !stopping;
   }
 
   HotkeyBinding _register(const KeyCombination& combination, std::function<void()> action) {
@@ -169,22 +132,13 @@ class WindowsHotkeys final : public GlobalHotkeys {
   }
 
   void _retire() {
-    std::deque<Request> left;
-    {
-      std::lock_guard lock(_mutex);
-      _worker_gone = true;
-      left.swap(_requests);
-    }
-    for (Request& request : left) request.answer.set_value(HotkeyBinding::unavailable);
+    _requests.retire();
     _unregister_all();
   }
 
   const PostToInterface _post;
 
-  std::mutex _mutex;
-  std::deque<Request> _requests;  // guarded by _mutex
-  bool _stopping = false;         // guarded by _mutex
-  bool _worker_gone = false;      // guarded by _mutex
+  HotkeyRequests _requests;
 
   // The worker's alone. Ids below 0xC000 are the ones a program may choose itself.
   std::vector<Registration> _registrations;

@@ -9,14 +9,12 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <deque>
-#include <future>
-#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/hotkeys/hotkey_requests.h"
 #include "platform/hotkeys/x11_keys_linux.h"
 
 namespace vocarel {
@@ -47,16 +45,16 @@ void install_error_handler() {
 class X11Hotkeys final : public GlobalHotkeys {
  public:
   X11Hotkeys(Display* display, int wake_read, int wake_write, PostToInterface post)
-      : _display(display), _wake_read(wake_read), _wake_write(wake_write), _post(std::move(post)) {
+      : _display(display),
+        _wake_read(wake_read),
+        _wake_write(wake_write),
+        _post(std::move(post)),
+        _requests([this] { _wake(); }) {
     _thread = std::thread([this] { _run(); });
   }
 
   ~X11Hotkeys() override {
-    {
-      std::lock_guard lock(_mutex);
-      _stopping = true;
-    }
-    _wake();
+    _requests.stop();
     _thread.join();
     close(_wake_read);
     close(_wake_write);
@@ -65,38 +63,19 @@ class X11Hotkeys final : public GlobalHotkeys {
   X11Hotkeys(const X11Hotkeys&) = delete;
   X11Hotkeys& operator=(const X11Hotkeys&) = delete;
 
+  // The grab is made on the worker, which alone uses the connection; the caller waits for it.
   HotkeyBinding bind(const KeyCombination& combination, std::function<void()> action) override {
-    return _ask(Request{Request::Kind::bind, combination, std::move(action), {}});
+    return _requests.ask_bind(combination, std::move(action));
   }
 
-  void unbind_all() override { _ask(Request{Request::Kind::unbind_all, {}, {}, {}}); }
+  void unbind_all() override { _requests.ask_unbind_all(); }
 
  private:
-  struct Request {
-    enum class Kind : std::uint8_t { bind, unbind_all };
-    Kind kind;
-    KeyCombination combination;
-    std::function<void()> action;
-    std::promise<HotkeyBinding> answer;
-  };
-
   struct Grab {
     KeyCode code;
     unsigned int modifiers;
     std::function<void()> action;
   };
-
-  // The grab is made on the worker, which alone uses the connection; the caller waits for it.
-  HotkeyBinding _ask(Request request) {
-    std::future<HotkeyBinding> answer = request.answer.get_future();
-    {
-      std::lock_guard lock(_mutex);
-      if (_worker_gone) return HotkeyBinding::unavailable;
-      _requests.push_back(std::move(request));
-    }
-    _wake();
-    return answer.get();
-  }
 
   void _wake() {
     const char byte = 1;
@@ -110,7 +89,11 @@ class X11Hotkeys final : public GlobalHotkeys {
     // Held keys then repeat as presses alone, which _held tells from new presses.
     XkbSetDetectableAutoRepeat(_display, True, nullptr);
     XFlush(_display);
-    while (_serve_requests()) {
+    while (_requests.serve(
+        [this](const KeyCombination& combination, std::function<void()> action) {
+          return _grab(combination, std::move(action));
+        },
+        [this] { _ungrab_all(); })) {
       while (XPending(_display) > 0) {
         XEvent event;
         XNextEvent(_display, &event);
@@ -122,26 +105,6 @@ class X11Hotkeys final : public GlobalHotkeys {
       _drain_wake_pipe();
     }
     _retire();
-  }
-
-  // False once the owner is stopping.
-  bool _serve_requests() {
-    std::deque<Request> requests;
-    bool stopping = false;
-    {
-      std::lock_guard lock(_mutex);
-      requests.swap(_requests);
-      stopping = _stopping;
-    }
-    for (Request& request : requests) {
-      if (request.kind == Request::Kind::bind) {
-        request.answer.set_value(_grab(request.combination, std::move(request.action)));
-      } else {
-        _ungrab_all();
-        request.answer.set_value(HotkeyBinding::bound);
-      }
-    }
-    return !stopping;
   }
 
   std::array<unsigned int, 4> _lock_variants(unsigned int modifiers) const {
@@ -211,13 +174,7 @@ class X11Hotkeys final : public GlobalHotkeys {
 
   // Closing the connection releases every grab; requests that raced with the end are answered.
   void _retire() {
-    std::deque<Request> left;
-    {
-      std::lock_guard lock(_mutex);
-      _worker_gone = true;
-      left.swap(_requests);
-    }
-    for (Request& request : left) request.answer.set_value(HotkeyBinding::unavailable);
+    _requests.retire();
     _grabs.clear();
     XCloseDisplay(_display);
     t_hotkey_display = nullptr;
@@ -228,10 +185,7 @@ class X11Hotkeys final : public GlobalHotkeys {
   const int _wake_write;
   const PostToInterface _post;
 
-  std::mutex _mutex;
-  std::deque<Request> _requests;  // guarded by _mutex
-  bool _stopping = false;         // guarded by _mutex
-  bool _worker_gone = false;      // guarded by _mutex
+  HotkeyRequests _requests;
 
   // The worker's alone.
   X11ModifierBits _bits;
