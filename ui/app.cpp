@@ -20,6 +20,7 @@
 #include "platform/files/config_file.h"
 #include "ui/overlay.h"
 #include "ui/theme.h"
+#include "ui/widgets/widget_look.h"
 
 namespace vocarel {
 
@@ -172,9 +173,7 @@ void VocarelApp::_build_window() {
   root->setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " " + display_version()));
   root->resize(980, 820);
   root->setMinimumSize(860, 720);
-  root->setAutoFillBackground(true);
-  root->setStyleSheet(
-      QString("QWidget#main_window { background-color: %1; }").arg(QString::fromStdString(C("bg"))));
+  set_background(root, palette_color("bg"));
 
   // The blocks of _build_ui stack in this column; a hidden line above them reports
   // settings that could not be saved.
@@ -185,8 +184,9 @@ void VocarelApp::_build_window() {
   _problem_label->setObjectName("problem_label");
   _problem_label->setTextFormat(Qt::PlainText);  // paths and error texts from outside
   _problem_label->setWordWrap(true);
-  _problem_label->setStyleSheet(QString("QLabel { color: #ffffff; background-color: %1; padding: 4px 20px; }")
-                                    .arg(QString::fromStdString(C("red_h"))));
+  set_text_color(_problem_label, QColor(Qt::white));
+  set_background(_problem_label, palette_color("red_h"));
+  _problem_label->setContentsMargins(20, 4, 20, 4);
   _problem_label->setVisible(false);
   column->addWidget(_problem_label);
 

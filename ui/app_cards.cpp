@@ -95,7 +95,7 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const 
   apply->setObjectName(qs("apply_" + key));
   apply->setMinimumWidth(80);  // a longer word in another language widens it rather than being cut
   apply->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  apply->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  style_primary_button(apply);
   entry_row->addWidget(apply);
   _apply_buttons[key] = apply;
   QObject::connect(apply, &QPushButton::clicked, this, [this, key] { _on_apply_handle(key); });

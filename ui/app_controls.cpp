@@ -113,7 +113,7 @@ QPushButton* VocarelApp::_make_hear_button(QWidget* parent, const std::string& n
   auto* button = new QPushButton(parent);
   button->setObjectName(qs("hear_" + narrator_key));
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  button->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  style_primary_button(button);
   QObject::connect(button, &QPushButton::clicked, this,
                    [this, narrator_key] { _on_hear_voice(narrator_key); });
   _hear_buttons[narrator_key] = button;

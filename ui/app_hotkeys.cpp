@@ -12,7 +12,6 @@
 
 #include "core/i18n.h"
 #include "ui/app.h"
-#include "ui/app_style.h"
 #include "ui/app_window_helpers.h"
 #include "ui/hotkey_field.h"
 #include "ui/theme.h"

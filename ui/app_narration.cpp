@@ -22,10 +22,14 @@
 #include "ui/app_style.h"
 #include "ui/overlay.h"
 #include "ui/theme.h"
+#include "ui/widgets/widget_look.h"
 
 namespace vocarel {
 
 namespace {
+
+constexpr int LOG_BOX_RADIUS_PX = 10;
+constexpr int LOG_BOX_PADDING_PX = 6;
 
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
@@ -103,7 +107,6 @@ void VocarelApp::_log_tts_debug(const std::string& debug_line) {
 void VocarelApp::_build_log_panel(QWidget* parent) {
   auto* panel = new QWidget(parent);
   panel->setObjectName("log_panel");
-  panel->setStyleSheet("QWidget#log_panel { background: transparent; }");
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(20, 4, 20, 16);
   column->setSpacing(0);
@@ -119,16 +122,20 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   log_box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   // At the smallest window size the log gives up height to the settings rows above it.
   log_box->setMinimumHeight(56);
-  log_box->setStyleSheet(
-      QString("QPlainTextEdit#log_box { background-color: %1; color: %2; border: 1px solid %3; "
-              "border-radius: 10px; padding: 6px; }")
-          .arg(QString::fromStdString(C("panel")), QString::fromStdString(C("text")),
-               QString::fromStdString(C("border"))));
+  WidgetLook log_look;
+  log_look.fill = palette_color("panel");
+  log_look.border = palette_color("border");
+  log_look.radius = LOG_BOX_RADIUS_PX;
+  log_look.padding = QMargins(LOG_BOX_PADDING_PX, LOG_BOX_PADDING_PX, LOG_BOX_PADDING_PX, LOG_BOX_PADDING_PX);
+  set_widget_look(log_box, log_look);
+  QPalette log_colors = log_box->palette();
+  log_colors.setColor(QPalette::Base, log_look.fill);
+  log_colors.setColor(QPalette::Text, palette_color("text"));
+  log_box->setPalette(log_colors);
   column->addWidget(log_box, 1);
   column->addSpacing(8);
 
   auto* row = new QWidget(panel);
-  row->setStyleSheet(transparent_style());
   auto* row_layout = new QHBoxLayout(row);
   row_layout->setContentsMargins(0, 0, 0, 0);
   row_layout->setSpacing(0);
@@ -149,7 +156,7 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   test_button = new QPushButton(row);
   test_button->setObjectName("test_button");
   test_button->setFixedWidth(90);
-  test_button->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  style_primary_button(test_button);
   row_layout->addSpacing(8);
   row_layout->addWidget(test_button);
   QObject::connect(test_button, &QPushButton::clicked, this, [this] { _on_test_message(); });

@@ -73,7 +73,7 @@ QPushButton* queue_button(QWidget* parent, const char* object_name) {
   button->setObjectName(object_name);
   button->setMinimumWidth(70);  // a longer word in another language widens it rather than being cut
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  button->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  style_primary_button(button);
   return button;
 }
 
@@ -103,9 +103,8 @@ void VocarelApp::_build_queue_controls(QWidget* parent, QBoxLayout* column) {
   QWidget* line = make_row(parent, &row, 0, 0, 0, 0);
   line->setObjectName("queue_controls");
   row->setSpacing(6);
-  activity_label = make_label(line, "muted", 0);
+  activity_label = make_label(line, "muted", 12, true);
   activity_label->setObjectName("activity_label");
-  activity_label->setStyleSheet(label_style(C("muted"), 12, true));
   activity_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   row->addWidget(activity_label);
   row->addStretch(1);
@@ -224,7 +223,7 @@ QPushButton* VocarelApp::_make_rules_button(QWidget* parent) {
   rules_btn = new QPushButton(parent);
   rules_btn->setObjectName("rules_btn");
   rules_btn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  rules_btn->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  style_primary_button(rules_btn);
   QObject::connect(rules_btn, &QPushButton::clicked, this, [this] { _show_reading_rules(); });
   return rules_btn;
 }

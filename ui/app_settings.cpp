@@ -71,7 +71,7 @@ QPushButton* make_button(QWidget* parent, int min_width, const std::string& colo
   auto* button = new QPushButton(text, parent);
   button->setMinimumWidth(min_width);
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  button->setStyleSheet(button_style(color, hover));
+  style_button(button, color, hover);
   return button;
 }
 

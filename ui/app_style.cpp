@@ -1,23 +1,25 @@
 #include "ui/app_style.h"
 
+#include <QPushButton>
+
+#include "ui/theme.h"
+#include "ui/widgets/widget_look.h"
+
 namespace vocarel {
 
-QString button_style(const std::string& color, const std::string& hover) {
-  return QString(
-             "QPushButton { background-color: %1; color: #ffffff; border: none; border-radius: 6px; "
-             "padding: 4px 8px; min-height: 22px; }"
-             "QPushButton:hover { background-color: %2; }"
-             "QPushButton:pressed { background-color: %2; }")
-      .arg(QString::fromStdString(color), QString::fromStdString(hover));
+namespace {
+
+QColor color_named(const std::string& color) {
+  if (!color.empty() && color.front() == '#') return QColor(QString::fromStdString(color));
+  return palette_color(color);
 }
 
-QString label_style(const std::string& color, int point_size, bool bold) {
-  return QString("QLabel { color: %1; font-size: %2px; %3 background: transparent; }")
-      .arg(QString::fromStdString(color))
-      .arg(point_size)
-      .arg(bold ? "font-weight: bold;" : "");
+}  // namespace
+
+void style_button(QPushButton* button, const std::string& color, const std::string& hover) {
+  set_widget_look(button, compact_button_look(color_named(color), color_named(hover)));
 }
 
-QString transparent_style() { return "background: transparent;"; }
+void style_primary_button(QPushButton* button) { style_button(button, "primary", "primary_h"); }
 
 }  // namespace vocarel

@@ -1,16 +1,16 @@
-// Style-sheet snippets for the main window's widgets, built from the palette.
+// The main window's looks for its widgets, from the palette. They are widget looks and
+// palettes drawn by DarkStyle, not style sheets (see ui/widgets/dark_style.h for why).
 #pragma once
 
-#include <QString>
 #include <string>
+
+class QPushButton;
 
 namespace vocarel {
 
-// A flat button in `color`, `hover` under the pointer.
-QString button_style(const std::string& color, const std::string& hover);
-// A label's text colour and font.
-QString label_style(const std::string& color, int point_size, bool bold = false);
-// A transparent container, so the panel behind it shows.
-QString transparent_style();
+// A flat button in `color`, `hover` under the pointer; each a palette key or "#rrggbb".
+void style_button(QPushButton* button, const std::string& color, const std::string& hover);
+// The window's usual red button: "primary", "primary_h" under the pointer.
+void style_primary_button(QPushButton* button);
 
 }  // namespace vocarel

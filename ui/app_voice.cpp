@@ -14,7 +14,6 @@
 #include "core/voice_command_tables.h"
 #include "core/voice_commands.h"
 #include "ui/app.h"
-#include "ui/app_style.h"
 #include "ui/app_window_helpers.h"
 #include "ui/theme.h"
 #include "ui/widgets/rounded_panel.h"

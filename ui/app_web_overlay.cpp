@@ -13,18 +13,17 @@
 #include "core/i18n.h"
 #include "core/web_overlay.h"
 #include "ui/app.h"
-#include "ui/app_style.h"
 #include "ui/app_window_helpers.h"
 #include "ui/overlay.h"
 #include "ui/overlay_lines.h"
 #include "ui/theme.h"
 #include "ui/widgets/on_off_switch.h"
+#include "ui/widgets/widget_look.h"
 
 namespace vocarel {
 
 void VocarelApp::_build_web_overlay_row(QWidget* panel, QBoxLayout* rows) {
   auto* block = new QWidget(panel);
-  block->setStyleSheet(transparent_style());
   auto* lines = new QVBoxLayout(block);
   lines->setContentsMargins(14, 0, 14, 8);
   lines->setSpacing(0);
@@ -56,9 +55,10 @@ void VocarelApp::_build_web_overlay_row(QWidget* panel, QBoxLayout* rows) {
   web_overlay_copy_btn->setMinimumWidth(80);
   web_overlay_copy_btn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   // Greyed while there is no address to copy.
-  web_overlay_copy_btn->setStyleSheet(button_style(C("primary"), C("primary_h")) +
-                                      QString(" QPushButton:disabled { background-color: %1; color: %2; }")
-                                          .arg(qs(C("border")), qs(C("muted"))));
+  WidgetLook copy_look = compact_button_look(palette_color("primary"), palette_color("primary_h"));
+  copy_look.disabled_fill = palette_color("border");
+  copy_look.disabled_text = palette_color("muted");
+  set_widget_look(web_overlay_copy_btn, copy_look);
   QObject::connect(web_overlay_copy_btn, &QPushButton::clicked, this, [this] { _on_copy_web_overlay_url(); });
   row->addWidget(web_overlay_copy_btn);
 

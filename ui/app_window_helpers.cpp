@@ -14,6 +14,7 @@
 #include "ui/app_style.h"
 #include "ui/theme.h"
 #include "ui/widgets/rounded_panel.h"
+#include "ui/widgets/widget_look.h"
 
 namespace vocarel {
 
@@ -34,7 +35,7 @@ int floor_half(int value) {
 std::string trimmed_text(const QString& text) { return text.trimmed().toStdString(); }
 
 void style_label(QLabel* label, const std::string& color, int size_px, bool bold) {
-  label->setStyleSheet(QString("QLabel { color: %1; background: transparent; }").arg(color_of(color)));
+  set_text_color(label, QColor(color_of(color)));
   if (size_px > 0) label->setFont(theme_font(size_px, bold));
 }
 
@@ -52,8 +53,7 @@ QWidget* make_dialog(QWidget* parent, const QString& object_name, const QString&
   dialog->setObjectName(object_name);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(title);
-  dialog->setAutoFillBackground(true);
-  dialog->setStyleSheet(QString("QWidget#%1 { background-color: %2; }").arg(object_name, color_of("bg")));
+  set_background(dialog, QColor(color_of("bg")));
   return dialog;
 }
 
@@ -103,7 +103,7 @@ QPushButton* make_close_button(QWidget* parent, QWidget* dialog, const QString& 
   close->setObjectName(object_name);
   close->setMinimumWidth(120);
   close->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  close->setStyleSheet(button_style(C("primary"), C("primary_h")));
+  style_primary_button(close);
   QObject::connect(close, &QPushButton::clicked, dialog, &QWidget::close);
   return close;
 }

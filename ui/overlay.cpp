@@ -17,6 +17,7 @@
 #include "core/window_geometry.h"
 #include "ui/overlay_lines.h"
 #include "ui/widgets/eliding_label.h"
+#include "ui/widgets/widget_look.h"
 
 namespace vocarel {
 
@@ -24,12 +25,10 @@ namespace {
 
 constexpr int TOP_VIEWERS_WRAP_PX = 380;
 
-// Colours and transparent backgrounds are set by a style sheet local to the overlay so that
-// an application-wide theme cannot paint a background behind the text.
-constexpr const char* OVERLAY_STYLE =
-    "QLabel#viewer_label { color: #94a3b8; background: transparent; }"
-    "QLabel#top_viewers_label { color: #ef4444; background: transparent; }"
-    "QTextEdit#text { color: #f1f5f9; background: transparent; border: none; }";
+// The overlay's own text colours; nothing in it paints a background but the backdrop.
+constexpr const char* VIEWER_COUNTS_COLOR = "#94a3b8";
+constexpr const char* TOP_VIEWERS_COLOR = "#ef4444";
+constexpr const char* MESSAGE_TEXT_COLOR = "#f1f5f9";
 
 QFont overlay_font(int point_size, bool bold) {
   QFont font(OVERLAY_FONT_FAMILY, point_size);
@@ -74,7 +73,6 @@ ChatOverlay::ChatOverlay(QWidget* master, GeometryCallback on_geometry_change,
   window->setAttribute(Qt::WA_TranslucentBackground);
   window->setAttribute(Qt::WA_ShowWithoutActivating);
   window->setContextMenuPolicy(Qt::PreventContextMenu);
-  window->setStyleSheet(OVERLAY_STYLE);
 
   backdrop = new OverlayPanel(window, QColor(BACKDROP_COLOR), OVERLAY_DEFAULT_ALPHA);
   _build_contents();
@@ -110,6 +108,7 @@ void ChatOverlay::_build_contents() {
   viewer_label->setObjectName("viewer_label");
   viewer_label->setTextFormat(Qt::PlainText);  // names and counts are never markup
   viewer_label->setFont(overlay_font(11, true));
+  set_text_color(viewer_label, QColor(VIEWER_COUNTS_COLOR));
   viewer_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   viewer_label->setContentsMargins(0, 10, 0, 0);
   // An empty line keeps its height, so the messages do not jump when counts arrive.
@@ -119,6 +118,7 @@ void ChatOverlay::_build_contents() {
   top_viewers_label->setObjectName("top_viewers_label");
   top_viewers_label->setTextFormat(Qt::PlainText);
   top_viewers_label->setFont(overlay_font(10, false));
+  set_text_color(top_viewers_label, QColor(TOP_VIEWERS_COLOR));
   top_viewers_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   top_viewers_label->setWordWrap(true);
   top_viewers_label->setContentsMargins(0, 0, 0, 4);
@@ -141,11 +141,15 @@ void ChatOverlay::_build_contents() {
   text->document()->setDocumentMargin(0);
   text->viewport()->setCursor(Qt::ArrowCursor);
   text->viewport()->setAutoFillBackground(false);
+  QPalette text_colors = text->palette();
+  text_colors.setColor(QPalette::Text, QColor(MESSAGE_TEXT_COLOR));
+  text_colors.setColor(QPalette::Base, Qt::transparent);
+  text->setPalette(text_colors);
   // Keep the newest message in view whenever the content or the window's height changes.
   connect(text->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int) { _scroll_to_end(); });
 
   _plain_style.setFont(overlay_font(13, false));
-  _plain_style.setForeground(QColor("#f1f5f9"));
+  _plain_style.setForeground(QColor(MESSAGE_TEXT_COLOR));
   for (const auto& [platform, color] : PLATFORM_COLOR) {
     QTextCharFormat style;
     style.setFont(overlay_font(13, true));

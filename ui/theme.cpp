@@ -8,7 +8,6 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
-#include <vector>
 
 #include "platform/common/json_depth.h"
 #include "ui/widgets/dark_style.h"
@@ -266,85 +265,6 @@ QPalette theme_palette(const Theme& t) {
   return p;
 }
 
-QString theme_style_sheet(const Theme& t) {
-  // Placeholders {name} are replaced below; Qt's style-sheet braces stay as they are.
-  QString sheet = QStringLiteral(R"css(
-QPushButton {
-  background-color: {button_fg}; color: {button_text}; border: none;
-  border-radius: {button_radius}px; padding: 4px 12px; min-height: 20px;
-}
-QPushButton:hover, QPushButton:pressed { background-color: {button_hover}; }
-QPushButton:disabled { background-color: {button_disabled}; color: {text_disabled}; }
-QLineEdit {
-  background-color: {entry_bg}; color: {entry_text}; border: 1px solid {entry_border};
-  border-radius: {entry_radius}px; padding: 4px 8px;
-  selection-background-color: {selection_bg}; selection-color: {selection_text};
-}
-QLineEdit:focus { border-color: {entry_focus}; }
-QLineEdit:disabled { color: {text_disabled}; }
-QComboBox QAbstractItemView {
-  background-color: {option_menu_list_bg}; color: {option_menu_text}; border: 1px solid {option_menu_border};
-  selection-background-color: {option_menu_list_hover}; selection-color: {option_menu_text}; outline: 0;
-}
-QPlainTextEdit, QTextEdit {
-  background-color: {text_box_bg}; color: {text_box_text}; border: 1px solid {text_box_border};
-  border-radius: {text_box_radius}px; padding: 4px;
-  selection-background-color: {selection_bg}; selection-color: {selection_text};
-}
-QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
-QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
-QScrollBar::handle:vertical { background: {text_box_scrollbar}; border-radius: 3px; min-height: 24px; }
-QScrollBar::handle:horizontal { background: {text_box_scrollbar}; border-radius: 3px; min-width: 24px; }
-QScrollBar::handle:hover { background: {text_box_scrollbar_hover}; }
-QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
-QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-QMenu { background-color: {option_menu_list_bg}; color: {option_menu_text}; border: 1px solid {option_menu_border}; }
-QMenu::item { padding: 4px 16px; }
-QMenu::item:selected { background-color: {option_menu_list_hover}; }
-QMenu::item:disabled { color: {text_disabled}; }
-QToolTip { background-color: {entry_bg}; color: {text}; border: 1px solid {entry_border}; }
-)css");
-
-  const std::vector<std::pair<const char*, QColor>> colors = {
-      {"button_fg", t.button_fg},
-      {"button_text", t.button_text},
-      {"button_hover", t.button_hover},
-      {"button_disabled", t.button_disabled},
-      {"text_disabled", t.text_disabled},
-      {"text", t.text},
-      {"entry_bg", t.entry_bg},
-      {"entry_text", t.entry_text},
-      {"entry_border", t.entry_border},
-      {"entry_focus", t.entry_focus},
-      {"selection_bg", t.selection_bg},
-      {"selection_text", t.selection_text},
-      {"option_menu_fg", t.option_menu_fg},
-      {"option_menu_text", t.option_menu_text},
-      {"option_menu_border", t.option_menu_border},
-      {"option_menu_hover", t.option_menu_hover},
-      {"option_menu_list_bg", t.option_menu_list_bg},
-      {"option_menu_list_hover", t.option_menu_list_hover},
-      {"text_box_bg", t.text_box_bg},
-      {"text_box_text", t.text_box_text},
-      {"text_box_border", t.text_box_border},
-      {"text_box_scrollbar", t.text_box_scrollbar},
-      {"text_box_scrollbar_hover", t.text_box_scrollbar_hover},
-  };
-  for (const auto& [key, color] : colors) {
-    sheet.replace(QStringLiteral("{%1}").arg(QLatin1String(key)), color.name());
-  }
-  const std::vector<std::pair<const char*, int>> numbers = {
-      {"button_radius", t.button_radius},
-      {"entry_radius", t.entry_radius},
-      {"option_menu_radius", t.option_menu_radius},
-      {"text_box_radius", t.text_box_radius},
-  };
-  for (const auto& [key, value] : numbers) {
-    sheet.replace(QStringLiteral("{%1}").arg(QLatin1String(key)), QString::number(value));
-  }
-  return sheet;
-}
-
 QFont theme_font(int size_px, bool bold) {
   const Theme& theme = current_theme();
   QFont font;
@@ -377,7 +297,6 @@ std::string apply_theme(const std::filesystem::path& base_dir) {
     }
     QApplication::setPalette(theme_palette(theme));
     QApplication::setFont(theme_font(theme.font_size_px));
-    qApp->setStyleSheet(theme_style_sheet(theme));
   }
   return theme.name;
 }

@@ -84,9 +84,9 @@ std::optional<Theme> load_theme_file(const std::filesystem::path& file);
 const Theme& builtin_theme();
 
 // ---- Applying ------------------------------------------------------------------------------
-// Dark appearance for the whole application: DarkStyle (Fusion with our check boxes and
-// option menus), a dark QPalette, a style sheet (buttons, entries, option-menu lists, text
-// boxes, scroll bars, menus, tool tips) built from the theme, and the theme's font. The theme is
+// Dark appearance for the whole application: DarkStyle (Fusion drawing buttons, entries,
+// text boxes, scroll bars, menus, option menus and check boxes in the theme's colours), a
+// dark QPalette and the theme's font; no style sheet. The theme is
 // resource_dir(base_dir)/assets/red_theme.json when that file exists and is valid, else the
 // built-in "dark-blue"; a missing or broken file never stops the program. Returns the name
 // of the theme applied ("red_theme" or "dark-blue"). Call on the interface thread after the
@@ -97,9 +97,8 @@ std::string apply_theme(const std::filesystem::path& base_dir);
 // painted widgets read their default colours from it each time they paint.
 const Theme& current_theme();
 
-// The pieces apply_theme installs, for tests and for windows that want them separately.
+// The palette apply_theme installs, for tests and for windows that want it separately.
 QPalette theme_palette(const Theme& theme);
-QString theme_style_sheet(const Theme& theme);
 
 // A font in the current theme's family at a pixel size (the window layouts give their text
 // sizes in pixels); 0 means the theme's own size.

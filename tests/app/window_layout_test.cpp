@@ -139,6 +139,18 @@ TEST_P(Layout, TheQueueRowWhilePausedAndTheReadingRulesFitToo) {
   }
 }
 
+// The theme is drawn by the style: one style sheet would send every widget it reaches
+// through Qt's style-sheet engine, about a tenth of the start-up.
+TEST_F(WindowTest, NoWidgetOfTheWindowsCarriesAStyleSheet) {
+  start();
+  widget<QPushButton>("rules_btn")->click();
+  widget<QPushButton>("voice_list_btn")->click();
+  pump(20);
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+  for (QWidget* widget : QApplication::allWidgets())
+    EXPECT_TRUE(widget->styleSheet().isEmpty()) << describe(widget);
+}
+
 // The icon file is read only once the window has drawn itself, and it still reaches the window.
 TEST_F(WindowTest, TheWindowIconArrivesAfterTheFirstPaint) {
   const auto assets = resource_dir(h.base_dir()) / "assets";

@@ -64,7 +64,6 @@ class WindowTest : public ::testing::Test {
   }
 
   std::string status_text(const std::string& key) const { return status_label(key)->text().toStdString(); }
-  std::string dot_style(const std::string& key) const { return status_dot(key)->styleSheet().toStdString(); }
 };
 
 // The user picking an entry in a menu's drop-down list (with the keyboard, so a pick of
@@ -83,8 +82,9 @@ inline void choose(QComboBox* menu, const QString& text) {
   choose(menu, index);
 }
 
+// Whether a label shows its text in the colour `hex`.
 inline bool has_color(const QWidget* widget, const std::string& hex) {
-  return widget->styleSheet().contains(QString::fromStdString(hex), Qt::CaseInsensitive);
+  return widget->palette().color(widget->foregroundRole()) == QColor(QString::fromStdString(hex));
 }
 
 }  // namespace vocarel::testing

@@ -41,7 +41,8 @@ TEST(Theme, ShippedFileIsAppliedAndAgreesWithThePalette) {
   EXPECT_EQ(theme.button_hover, palette_color("primary_h"));
   EXPECT_EQ(theme.window_bg, palette_color("bg"));
   EXPECT_EQ(qApp->palette().color(QPalette::Window), palette_color("bg"));
-  EXPECT_TRUE(qApp->styleSheet().contains("#991b1b"));
+  EXPECT_EQ(qApp->palette().color(QPalette::Button), palette_color("primary"));
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());  // the style draws the theme
 
   // The file carries the palette C unchanged.
   const json file_palette = shipped_theme_json().at("palette");
@@ -116,7 +117,7 @@ TEST(Theme, MissingOrInvalidFileFallsBackToBuiltIn) {
     EXPECT_EQ(current_theme().name, "dark-blue");
     EXPECT_EQ(current_theme().button_fg, builtin_theme().button_fg);
     EXPECT_EQ(qApp->palette().color(QPalette::Window), builtin_theme().window_bg);
-    EXPECT_FALSE(qApp->styleSheet().contains("#991b1b"));
+    EXPECT_EQ(qApp->palette().color(QPalette::Button), builtin_theme().button_fg);
   }
 }
 

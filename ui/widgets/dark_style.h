@@ -1,7 +1,13 @@
-// The application's widget style: Fusion, with check-box indicators drawn in the current
-// theme's colours (a rounded box that fills with a check mark when on), and option menus as
-// one rounded button with a chevron. Style sheets cannot draw an arrow without an image file,
-// so these two are painted here rather than in the application's style sheet.
+// The application's widget style: Fusion, with the theme's look drawn in the style itself
+// rather than by a style sheet: rounded flat buttons, entries and text boxes with a
+// one-pixel outline, thin scroll bars without arrows, menus and option-menu lists in the
+// theme's list colours, check-box indicators (a rounded box that fills with a check mark
+// when on) and option menus as one rounded button with a chevron.
+//
+// Qt's style-sheet engine is kept out of the window on purpose: one style sheet, on the
+// application or a widget, puts every widget it reaches through that engine, which cost
+// about a tenth of the start-up. A widget that needs other colours than the theme's carries
+// a WidgetLook (widget_look.h) or a palette of its own.
 #pragma once
 
 #include <QProxyStyle>
@@ -16,12 +22,21 @@ class DarkStyle : public QProxyStyle {
  public:
   DarkStyle();
 
+  void polish(QWidget* widget) override;
+  using QProxyStyle::polish;
+
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget = nullptr) const override;
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget = nullptr) const override;
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                       const QWidget* widget = nullptr) const override;
+  QRect subElementRect(SubElement element, const QStyleOption* option,
+                       const QWidget* widget = nullptr) const override;
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                         const QWidget* widget = nullptr) const override;
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr) const override;
 

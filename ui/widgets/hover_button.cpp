@@ -1,6 +1,7 @@
 #include "ui/widgets/hover_button.h"
 
 #include "ui/theme.h"
+#include "ui/widgets/widget_look.h"
 
 namespace vocarel {
 
@@ -20,17 +21,11 @@ void HoverButton::setColors(const QColor& color, const QColor& hover_color) {
 }
 
 void HoverButton::_restyle() {
-  // The button's own sheet outranks the application's, so only the colours differ from a
-  // plain themed button; shape and text follow the theme.
-  const Theme& theme = current_theme();
-  setStyleSheet(
-      QStringLiteral("QPushButton { background-color: %1; color: %3; border: none; border-radius: %4px;"
-                     " padding: 4px 12px; min-height: 20px; }"
-                     "QPushButton:hover, QPushButton:pressed { background-color: %2; }"
-                     "QPushButton:disabled { background-color: %5; color: %6; }")
-          .arg(_color.name(), _hover_color.name(), theme.button_text.name())
-          .arg(theme.button_radius)
-          .arg(theme.button_disabled.name(), theme.text_disabled.name()));
+  // Only the colours differ from a plain themed button; shape and text follow the theme.
+  WidgetLook look;
+  look.fill = _color;
+  look.hover = _hover_color;
+  set_widget_look(this, look);
 }
 
 }  // namespace vocarel
