@@ -120,13 +120,6 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
     _report_problem([copy = path_text(copy)] { return t("config_unreadable", {{"text", copy}}); });
   if (!voices_error.empty())
     _report_problem([reason = voices_error] { return t("problem_local_voices") + " " + reason; });
-  if (_components.make_global_hotkeys) {
-    // A press arrives on the facility's own thread; the queue is driven from this one.
-    _hotkeys = _components.make_global_hotkeys([this](std::function<void()> task) {
-      QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
-    });
-  }
-  _bind_hotkeys();
 
   QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
   _autostart();
@@ -221,6 +214,7 @@ std::size_t VocarelApp::pending_report_count() const { return ui_queue.size(); }
 
 void VocarelApp::_poll_queue() {
   if (_closing) return;
+  _start_hotkeys();  // a window that was never drawn (started minimised) still gets its keys
   const auto started = std::chrono::steady_clock::now();
   const auto budget = std::chrono::milliseconds(_components.timings.poll_budget_ms);
   bool out_of_time = false;
@@ -308,7 +302,10 @@ bool VocarelApp::eventFilter(QObject* watched, QEvent* event) {
   if (watched == root && event->type() == QEvent::Paint && _window_icon_due) {
     _window_icon_due = false;
     // After this paint has reached the screen.
-    QTimer::singleShot(0, this, [this] { _set_window_icon(); });
+    QTimer::singleShot(0, this, [this] {
+      _set_window_icon();
+      _start_hotkeys();
+    });
   }
   if (watched == root && event->type() == QEvent::Close && !_closing) {
     event->ignore();  // _on_close destroys the window itself

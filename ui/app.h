@@ -207,6 +207,10 @@ class VocarelApp : public QObject {
   void _apply_voice_command_language();
   void _show_reading_rules();
   // --- global hot keys (app_hotkeys.cpp) ----------------------------------------------
+  // The keys' own connection to the window system and its first bindings wait for the
+  // window's first paint (or the first poll, if it is never drawn): opening it took a few
+  // milliseconds of the start-up.
+  void _start_hotkeys();
   void _bind_hotkeys();
   void _add_hotkey_fields(QWidget* card, QGridLayout* grid, int& row);
 
@@ -338,6 +342,7 @@ class VocarelApp : public QObject {
   // manager once the window has drawn itself: it is not part of the first frame.
   void _set_window_icon();
   bool _window_icon_due = true;
+  bool _hotkeys_due = true;
   // Stores a setting; a failed save is reported once and the handler goes on.
   void _store(std::initializer_list<std::string> keys, const nlohmann::ordered_json& value);
   // The same for one step of a drag: held in memory at once, written through _drag_saves.

@@ -44,6 +44,17 @@ std::optional<KeyCombination> stored_hotkey(const nlohmann::ordered_json& settin
 
 }  // namespace
 
+void VocarelApp::_start_hotkeys() {
+  if (!_hotkeys_due || _closing) return;
+  _hotkeys_due = false;
+  if (!_components.make_global_hotkeys) return;
+  // A press arrives on the facility's own thread; the queue is driven from this one.
+  _hotkeys = _components.make_global_hotkeys([this](std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+  });
+  _bind_hotkeys();
+}
+
 void VocarelApp::_bind_hotkeys() {
   if (!_hotkeys) return;
   _hotkeys->unbind_all();

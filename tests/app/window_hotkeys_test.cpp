@@ -18,6 +18,11 @@ class Hotkeys : public WindowTest {
   void SetUp() override { set_language("pt"); }
   void TearDown() override { set_language("pt"); }
 
+  // The keys are bound once the window has drawn itself or polled its queue.
+  void start_with_keys(const std::string& config_json) {
+    start(config_json);
+    ASSERT_TRUE(wait_until([this] { return h.hotkeys->post != nullptr; }));
+  }
   void press(const std::string& keys) {
     ASSERT_TRUE(h.press_hotkey(keys)) << keys << " is not bound";
     drain();
@@ -38,9 +43,21 @@ class Hotkeys : public WindowTest {
   nlohmann::json stored_hotkeys() const { return stored()["hotkeys"]; }
 };
 
+// Opening the keys' connection is not part of the first frame: it waits for the paint or a poll.
+TEST_F(Hotkeys, TheKeysAreNotMadeWhileTheWindowIsBuilt) {
+  h.write_config(R"({"hotkeys": {"skip": "Ctrl+Alt+S"}})");
+  app = h.build();
+  EXPECT_EQ(h.hotkeys->post, nullptr);
+  EXPECT_TRUE(h.hotkeys->calls.empty());
+  window()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+  ASSERT_TRUE(wait_until([this] { return !h.hotkeys->calls.empty(); }));
+  EXPECT_EQ(h.hotkeys->calls, (Calls{"unbind_all", "bind:Ctrl+Alt+S"}));
+}
+
 TEST_F(Hotkeys, StoredKeysAreBoundAtStartAndEachPressDrivesTheQueue) {
   // Any spelling the parser reads; what it cannot read binds nothing; other members stay.
-  start(
+  start_with_keys(
       R"({"hotkeys": {"skip": "alt + ctrl + s", "clear": "Ctrl+Banana", "pause": "Shift+F9", "mute": "Ctrl+M"}})");
   EXPECT_EQ(h.hotkeys->calls, (Calls{"unbind_all", "bind:Ctrl+Alt+S", "bind:Shift+F9"}));
   EXPECT_FALSE(widget<QLabel>("problem_label")->isVisible());
@@ -66,7 +83,7 @@ TEST_F(Hotkeys, StoredKeysAreBoundAtStartAndEachPressDrivesTheQueue) {
 }
 
 TEST_F(Hotkeys, TheRulesWindowStoresTheCanonicalTextRefusesAKeyTakenByAnotherActionAndRebinds) {
-  start(R"({"hotkeys": {"skip": "Ctrl+Alt+S", "clear": 5, "mute": "Ctrl+M"}})");
+  start_with_keys(R"({"hotkeys": {"skip": "Ctrl+Alt+S", "clear": 5, "mute": "Ctrl+M"}})");
   open_rules();
   EXPECT_EQ(field("skip")->text(), "Ctrl+Alt+S");
   EXPECT_EQ(field("clear")->text(), "");
@@ -116,7 +133,7 @@ TEST_F(Hotkeys, RefusedBindingsAreShownInTheProblemLineInTheInterfaceLanguage) {
   h.hotkeys->refuse = {{"Ctrl+Alt+T", HotkeyBinding::taken},
                        {"Ctrl+Alt+U", HotkeyBinding::unknown_key},
                        {"Ctrl+Alt+V", HotkeyBinding::unavailable}};
-  start(
+  start_with_keys(
       R"({"language": "en", "hotkeys": {"skip": "Ctrl+Alt+T", "clear": "Ctrl+Alt+U", "pause": "Ctrl+Alt+V"}})");
   const auto keys = [](const char* text) { return *parse_key_combination(text); };
   const auto expected = [&] {

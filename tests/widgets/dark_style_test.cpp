@@ -126,8 +126,10 @@ TEST_F(DarkStyleTest, ScrollBarIsAThinHandleWithoutArrows) {
   option.sliderPosition = 0;
   option.subControls = QStyle::SC_All;
   QStyle* style = bar.style();
-  EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, &bar).isEmpty());
-  EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, &bar).isEmpty());
+  EXPECT_TRUE(
+      style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, &bar).isEmpty());
+  EXPECT_TRUE(
+      style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, &bar).isEmpty());
   // A long document still leaves a handle that can be grabbed, inside a 2-pixel margin.
   const QRect handle = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
   EXPECT_EQ(handle, QRect(2, 2, 6, 24));

@@ -20,7 +20,8 @@ constexpr int THEME_BUTTON_MIN_CONTENT_HEIGHT_PX = 20;
 
 QColor or_else(const QColor& chosen, const QColor& fallback) { return chosen.isValid() ? chosen : fallback; }
 
-void draw_rounded(const QRectF& box, double radius, const QColor& fill, const QColor& border, QPainter* painter) {
+void draw_rounded(const QRectF& box, double radius, const QColor& fill, const QColor& border,
+                  QPainter* painter) {
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   const bool outlined = border.isValid();
@@ -40,7 +41,8 @@ ButtonColors push_button_colors(const QStyleOption& option, const QWidget* butto
   const WidgetLook look = widget_look(button).value_or(WidgetLook{});
   const bool enabled = option.state & QStyle::State_Enabled;
   if (!enabled)
-    return {or_else(look.disabled_fill, theme.button_disabled), or_else(look.disabled_text, theme.text_disabled)};
+    return {or_else(look.disabled_fill, theme.button_disabled),
+            or_else(look.disabled_text, theme.text_disabled)};
   const bool lit = option.state & (QStyle::State_MouseOver | QStyle::State_Sunken);
   const QColor face = lit ? or_else(look.hover, theme.button_hover) : or_else(look.fill, theme.button_fg);
   return {face, or_else(look.text, theme.button_text)};
@@ -77,10 +79,9 @@ void draw_field(const QStyleOption& option, QPainter* painter) {
 
 QMargins text_box_margins(const QWidget* box) {
   const WidgetLook look = widget_look(box).value_or(WidgetLook{});
-  const QMargins padding = look.padding.left() >= 0
-                               ? look.padding
-                               : QMargins(TEXT_BOX_PADDING_PX, TEXT_BOX_PADDING_PX, TEXT_BOX_PADDING_PX,
-                                          TEXT_BOX_PADDING_PX);
+  const QMargins padding = look.padding.left() >= 0 ? look.padding
+                                                    : QMargins(TEXT_BOX_PADDING_PX, TEXT_BOX_PADDING_PX,
+                                                               TEXT_BOX_PADDING_PX, TEXT_BOX_PADDING_PX);
   return padding + QMargins(TEXT_BOX_BORDER_PX, TEXT_BOX_BORDER_PX, TEXT_BOX_BORDER_PX, TEXT_BOX_BORDER_PX);
 }
 
@@ -109,8 +110,8 @@ ScrollBarParts scroll_bar_parts(const QStyleOptionSlider& bar) {
     handle = int((qint64(bar.pageStep) * length) / (range + bar.pageStep));
     handle = std::clamp(handle, std::min(SCROLL_BAR_MIN_HANDLE_PX, length), length);
   }
-  const int offset =
-      QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition, length - handle, bar.upsideDown);
+  const int offset = QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition,
+                                                     length - handle, bar.upsideDown);
   if (vertical) {
     const QRect& g = parts.groove;
     parts.handle = QRect(g.x(), g.y() + offset, g.width(), handle);

@@ -43,8 +43,8 @@ WidgetLook compact_button_look(const QColor& color, const QColor& hover) {
   look.disabled_fill = color;
   look.disabled_text = look.text;
   look.radius = COMPACT_BUTTON_RADIUS_PX;
-  look.padding = QMargins(COMPACT_BUTTON_PADDING_X_PX, COMPACT_BUTTON_PADDING_Y_PX, COMPACT_BUTTON_PADDING_X_PX,
-                          COMPACT_BUTTON_PADDING_Y_PX);
+  look.padding = QMargins(COMPACT_BUTTON_PADDING_X_PX, COMPACT_BUTTON_PADDING_Y_PX,
+                          COMPACT_BUTTON_PADDING_X_PX, COMPACT_BUTTON_PADDING_Y_PX);
   look.min_content_height = COMPACT_BUTTON_MIN_CONTENT_HEIGHT_PX;
   return look;
 }
