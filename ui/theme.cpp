@@ -265,6 +265,17 @@ QPalette theme_palette(const Theme& t) {
   return p;
 }
 
+QPalette theme_list_palette(const Theme& t) {
+  QPalette p = theme_palette(t);
+  for (auto role : {QPalette::Window, QPalette::Base}) p.setColor(role, t.option_menu_list_bg);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+    p.setColor(role, t.option_menu_text);
+  p.setColor(QPalette::Highlight, t.option_menu_list_hover);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, t.text_disabled);
+  return p;
+}
+
 QFont theme_font(int size_px, bool bold) {
   const Theme& theme = current_theme();
   QFont font;
@@ -296,6 +307,8 @@ std::string apply_theme(const std::filesystem::path& base_dir) {
       QApplication::setStyle(installed);
     }
     QApplication::setPalette(theme_palette(theme));
+    // Menus, and the option menus' lists, which Qt draws as menus.
+    QApplication::setPalette(theme_list_palette(theme), "QMenu");
     QApplication::setFont(theme_font(theme.font_size_px));
   }
   return theme.name;

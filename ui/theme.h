@@ -97,8 +97,10 @@ std::string apply_theme(const std::filesystem::path& base_dir);
 // painted widgets read their default colours from it each time they paint.
 const Theme& current_theme();
 
-// The palette apply_theme installs, for tests and for windows that want it separately.
+// The palettes apply_theme installs, for tests and for windows that want them separately: the
+// application's, and the one of menus and of the option menus' open lists.
 QPalette theme_palette(const Theme& theme);
+QPalette theme_list_palette(const Theme& theme);
 
 // A font in the current theme's family at a pixel size (the window layouts give their text
 // sizes in pixels); 0 means the theme's own size.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -138,6 +140,28 @@ TEST_F(DarkStyleTest, ScrollBarIsAThinHandleWithoutArrows) {
   option.sliderPosition = bar.maximum();
   EXPECT_EQ(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar).bottom(),
             bar.height() - 3);
+}
+
+TEST_F(DarkStyleTest, OptionMenuListIsDrawnInTheThemeListColours) {
+  // Qt draws the list as a menu, from the menus' palette: a window colour of the menu's own
+  // parent must not show through.
+  QWidget parent;
+  QPalette dark = parent.palette();
+  dark.setColor(QPalette::Window, QColor("#0a0a0a"));
+  parent.setPalette(dark);
+  auto* menu = new QComboBox(&parent);
+  menu->addItems({"Português", "English", "Español"});
+  menu->setCurrentIndex(0);
+  parent.show();
+  menu->showPopup();
+  QAbstractItemView* list = menu->view();
+  const QImage shown = list->viewport()->grab().toImage();
+  const QRect current = list->visualRect(menu->model()->index(0, 0));
+  const QRect other = list->visualRect(menu->model()->index(2, 0));
+  const Theme& theme = current_theme();
+  EXPECT_EQ(shown.pixelColor(current.left() + 2, current.center().y()), theme.option_menu_list_hover);
+  EXPECT_EQ(shown.pixelColor(other.left() + 2, other.center().y()), theme.option_menu_list_bg);
+  menu->hidePopup();
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QAbstractSpinBox>
 #include <QFrame>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,19 +46,6 @@ void set_colors(QWidget* widget, std::initializer_list<std::pair<QPalette::Color
   widget->setPalette(palette);
 }
 
-// Menus and option-menu lists share the theme's list colours.
-void give_list_colors(QWidget* widget) {
-  const Theme& theme = current_theme();
-  QPalette palette = widget->palette();
-  for (auto role : {QPalette::Window, QPalette::Base}) palette.setColor(role, theme.option_menu_list_bg);
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText}) {
-    palette.setColor(role, theme.option_menu_text);
-    if (role != QPalette::HighlightedText) palette.setColor(QPalette::Disabled, role, theme.text_disabled);
-  }
-  palette.setColor(QPalette::Highlight, theme.option_menu_list_hover);
-  widget->setPalette(palette);
-}
-
 }  // namespace
 
 DarkStyle::DarkStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -73,8 +59,6 @@ void DarkStyle::polish(QWidget* widget) {
   } else if (is_text_box(widget) && !own_colors) {
     const Theme& theme = current_theme();
     set_colors(widget, {{QPalette::Base, text_box_fill(widget)}, {QPalette::Text, theme.text_box_text}});
-  } else if ((qobject_cast<QMenu*>(widget) != nullptr || is_option_menu_list(widget)) && !own_colors) {
-    give_list_colors(widget);
   }
 }
 
