@@ -5,8 +5,9 @@
 // comments arrive `--compression` times faster than they would live (`--real-rate` is
 // `--compression 1`: the hour takes an hour), and audio plays as fast as SDL can mix it.
 // Prints the memory at the start and the end, every stall of the interface thread with its
-// time and the queue lengths then, and the phrases lost; exits non-zero when a phrase was
-// lost or spoken out of order, or a comment is missing from the activity file.
+// time and the queue lengths then, and the phrases lost (one the speech queue's bounds dropped,
+// and counted, is not lost: compressed time can outrun the voice); exits non-zero when a
+// phrase was lost or spoken out of order, or a comment is missing from the activity file.
 //
 //   soak_bench [--comments N] [--per-second R] [--compression K | --real-rate]
 #include <unistd.h>
@@ -194,6 +195,24 @@ std::vector<std::string> logged_phrases(const fs::path& log) {
     if (at != std::string::npos) phrases.push_back(line.substr(at + 8));
   }
   return phrases;
+}
+
+// The phrases the speech queue's bounds dropped, from the newest counts in the debug log
+// ("[ts] queue=<event> waiting=N too_old=N overflow=N").
+long dropped_phrases(const fs::path& log) {
+  long too_old = 0, overflow = 0;
+  std::ifstream in(log, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find(" queue=") == std::string::npos) continue;
+    const auto number_after = [&line](const char* key) {
+      const std::size_t at = line.find(key);
+      return at == std::string::npos ? 0L : std::atol(line.c_str() + at + std::strlen(key));
+    };
+    too_old = std::max(too_old, number_after(" too_old="));
+    overflow = std::max(overflow, number_after(" overflow="));
+  }
+  return too_old + overflow;
 }
 
 // A gap of the interface thread, with what was waiting when it ended.
@@ -398,10 +417,22 @@ int main(int argc, char** argv) {
     std::lock_guard lock(count->mutex);
     rendered = count->rendered;
   }
+  // The queue's own bounds may drop phrases (too old at their turn, or beyond the most that
+  // may wait) and count them: those are not lost, and the rest must still come in order.
+  const long dropped = dropped_phrases(tmp_dir / "vocarel_tts_debug.log");
   long out_of_order = 0;
-  for (std::size_t i = 0; i < std::min(logged.size(), rendered.size()); ++i)
-    out_of_order += logged[i] != quoted_phrase(rendered[i]);
-  const long lost = static_cast<long>(logged.size()) - count->played;
+  std::size_t next = 0;
+  for (const std::string& phrase : rendered) {
+    const std::string quoted = quoted_phrase(phrase);
+    std::size_t at = next;
+    while (at < logged.size() && logged[at] != quoted) ++at;
+    if (at == logged.size()) {
+      ++out_of_order;
+    } else {
+      next = at + 1;
+    }
+  }
+  const long lost = static_cast<long>(logged.size()) - count->played - dropped;
 
   const double simulated_s = static_cast<double>(options.comments) / options.per_second;
   std::printf(
@@ -420,9 +451,9 @@ int main(int argc, char** argv) {
               count->played / std::max(drained_seconds, 1e-9));
   std::printf(
       "phrases: comments %ld, queued %zu (debug log), spoken requests %ld, rendered %zu, played %ld, "
-      "lost %ld, out of order %ld\n",
-      options.comments, logged.size(), count->requested.load(), rendered.size(), count->played.load(), lost,
-      out_of_order);
+      "dropped by the queue's bounds %ld, lost %ld, out of order %ld\n",
+      options.comments, logged.size(), count->requested.load(), rendered.size(), count->played.load(),
+      dropped, lost, out_of_order);
   std::printf("speech queue depth: max %ld, when the last comment arrived %ld\n", depth_max, depth_at_fed);
   std::printf(
       "interface thread (probe every %d ms): %ld stalls over %d ms, worst gap %.1f ms, "
@@ -432,10 +463,13 @@ int main(int argc, char** argv) {
   for (const Stall& stall : probe.stalls)
     std::printf("  stall at %.1f s: %.1f ms, %ld reports waiting, %ld phrases waiting\n", stall.at_s,
                 stall.gap_ms, stall.reports_waiting, stall.phrases_waiting);
+  // A shorter run never reaches the 100,000th comment; it has no figure there.
+  char at_100k[32] = "not reached";
+  if (rss_at_100k.load() > 0) std::snprintf(at_100k, sizeof at_100k, "%.1f MiB", rss_at_100k.load());
   std::printf(
-      "RSS: start %.1f MiB, at comment 100,000 %.1f MiB, last comment %.1f MiB, end %.1f MiB, peak %.1f MiB; "
+      "RSS: start %.1f MiB, at comment 100,000 %s, last comment %.1f MiB, end %.1f MiB, peak %.1f MiB; "
       "activity log %d lines\n",
-      rss_start, rss_at_100k.load(), rss_at_fed, rss_end, peak_rss_mib(), log_lines);
+      rss_start, at_100k, rss_at_fed, rss_end, peak_rss_mib(), log_lines);
 
   // Each comment once in the activity files (a run across midnight spans two of them).
   std::vector<fs::path> activity_files;
@@ -468,7 +502,7 @@ int main(int argc, char** argv) {
   }
   std::printf("speakable comments under the default reading rules: %ld\n", speakable);
   const bool ok = lost == 0 && out_of_order == 0 && static_cast<long>(logged.size()) == speakable &&
-                  count->played == speakable && activity_lines == options.comments &&
+                  count->played + dropped == speakable && activity_lines == options.comments &&
                   activity_mismatched == 0;
   std::error_code ec;
   fs::remove_all(folder, ec);
