@@ -462,16 +462,23 @@ class Run:
         # The local voice renders the whole phrase before it sounds; a loaded machine takes a while.
         wait_until("the long phrase to sound",
                    lambda: e2e_audio.non_silent_samples(self.audio) > started + e2e_audio.RATE_HZ, 40, 0.1)
+        # Finding the button in the accessibility tree takes a while on a loaded machine, so the
+        # sound is measured from the skip on, not from the phrase's start.
         self.click_named("push button", "Pular")
         wait_until("the skip in the debug log", lambda: any("] queue=skip " in l for l in self.debug_lines()), 10)
+        at_skip = e2e_audio.non_silent_samples(self.audio)
         time.sleep(1.0)
         after_skip = e2e_audio.non_silent_samples(self.audio)
         time.sleep(1.5)
         if e2e_audio.non_silent_samples(self.audio) != after_skip:
             raise Failure("the skipped phrase went on sounding")
-        played_s = (after_skip - started) / (e2e_audio.RATE_HZ * e2e_audio.CHANNELS)
-        if played_s > 4.0:
-            raise Failure(f"the skipped phrase sounded {played_s:.1f} s: it was not cut")
+        sample_s = e2e_audio.RATE_HZ * e2e_audio.CHANNELS
+        before_s, after_s = (at_skip - started) / sample_s, (after_skip - at_skip) / sample_s
+        # A cut phrase stops within the mixer's buffers; the whole one lasts about nine seconds.
+        if after_s > 1.0:
+            raise Failure(f"the skipped phrase sounded {after_s:.1f} s after the skip: it was not cut")
+        if before_s > 7.0:
+            raise Failure(f"the skip came {before_s:.1f} s into the phrase: too late to show it cut")
         self.say_on_youtube("Gabi", "depois do pulo")
         self.wait_online_phrase("Gabi disse: depois do pulo")
         self.shot("queue_controls")
