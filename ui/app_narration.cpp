@@ -125,13 +125,10 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   WidgetLook log_look;
   log_look.fill = palette_color("panel");
   log_look.border = palette_color("border");
+  log_look.text = palette_color("text");
   log_look.radius = LOG_BOX_RADIUS_PX;
   log_look.padding = QMargins(LOG_BOX_PADDING_PX, LOG_BOX_PADDING_PX, LOG_BOX_PADDING_PX, LOG_BOX_PADDING_PX);
   set_widget_look(log_box, log_look);
-  QPalette log_colors = log_box->palette();
-  log_colors.setColor(QPalette::Base, log_look.fill);
-  log_colors.setColor(QPalette::Text, palette_color("text"));
-  log_box->setPalette(log_colors);
   column->addWidget(log_box, 1);
   column->addSpacing(8);
 

@@ -7,14 +7,10 @@
 
 namespace vocarel {
 
-namespace {
-
 QColor color_named(const std::string& color) {
   if (!color.empty() && color.front() == '#') return QColor(QString::fromStdString(color));
   return palette_color(color);
 }
-
-}  // namespace
 
 void style_button(QPushButton* button, const std::string& color, const std::string& hover) {
   set_widget_look(button, compact_button_look(color_named(color), color_named(hover)));

@@ -20,11 +20,6 @@ namespace vocarel {
 
 namespace {
 
-QString color_of(const std::string& color) {
-  if (!color.empty() && color.front() == '#') return qs(color);
-  return qs(C(color));
-}
-
 int floor_half(int value) {
   // Integer division truncates toward zero; halving a negative odd number must go down.
   return (value >= 0 || value % 2 == 0) ? value / 2 : value / 2 - 1;
@@ -35,7 +30,7 @@ int floor_half(int value) {
 std::string trimmed_text(const QString& text) { return text.trimmed().toStdString(); }
 
 void style_label(QLabel* label, const std::string& color, int size_px, bool bold) {
-  set_text_color(label, QColor(color_of(color)));
+  set_text_color(label, color_named(color));
   if (size_px > 0) label->setFont(theme_font(size_px, bold));
 }
 
@@ -53,12 +48,12 @@ QWidget* make_dialog(QWidget* parent, const QString& object_name, const QString&
   dialog->setObjectName(object_name);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(title);
-  set_background(dialog, QColor(color_of("bg")));
+  set_background(dialog, color_named("bg"));
   return dialog;
 }
 
 QFrame* make_panel(QWidget* parent, const QString& object_name, const std::string& background, int radius) {
-  auto* panel = new RoundedPanel(QColor(color_of(background)), QColor(color_of("border")), radius, parent);
+  auto* panel = new RoundedPanel(color_named(background), color_named("border"), radius, parent);
   panel->setObjectName(object_name);
   return panel;
 }

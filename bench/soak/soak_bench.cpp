@@ -184,35 +184,34 @@ std::unique_ptr<SpeechQueue> counted_engine(const std::shared_ptr<SpeechCount>& 
   return std::make_unique<CountingQueue>(std::make_unique<TTSEngine>(std::move(parts)), count);
 }
 
-// The phrase of each line of the speech debug log, still quoted as the log writes it.
-std::vector<std::string> logged_phrases(const fs::path& log) {
+// What the speech debug log says: the phrase of each line, still quoted as the log writes it,
+// and the phrases the speech queue's bounds dropped, from its newest counts
+// ("[ts] queue=<event> waiting=N too_old=N overflow=N"). One pass: a long run's log is large.
+struct DebugLog {
   std::vector<std::string> phrases;
-  std::ifstream in(log, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t at = line.find(" phrase=");
-    if (at != std::string::npos) phrases.push_back(line.substr(at + 8));
-  }
-  return phrases;
-}
+  long dropped = 0;
+};
 
-// The phrases the speech queue's bounds dropped, from the newest counts in the debug log
-// ("[ts] queue=<event> waiting=N too_old=N overflow=N").
-long dropped_phrases(const fs::path& log) {
+DebugLog read_debug_log(const fs::path& log) {
+  DebugLog read;
   long too_old = 0, overflow = 0;
   std::ifstream in(log, std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.find(" queue=") == std::string::npos) continue;
-    const auto number_after = [&line](const char* key) {
-      const std::size_t at = line.find(key);
-      return at == std::string::npos ? 0L : std::atol(line.c_str() + at + std::strlen(key));
-    };
-    too_old = std::max(too_old, number_after(" too_old="));
-    overflow = std::max(overflow, number_after(" overflow="));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (const std::size_t at = line.find(" phrase="); at != std::string::npos) {
+      read.phrases.push_back(line.substr(at + 8));
+    } else if (line.find(" queue=") != std::string::npos) {
+      const auto number_after = [&line](const char* key) {
+        const std::size_t at = line.find(key);
+        return at == std::string::npos ? 0L : std::atol(line.c_str() + at + std::strlen(key));
+      };
+      too_old = std::max(too_old, number_after(" too_old="));
+      overflow = std::max(overflow, number_after(" overflow="));
+    }
   }
-  return too_old + overflow;
+  read.dropped = too_old + overflow;
+  return read;
 }
 
 // A gap of the interface thread, with what was waiting when it ended.
@@ -411,7 +410,8 @@ int main(int argc, char** argv) {
 
   // Every comment queued a phrase (the debug log says which); every one was rendered and played,
   // in the order queued.
-  const std::vector<std::string> logged = logged_phrases(tmp_dir / "vocarel_tts_debug.log");
+  const DebugLog debug_log = read_debug_log(tmp_dir / "vocarel_tts_debug.log");
+  const std::vector<std::string>& logged = debug_log.phrases;
   std::vector<std::string> rendered;
   {
     std::lock_guard lock(count->mutex);
@@ -419,7 +419,7 @@ int main(int argc, char** argv) {
   }
   // The queue's own bounds may drop phrases (too old at their turn, or beyond the most that
   // may wait) and count them: those are not lost, and the rest must still come in order.
-  const long dropped = dropped_phrases(tmp_dir / "vocarel_tts_debug.log");
+  const long dropped = debug_log.dropped;
   long out_of_order = 0;
   std::size_t next = 0;
   for (const std::string& phrase : rendered) {

@@ -125,11 +125,11 @@ void DarkStyle::drawControl(ControlElement element, const QStyleOption* option, 
   const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
   if ((element == CE_PushButton || element == CE_PushButtonBevel) && button != nullptr &&
       is_push_button(widget)) {
-    draw_button_face(*option, widget, painter);
+    const ButtonColors colors = draw_button_face(*option, widget, painter);
     if (element == CE_PushButtonBevel) return;
     QStyleOptionButton label(*button);
     label.rect = option->rect.marginsRemoved(push_button_padding(widget));
-    label.palette.setColor(QPalette::ButtonText, push_button_colors(*option, widget).text);
+    label.palette.setColor(QPalette::ButtonText, colors.text);
     proxy()->drawControl(CE_PushButtonLabel, &label, painter, widget);
     return;
   }

@@ -64,10 +64,11 @@ int push_button_min_content_height(const QWidget* button) {
   return look.min_content_height >= 0 ? look.min_content_height : THEME_BUTTON_MIN_CONTENT_HEIGHT_PX;
 }
 
-void draw_button_face(const QStyleOption& option, const QWidget* button, QPainter* painter) {
+ButtonColors draw_button_face(const QStyleOption& option, const QWidget* button, QPainter* painter) {
   const ButtonColors colors = push_button_colors(option, button);
   draw_rounded(QRectF(option.rect), push_button_radius(button, option.rect.height()), colors.face, QColor(),
                painter);
+  return colors;
 }
 
 void draw_field(const QStyleOption& option, QPainter* painter) {

@@ -24,7 +24,8 @@ ButtonColors push_button_colors(const QStyleOption& option, const QWidget* butto
 int push_button_radius(const QWidget* button, int height);
 QMargins push_button_padding(const QWidget* button);
 int push_button_min_content_height(const QWidget* button);
-void draw_button_face(const QStyleOption& option, const QWidget* button, QPainter* painter);
+// Returns the colours it drew with, so the label takes the same text colour.
+ButtonColors draw_button_face(const QStyleOption& option, const QWidget* button, QPainter* painter);
 
 // ---- Entries and text boxes ------------------------------------------------------------------
 // A one-line entry: the outline takes the focus colour while the entry has the focus.

@@ -1,5 +1,6 @@
 #include "ui/widgets/widget_look.h"
 
+#include <QAbstractScrollArea>
 #include <QFrame>
 #include <QPalette>
 #include <QVariant>
@@ -20,6 +21,13 @@ constexpr int COMPACT_BUTTON_MIN_CONTENT_HEIGHT_PX = 22;
 
 void set_widget_look(QWidget* widget, const WidgetLook& look) {
   widget->setProperty(LOOK_PROPERTY, QVariant::fromValue(look));
+  // A text box's viewport fills itself and its text with the palette: the look's colours go there.
+  if (qobject_cast<QAbstractScrollArea*>(widget) != nullptr && (look.fill.isValid() || look.text.isValid())) {
+    QPalette palette = widget->palette();
+    if (look.fill.isValid()) palette.setColor(QPalette::Base, look.fill);
+    if (look.text.isValid()) palette.setColor(QPalette::Text, look.text);
+    widget->setPalette(palette);
+  }
   // A frame works out its contents margins when its style is set; the padding may differ now.
   if (auto* frame = qobject_cast<QFrame*>(widget)) frame->setFrameStyle(frame->frameStyle());
   widget->updateGeometry();

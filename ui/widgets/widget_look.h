@@ -17,7 +17,7 @@ struct WidgetLook {
   // Unset (invalid) colours and negative numbers leave the theme's value.
   QColor fill;           // a button's face, a text box's background
   QColor hover;          // a button's face under the pointer and while pressed
-  QColor text;           // a button's text
+  QColor text;           // a button's text, a text box's text
   QColor border;         // a text box's outline
   QColor disabled_fill;  // a button's face while it is disabled
   QColor disabled_text;
@@ -27,7 +27,8 @@ struct WidgetLook {
   int min_content_height = -1;  // a button's, besides its padding
 };
 
-// Gives `widget` its own look; a frame (a text box) re-reads its contents margins from it.
+// Gives `widget` its own look; a text box also takes the look's background and text colours
+// into its palette and re-reads its contents margins from it.
 void set_widget_look(QWidget* widget, const WidgetLook& look);
 // The look given to `widget`, if any.
 std::optional<WidgetLook> widget_look(const QWidget* widget);
