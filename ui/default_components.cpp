@@ -122,9 +122,8 @@ AppComponents default_components(const RuntimeSettings& settings) {
   // local ones are missing. Opening the synthesizer and reading its voice files takes a
   // while, so the first catalogue is read on a worker from here on (main makes the
   // components before it connects to the window system) and the window collects it. The
-  // synthesizer's library is loaded here first: loading it on the worker would make the
-  // window system's own libraries wait for it.
-  preload_speech_synthesizer();
+  // synthesizer is linked into the program, so the worker loads no library that the window
+  // system's own would have to wait for.
   using Catalogue = std::pair<std::vector<Voice>, std::string>;
   auto first_catalogue = std::make_shared<std::future<Catalogue>>(std::async(std::launch::async, [] {
     std::string error;

@@ -189,7 +189,4 @@ class SapiSynthesizer : public SpeechSynthesizer {
 
 std::unique_ptr<SpeechSynthesizer> make_speech_synthesizer() { return std::make_unique<SapiSynthesizer>(); }
 
-// SAPI comes through COM, on the thread that uses it.
-void preload_speech_synthesizer() {}
-
 }  // namespace vocarel

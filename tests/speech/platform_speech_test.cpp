@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/audio/sdl_mixer.h"
@@ -48,6 +51,12 @@ TEST(Espeak, ListsItsVoicesWithIdsNamesAndLanguages) {
     }
   }
   EXPECT_TRUE(brazilian);
+
+  // espeak-ng's own audio library (and PulseAudio behind it) stays out of the process: it was
+  // a few milliseconds of every start, for an output that is never used.
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(mapped.find("libpcaudio"), std::string::npos);
 }
 
 TEST(Espeak, RendersSixteenBitWavAtTheRequestedRateAndVoice) {
