@@ -89,7 +89,7 @@ if(DPKG_DEB)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
   # Opened while the program runs, so dpkg-shlibdeps cannot see them.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsdl2-mixer-2.0-0, libcurl4")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsdl2-mixer-2.0-0, libcurl4, libssl3")
   # espeak-ng is linked into the program; its voice data is a package of its own, and without
   # it the online voices still work (the window says why the local ones are missing).
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "espeak-ng-data, xdg-utils")

@@ -30,6 +30,12 @@ vocarel_target_defaults(vocarel)
 target_link_libraries(vocarel PRIVATE vocarel_app vocarel_process vocarel_speech vocarel_speech_synth vocarel_audio
   vocarel_edge_tts vocarel_tiktok vocarel_tiktok_live vocarel_youtube vocarel_youtube_chat vocarel_http vocarel_voice
   vocarel_recognizer vocarel_web_overlay vocarel_hotkeys)
+if(NOT WIN32)
+  # OpenSSL is opened at its first use (platform/openssl_on_demand), so the program does not
+  # name OpenSSL's libraries among those loaded at exec.
+  target_link_libraries(vocarel PRIVATE vocarel_openssl_on_demand)
+  target_link_options(vocarel PRIVATE LINKER:--as-needed)
+endif()
 target_compile_definitions(vocarel PRIVATE VOCAREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # The program sits at the top of the build folder, where `make run` and the scripts expect it.
 set_target_properties(vocarel PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
