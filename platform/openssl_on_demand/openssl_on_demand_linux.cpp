@@ -5,9 +5,10 @@
 // before the window could appear, for connections that are made only after it has. They stay
 // the system's shared libraries, so its security updates reach the program.
 //
-// The list is what our code and the Boost.Asio TLS stream call. A call to any other OpenSSL
-// function makes the linker name the real libraries again; the program still works, and the
-// test program_loads_openssl_on_demand says so.
+// The list is what our code and the Boost.Asio TLS stream call; an unoptimised build also
+// keeps the other branches of Boost's method switch, hence TLS_method and TLS_server_method.
+// A call to any other OpenSSL function makes the linker name the real libraries again: the
+// program still works, and the test program_loads_openssl_on_demand says so.
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -75,7 +76,9 @@
   X(ssl, void, SSL_set_verify, (SSL * s, int mode, SSL_verify_cb callback), (s, mode, callback))             \
   X(ssl, int, SSL_shutdown, (SSL * s), (s))                                                                  \
   X(ssl, int, SSL_write, (SSL * ssl, const void* buf, int num), (ssl, buf, num))                             \
-  X(ssl, const SSL_METHOD*, TLS_client_method, (void), ())
+  X(ssl, const SSL_METHOD*, TLS_client_method, (void), ())                                                   \
+  X(ssl, const SSL_METHOD*, TLS_method, (void), ())                                                          \
+  X(ssl, const SSL_METHOD*, TLS_server_method, (void), ())
 
 namespace vocarel {
 namespace {
