@@ -104,10 +104,7 @@ OpenSslApi load() {
 
 // Loaded at the first call, on whichever thread makes it; a load that fails (the library is
 // missing) throws to that caller and is tried again at the next call.
-const OpenSslApi& openssl() {
-  static const OpenSslApi api = load();
-  return api;
-}
+const OpenSslApi& openssl() { return load_once<OpenSslApi, load>(); }
 
 }  // namespace
 }  // namespace vocarel

@@ -1,9 +1,8 @@
 // Opening a shared library while the program runs and finding its functions, the operating
 // system's way. Used for the libraries whose loading at exec would delay the first window
-// although nothing needs them until a sound is played, a voice speaks or a request is made.
+// although nothing needs them until a sound is played, a request or a connection is made.
 #pragma once
 
-#include <mutex>
 #include <string>
 
 namespace vocarel {
@@ -31,14 +30,13 @@ class RuntimeLibrary {
 };
 
 // The functions `load` returns, loaded on the first call (thread-safe) and kept for the
-// rest of the run; a load that throws is tried again at the next call.
+// rest of the run; a load that throws is tried again at the next call. After the first call
+// it takes no lock, so it may stand in front of every call into the library (OpenSSL's are
+// several per TLS record).
 template <class Api, Api (*load)()>
 const Api& load_once() {
   // Never destroyed: a worker may still call through the table while the process exits.
-  static auto* guard = new std::mutex;
-  static Api* api = nullptr;
-  std::lock_guard lock(*guard);
-  if (!api) api = new Api(load());
+  static const Api* const api = new Api(load());
   return *api;
 }
 

@@ -57,8 +57,7 @@ void DarkStyle::polish(QWidget* widget) {
   if (qobject_cast<QScrollBar*>(widget) != nullptr) {
     widget->setAttribute(Qt::WA_Hover);  // the handle lights up under the pointer
   } else if (is_text_box(widget) && !own_colors) {
-    const Theme& theme = current_theme();
-    set_colors(widget, {{QPalette::Base, text_box_fill(widget)}, {QPalette::Text, theme.text_box_text}});
+    set_colors(widget, {{QPalette::Base, text_box_fill(widget)}, {QPalette::Text, text_box_text(widget)}});
   }
 }
 

@@ -90,6 +90,10 @@ QColor text_box_fill(const QWidget* box) {
   return or_else(widget_look(box).value_or(WidgetLook{}).fill, current_theme().text_box_bg);
 }
 
+QColor text_box_text(const QWidget* box) {
+  return or_else(widget_look(box).value_or(WidgetLook{}).text, current_theme().text_box_text);
+}
+
 void draw_text_box_frame(const QStyleOption& option, const QWidget* box, QPainter* painter) {
   const Theme& theme = current_theme();
   const WidgetLook look = widget_look(box).value_or(WidgetLook{});

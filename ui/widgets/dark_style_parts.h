@@ -39,6 +39,7 @@ inline constexpr int TEXT_BOX_PADDING_PX = 4;
 QMargins text_box_margins(const QWidget* box);
 void draw_text_box_frame(const QStyleOption& option, const QWidget* box, QPainter* painter);
 QColor text_box_fill(const QWidget* box);
+QColor text_box_text(const QWidget* box);
 
 // ---- Scroll bars -----------------------------------------------------------------------------
 // A thin rounded handle on no groove, without arrow buttons.
