@@ -2,13 +2,12 @@
 
 #include <zlib.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#ifndef VOCAREL_SHARED_FIXTURES_DIR
-#define VOCAREL_SHARED_FIXTURES_DIR ""
+#ifndef VOCAREL_YOUTUBE_FIXTURES_DIR
+#error "VOCAREL_YOUTUBE_FIXTURES_DIR names the folder of the captured YouTube pages"
 #endif
 
 namespace vocarel::testing {
@@ -38,11 +37,7 @@ std::string gunzip(const std::string& compressed) {
 
 }  // namespace
 
-std::string youtube_fixture_dir() {
-  const char* shared = std::getenv("VOCAREL_SHARED_FIXTURES");
-  std::string base = shared && *shared ? shared : VOCAREL_SHARED_FIXTURES_DIR;
-  return base + "/youtube";
-}
+std::string youtube_fixture_dir() { return VOCAREL_YOUTUBE_FIXTURES_DIR; }
 
 std::string read_youtube_fixture(const std::string& name) {
   const std::string path = youtube_fixture_dir() + "/" + name;

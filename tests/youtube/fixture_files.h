@@ -1,13 +1,12 @@
-// Reads the shared captured payloads ($VOCAREL_SHARED_FIXTURES/youtube/...), inflating
-// the gzip ones, for the tests, benchmarks and the standalone fake site.
+// Reads the captured YouTube payloads of tests/fixtures/youtube (see SOURCES.md there),
+// inflating the gzip ones, for the tests, benchmarks and the standalone fake site.
 #pragma once
 
 #include <string>
 
 namespace vocarel::testing {
 
-// The folder of the shared YouTube captures: $VOCAREL_SHARED_FIXTURES/youtube, else the
-// copy next to the source tree.
+// The folder of the captures in this source tree, fixed when the fake site is built.
 std::string youtube_fixture_dir();
 
 // The bytes of a file of that folder; a name ending in ".gz" comes back inflated.
