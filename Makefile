@@ -4,9 +4,19 @@
 # and one for a release:
 #   make package       builds the release preset and makes the .deb (with its -dbgsym) and .tar.gz
 #   make test-package  unpacks that .deb and checks its size, --version and its window
-.PHONY: deps build run test test-default test-tsan test-asan check-windows test-windows format format-check lint screenshot bench clean package test-package
+.PHONY: deps build run test test-default test-tsan test-asan check-windows test-windows format format-check lint screenshot bench clean package test-package test-fresh-clone
 
 JOBS ?= $(shell nproc)
+
+# Every test program runs its tests in a shuffled order, and ctest the programs in a random
+# one, so that no test leans on another having run first. The seed of the GoogleTest order is
+# printed; `make test SEED=n` (or test-default, test-tsan, test-windows) replays it.
+ifeq ($(SEED),)
+SEED := $(shell shuf -i 1-99999 -n 1)
+endif
+export GTEST_SHUFFLE := 1
+export GTEST_RANDOM_SEED := $(SEED)
+SHUFFLED = @echo "make $@: tests shuffled with seed $(SEED) (replay: make $@ SEED=$(SEED))"
 
 deps:
 	bash scripts/install-deps.sh
@@ -19,17 +29,20 @@ run: build
 	./build/default/vocarel
 
 test-default: build
-	ctest --preset default
+	$(SHUFFLED)
+	ctest --preset default --schedule-random
 
 test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
-	ctest --preset tsan
+	$(SHUFFLED)
+	ctest --preset tsan --schedule-random
 
 test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan
+	$(SHUFFLED)
+	ctest --preset asan --schedule-random
 
 check-windows: deps
 	bash scripts/check-windows-sources.sh
@@ -46,6 +59,7 @@ lint: build
 	bash scripts/lint.sh
 
 test-windows: deps
+	$(SHUFFLED)
 	bash scripts/test-windows.sh
 
 test: format-check test-default test-tsan check-windows test-windows
@@ -61,6 +75,10 @@ test-package: package
 
 screenshot: build
 	bash scripts/screenshot.sh
+
+# The default suite in a clone of the committed state with nothing beside it.
+test-fresh-clone:
+	bash scripts/test-fresh-clone.sh
 
 bench: build
 	bash scripts/run-benchmarks.sh

@@ -25,7 +25,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 status=0
-ctest --preset windows-wine || status=$?
+ctest --preset windows-wine --schedule-random || status=$?
 # The prefix's server would otherwise linger for a few seconds after the last test.
 wineserver --kill || true
 exit "$status"

@@ -56,8 +56,9 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
                                                     }
                                                   });
                                                 });
-  if (const auto language = config->get({"language"}, "pt"); language.is_string())
-    set_language(language.get<std::string>());
+  // Always set, so that a stored value that is no language code gives the default language.
+  const auto language = config->get({"language"}, "pt");
+  set_language(language.is_string() ? language.get<std::string>() : "pt");
 
   // ui_queue exists from here on (a member); the callbacks below post into it.
   tts = _components.make_tts([this](const SpeechFailureReport& failure) {
