@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev libqt6svg6 libcurl4-openssl-dev libboost-dev libssl-dev nlohmann-json3-dev
   libprotobuf-dev protobuf-compiler libutf8proc-dev zlib1g-dev
   libsdl2-dev libsdl2-mixer-dev libespeak-ng-dev libsonic-dev libflac-dev libpcre2-dev libx11-dev
+  libsimdjson-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool libxcb1-dev libxcb-damage0-dev imagemagick espeak-ng sox flac xcompmgr lame

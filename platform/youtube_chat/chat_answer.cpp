@@ -1,132 +1,159 @@
 #include "platform/youtube_chat/chat_answer.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "platform/common/json_depth.h"
 
 namespace vocarel {
 namespace {
 
-using nlohmann::json;
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::object;
 
-const json* member(const json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
+// Absent when object is not an object or has no such member.
+std::optional<element> member(element object_value, std::string_view key) {
+  object members;
+  element value;
+  if (object_value.get(members) || members[key].get(value)) return std::nullopt;
+  return value;
 }
 
-const std::string* string_member(const json& object, const char* key) {
-  const json* value = member(object, key);
-  return value && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
+std::optional<element> member(const std::optional<element>& object_value, std::string_view key) {
+  return object_value ? member(*object_value, key) : std::nullopt;
+}
+
+std::optional<std::string_view> string_member(const std::optional<element>& object_value,
+                                              std::string_view key) {
+  std::string_view text;
+  const auto value = member(object_value, key);
+  if (!value || value->get(text)) return std::nullopt;
+  return text;
 }
 
 // Standard emoji stay the character the chat shows; a channel's own emoji has no
 // character, so it becomes its shortcut (":_name:"), as people type it.
-std::string emoji_text(const json& emoji) {
-  const json* custom = member(emoji, "isCustomEmoji");
-  const bool is_custom = custom && custom->is_boolean() && custom->get<bool>();
-  const json* shortcuts = member(emoji, "shortcuts");
-  const std::string* shortcut =
-      shortcuts && shortcuts->is_array() && !shortcuts->empty() && shortcuts->front().is_string()
-          ? shortcuts->front().get_ptr<const std::string*>()
-          : nullptr;
-  const json* label_data = member(emoji, "image");
-  for (const char* key : {"accessibility", "accessibilityData"})
-    label_data = label_data ? member(*label_data, key) : nullptr;
-  const std::string* label = label_data ? string_member(*label_data, "label") : nullptr;
-  if (is_custom) {
-    if (shortcut) return *shortcut;
-    return label ? *label : std::string();
+std::string emoji_text(element emoji) {
+  bool is_custom = false;
+  if (const auto custom = member(emoji, "isCustomEmoji"); custom && custom->get(is_custom)) is_custom = false;
+  std::optional<std::string_view> shortcut;
+  array shortcuts;
+  if (const auto list = member(emoji, "shortcuts"); list && !list->get(shortcuts) && shortcuts.size() > 0) {
+    std::string_view first;
+    if (!shortcuts.at(0).get(first)) shortcut = first;
   }
-  if (label) return *label;
-  if (const std::string* id = string_member(emoji, "emojiId")) return *id;
-  return shortcut ? *shortcut : std::string();
+  const auto label =
+      string_member(member(member(member(emoji, "image"), "accessibility"), "accessibilityData"), "label");
+  if (is_custom) return std::string(shortcut ? *shortcut : label.value_or(""));
+  if (label) return std::string(*label);
+  if (const auto id = string_member(emoji, "emojiId")) return std::string(*id);
+  return std::string(shortcut.value_or(""));
 }
 
-std::string message_text(const json& message) {
-  if (const std::string* simple = string_member(message, "simpleText")) return *simple;
+std::string message_text(element message) {
+  if (const auto simple = string_member(message, "simpleText")) return std::string(*simple);
   std::string text;
-  const json* runs = member(message, "runs");
-  if (!runs || !runs->is_array()) return text;
-  for (const auto& run : *runs) {
-    if (const std::string* part = string_member(run, "text"))
+  array runs;
+  if (const auto value = member(message, "runs"); !value || value->get(runs)) return text;
+  for (const element run : runs) {
+    if (const auto part = string_member(run, "text"))
       text += *part;
-    else if (const json* emoji = member(run, "emoji"))
+    else if (const auto emoji = member(run, "emoji"))
       text += emoji_text(*emoji);
   }
   return text;
 }
 
-// The server's wait as whole milliseconds. A fraction or an absurd size is still a number;
-// a double beyond long's range must not reach the conversion, so floats are bounded first
-// (to what a 32-bit long holds, far beyond any wait the reader honours).
-long timeout_of(const json& timeout) {
-  if (!timeout.is_number_float()) return timeout.get<long>();
+// The server's wait as whole milliseconds. A fraction or an absurd size is still a number,
+// bounded to what a 32-bit long holds (far beyond any wait the reader honours), so no
+// conversion leaves long's range on either system.
+std::optional<long> timeout_of(element timeout) {
   constexpr double LIMIT_MS = 2147483647.0;
-  return static_cast<long>(std::clamp(timeout.get<double>(), -LIMIT_MS, LIMIT_MS));
+  std::int64_t whole = 0;
+  std::uint64_t large = 0;
+  double fraction = 0.0;
+  if (!timeout.get(whole)) return static_cast<long>(std::clamp<std::int64_t>(whole, -2147483647, 2147483647));
+  if (!timeout.get(large)) return static_cast<long>(LIMIT_MS);
+  if (!timeout.get(fraction)) return static_cast<long>(std::clamp(fraction, -LIMIT_MS, LIMIT_MS));
+  return std::nullopt;
 }
 
 // A text message, or a paid message that carries a message; anything else is not a
 // comment (stickers, memberships, system notices).
-std::optional<ChatItem> comment_of(const json& item) {
-  const json* renderer = member(item, "liveChatTextMessageRenderer");
+std::optional<ChatItem> comment_of(element item) {
+  auto renderer = member(item, "liveChatTextMessageRenderer");
   if (!renderer) {
     renderer = member(item, "liveChatPaidMessageRenderer");
     if (!renderer || !member(*renderer, "message")) return std::nullopt;
   }
   ChatItem comment;
-  if (const json* name = member(*renderer, "authorName")) comment.author = message_text(*name);
-  if (const json* message = member(*renderer, "message")) comment.text = message_text(*message);
+  if (const auto name = member(*renderer, "authorName")) comment.author = message_text(*name);
+  if (const auto message = member(*renderer, "message")) comment.text = message_text(*message);
   return comment;
 }
 
-void read_action(const json& action, std::vector<ChatAction>& out) {
-  if (const json* add = member(action, "addChatItemAction")) {
-    const json* item = member(*add, "item");
+void read_action(element action, std::vector<ChatAction>& out) {
+  if (const auto add = member(action, "addChatItemAction")) {
+    const auto item = member(*add, "item");
     if (!item) return;
     if (auto comment = comment_of(*item)) {
       out.push_back({ChatAction::Kind::comment, {}, std::move(*comment)});
-    } else if (const json* placeholder = member(*item, "liveChatPlaceholderItemRenderer")) {
-      if (const std::string* id = string_member(*placeholder, "id"))
-        out.push_back({ChatAction::Kind::placeholder, *id, {}});
+    } else if (const auto id = string_member(member(*item, "liveChatPlaceholderItemRenderer"), "id")) {
+      out.push_back({ChatAction::Kind::placeholder, std::string(*id), {}});
     }
     return;
   }
-  if (const json* replace = member(action, "replaceChatItemAction")) {
-    const std::string* target = string_member(*replace, "targetItemId");
-    const json* item = member(*replace, "replacementItem");
+  if (const auto replace = member(action, "replaceChatItemAction")) {
+    const auto target = string_member(replace, "targetItemId");
+    const auto item = member(*replace, "replacementItem");
     if (!target || !item) return;
     if (auto comment = comment_of(*item))
-      out.push_back({ChatAction::Kind::replacement, *target, std::move(*comment)});
+      out.push_back({ChatAction::Kind::replacement, std::string(*target), std::move(*comment)});
   }
+}
+
+// One parser per thread, kept between answers: its buffers grow to the largest answer once
+// instead of being allocated for every poll. Its depth bound is the guard every JSON from
+// outside gets, enforced while parsing instead of in a pass of its own.
+simdjson::dom::parser& answer_parser() {
+  thread_local simdjson::dom::parser parser = [] {
+    simdjson::dom::parser made;
+    // Should this fail, the parse that follows fails too, and the answer is refused.
+    [[maybe_unused]] const auto failed = made.allocate(64 * 1024, MAX_JSON_DEPTH);
+    return made;
+  }();
+  return parser;
 }
 
 }  // namespace
 
 std::optional<ChatAnswer> parse_chat_answer(std::string_view body) {
-  const json root = parse_json_bounded<json>(body);
-  if (!root.is_object()) return std::nullopt;
+  element root;
+  if (answer_parser().parse(body.data(), body.size()).get(root) || !root.is_object()) return std::nullopt;
   ChatAnswer answer;
   // No liveChatContinuation (an empty object, a replay's continuation) means the live is over.
-  const json* chat = member(root, "continuationContents");
-  chat = chat ? member(*chat, "liveChatContinuation") : nullptr;
+  const auto chat = member(member(root, "continuationContents"), "liveChatContinuation");
   if (!chat) return answer;
 
-  if (const json* continuations = member(*chat, "continuations");
-      continuations && continuations->is_array() && !continuations->empty()) {
+  array continuations;
+  if (const auto list = member(*chat, "continuations");
+      list && !list->get(continuations) && continuations.size() > 0) {
+    const element first = continuations.at(0).value_unsafe();
     for (const char* kind :
          {"invalidationContinuationData", "timedContinuationData", "reloadContinuationData"}) {
-      const json* data = member(continuations->front(), kind);
+      const auto data = member(first, kind);
       if (!data) continue;
-      if (const std::string* token = string_member(*data, "continuation")) answer.continuation = *token;
-      if (const json* timeout = member(*data, "timeoutMs"); timeout && timeout->is_number())
+      if (const auto token = string_member(data, "continuation")) answer.continuation = std::string(*token);
+      if (const auto timeout = member(*data, "timeoutMs"); timeout && timeout->is_number())
         answer.timeout_ms = timeout_of(*timeout);
       break;
     }
   }
-  if (const json* actions = member(*chat, "actions"); actions && actions->is_array())
-    for (const auto& action : *actions) read_action(action, answer.actions);
+  array actions;
+  if (const auto list = member(*chat, "actions"); list && !list->get(actions))
+    for (const element action : actions) read_action(action, answer.actions);
   return answer;
 }
 

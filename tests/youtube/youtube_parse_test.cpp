@@ -2,6 +2,7 @@
 // pages that show one rule each; and the text helpers they rely on.
 #include <gtest/gtest.h>
 
+#include "platform/common/json_depth.h"
 #include "platform/http/utf8_text.h"
 #include "platform/net/url.h"
 #include "platform/youtube_chat/chat_answer.h"
@@ -226,6 +227,43 @@ TEST(ChatAnswer, EndOfChat) {
     EXPECT_EQ(answer.has_value(), c.parsed) << c.body;
     if (answer) {
       EXPECT_EQ(answer->ended(), c.ended) << c.body;
+    }
+  }
+}
+
+// An answer is outside input: nesting past the guard and bytes that are not UTF-8 are refused
+// whole, while a deep but bounded answer and a timeout of any numeric form still read.
+TEST(ChatAnswer, GuardsOfOutsideInput) {
+  const auto nested = [](std::size_t levels) {
+    return "{\"x\":" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  const auto with_timeout = [](const std::string& timeout) {
+    return R"({"continuationContents":{"liveChatContinuation":{"continuations":[{"timedContinuationData":)"
+           R"({"continuation":"c","timeoutMs":)" +
+           timeout + "}}]}}}";
+  };
+  struct Case {
+    std::string body;
+    bool parsed;
+    std::optional<long> timeout_ms;
+  };
+  const Case cases[] = {
+      {nested(MAX_JSON_DEPTH - 2), true, std::nullopt},
+      {nested(MAX_JSON_DEPTH + 1), false, std::nullopt},
+      {nested(200000), false, std::nullopt},
+      {"{\"a\":\"\xFF\"}", false, std::nullopt},
+      {with_timeout("1500"), true, 1500},
+      {with_timeout("1500.7"), true, 1500},
+      {with_timeout("-3"), true, -3},
+      {with_timeout("1e300"), true, 2147483647},
+      {with_timeout("18446744073709551615"), true, 2147483647},
+      {with_timeout("\"10\""), true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto answer = parse_chat_answer(c.body);
+    EXPECT_EQ(answer.has_value(), c.parsed) << c.body.substr(0, 80);
+    if (answer) {
+      EXPECT_EQ(answer->timeout_ms, c.timeout_ms) << c.body.substr(0, 120);
     }
   }
 }
