@@ -17,14 +17,33 @@ struct KindWord {
 
 std::string event_kind(const Event& event) { return std::visit(KindWord{}, event); }
 
+void EventQueue::set_wake(std::function<void()> wake) {
+  std::lock_guard lock(_mutex);
+  _wake = std::move(wake);
+  _wake_sent = false;
+  if (_wake && !_records.empty()) {
+    _wake_sent = true;
+    _wake();
+  }
+}
+
+// The wake-up is called under the lock: set_wake can then promise the old one is done, and
+// it is called once per batch, not per record, so the lock is held no longer in a burst.
 void EventQueue::put(Event event) {
   std::lock_guard lock(_mutex);
   _records.push_back(std::move(event));
+  if (_wake && !_wake_sent) {
+    _wake_sent = true;
+    _wake();
+  }
 }
 
 std::optional<Event> EventQueue::get_nowait() {
   std::lock_guard lock(_mutex);
-  if (_records.empty()) return std::nullopt;
+  if (_records.empty()) {
+    _wake_sent = false;
+    return std::nullopt;
+  }
   Event front = std::move(_records.front());
   _records.pop_front();
   return front;

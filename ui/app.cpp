@@ -122,13 +122,23 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   if (!voices_error.empty())
     _report_problem([reason = voices_error] { return t("problem_local_voices") + " " + reason; });
 
+  // A record wakes the interface thread as it is queued: a queued call on its event loop,
+  // one per batch (the queue calls again only once a turn has found it empty). The first
+  // turn still comes by itself, for a window never drawn to start its hot keys.
+  ui_queue.set_wake([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { _poll_queue(); }, Qt::QueuedConnection);
+  });
   QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
+  _queue_count_refresh.setSingleShot(true);
+  connect(&_queue_count_refresh, &QTimer::timeout, this, [this] { _poll_queue(); });
   _autostart();
 }
 
 VocarelApp::~VocarelApp() {
   // The main window normally goes in _on_close; a test may drop the app without closing.
-  _hotkeys.reset();  // its thread posts to this object; it ends before anything else goes
+  ui_queue.set_wake({});  // a worker's record after this calls nothing of ours
+  _hotkeys.reset();       // its thread posts to this object; it ends before anything else goes
   if (!_closing) _finish_drag_saves();
   if (overlay) overlay->destroy();
   if (_root_guard) delete _root_guard.data();
@@ -242,9 +252,15 @@ void VocarelApp::_poll_queue() {
   _flush_logs();
   if (_closing) return;
   _update_queue_status();
-  // What is left waits only for the window to paint and take input, not for the interval.
-  const bool more = out_of_time && !ui_queue.empty();
-  QTimer::singleShot(more ? 0 : _components.timings.poll_ms, this, [this] { _poll_queue(); });
+  // What is left waits only for the window to paint and take input; the queue will not call
+  // for it, since this turn did not find it empty. Otherwise the next record wakes us.
+  if (out_of_time && !ui_queue.empty()) {
+    QTimer::singleShot(0, this, [this] { _poll_queue(); });
+  } else if (_shown_queue_counts.waiting > 0 && !_queue_count_refresh.isActive()) {
+    // The speech worker takes and drops phrases without a record: while some wait, their
+    // count beside the log is read again at the interval.
+    _queue_count_refresh.start(_components.timings.poll_ms);
+  }
 }
 
 void VocarelApp::_handle_event(const Event& event) {

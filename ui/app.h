@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -60,7 +61,7 @@ inline constexpr const char* APP_NAME = PRODUCT_NAME.data();
 
 // Delays of the interface thread's timers; tests shorten them.
 struct AppTimings {
-  int poll_ms = 100;            // from the end of one queue poll to the next
+  int poll_ms = 100;            // the first queue poll, and the speech counts' refresh while phrases wait
   int live_dropped_ms = 25000;  // a dropped live is announced when it is not back within this
   int copy_restore_ms = 1500;   // the copy button's feedback lasts this long
   // A poll hands records to the dispatcher for at most this long, then lets the window
@@ -272,6 +273,7 @@ class VocarelApp : public QObject {
   // Reading rules and the queue's row above the log.
   SpeakingRules _speaking_rules;
   SpeechQueueCounts _shown_queue_counts;
+  QTimer _queue_count_refresh;  // armed while phrases wait: the worker changes the count unseen
   bool _queue_paused = false;
   QLabel* queue_status_label = nullptr;
   QPushButton* queue_skip_btn = nullptr;

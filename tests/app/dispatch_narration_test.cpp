@@ -14,6 +14,7 @@
 #include <QTest>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "core/activity_file.h"
 #include "core/i18n.h"
@@ -247,6 +248,25 @@ TEST(DispatchBudget, ABurstIsHandledInSlicesThatFollowAtOnce) {
   const auto& spoken = h.speech->spoken;
   ASSERT_EQ(spoken.size(), 40u);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(spoken[i].second, "u disse: " + std::to_string(i));
+}
+
+// A record queued on a worker wakes the window: nothing waits for an interval, and each
+// batch after the window went back to sleep wakes it again.
+TEST(DispatchWake, ARecordFromAWorkerIsHandledWithoutWaitingForAnInterval) {
+  Harness h;
+  h.timings.poll_ms = 60000;  // a record that waited for the interval would miss the deadline
+  auto app = h.build();
+  for (int round = 0; round < 3; ++round) {
+    std::thread worker([&h, round] {
+      for (int i = 0; i < 5; ++i)
+        h.report(MessageEvent{"youtube", RecordKind::comment, "u", std::to_string(round * 5 + i)});
+    });
+    worker.join();
+    ASSERT_TRUE(
+        wait_until([&] { return h.speech->spoken.size() == static_cast<std::size_t>(round + 1) * 5; }, 3000))
+        << "round " << round << ": " << h.speech->spoken.size() << " spoken";
+  }
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(h.speech->spoken[i].second, "u disse: " + std::to_string(i));
 }
 
 TEST(ActivityFileProblem, AnUnwritableActivityFileIsShownOnceAndTheLogBoxGoesOn) {
