@@ -121,7 +121,7 @@ simdjson::dom::parser& answer_parser() {
   thread_local simdjson::dom::parser parser = [] {
     simdjson::dom::parser made;
     // Should this fail, the parse that follows fails too, and the answer is refused.
-    [[maybe_unused]] const auto failed = made.allocate(64 * 1024, MAX_JSON_DEPTH);
+    [[maybe_unused]] const auto failed = made.allocate(std::size_t{64} * 1024, MAX_JSON_DEPTH);
     return made;
   }();
   return parser;
