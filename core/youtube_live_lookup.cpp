@@ -26,6 +26,7 @@ bool is_consent_host(const std::string& host) { return host.starts_with("consent
 struct PageRead {
   std::optional<std::string> body;
   std::string failure_detail;
+  bool not_found = false;
 };
 
 PageRead read_page(HttpClient& http, std::string url) {
@@ -44,7 +45,8 @@ PageRead read_page(HttpClient& http, std::string url) {
       url = next->str();
       continue;
     }
-    if (!response.ok()) return {std::nullopt, page_failure_detail(response)};
+    if (!response.ok())
+      return {std::nullopt, page_failure_detail(response), response.completed && response.status == 404};
     return {std::move(response.body), {}};
   }
   return {std::nullopt, t("youtube_no_answer", {{"text", "too many redirects"}})};
@@ -83,6 +85,7 @@ LiveLookup look_for_live(HttpClient& http, const std::string& base_url, const Yo
   PageRead page = read_page(http, base_url + target.page_target());
   if (!page.body) {
     lookup.detail = std::move(page.failure_detail);
+    lookup.not_found = page.not_found;
     return lookup;
   }
   const LivePageState state = live_page_state(*page.body);

@@ -18,7 +18,13 @@ struct LiveLookup {
   // Otherwise what the card says after "Aguardando live...", in the interface language:
   // the target's label when the channel simply is not live, or the reason.
   std::string detail;
+  // The site answered that the page does not exist (HTTP 404): no such channel or video.
+  bool not_found = false;
 };
+
+// How many reads in a row that find no such channel the source makes before it stops
+// asking and says so: a mistyped name never comes to exist by waiting.
+inline constexpr int YOUTUBE_NOT_FOUND_ATTEMPTS = 3;
 
 // Reads base_url + target.page_target() through http with the interface language's
 // Accept-Language. Redirects are followed here, hop by hop, so that one towards the consent

@@ -186,9 +186,16 @@ struct YouTubeSource::Shared {
       return;
     }
     _emit_status(SourceStatus::waiting, handle);
+    int not_found_in_a_row = 0;
     while (_current(my_generation)) {
       LiveLookup lookup = _look_for_live(*target);
       const std::optional<std::string>& video_id = lookup.video_id;
+      not_found_in_a_row = lookup.not_found ? not_found_in_a_row + 1 : 0;
+      if (not_found_in_a_row >= YOUTUBE_NOT_FOUND_ATTEMPTS) {
+        // The card keeps the reason until the streamer applies a name again.
+        _emit_status(SourceStatus::error, t("youtube_channel_unknown", {{"text", target->label()}}));
+        return;
+      }
       if (!video_id) {
         _emit_status(SourceStatus::waiting, lookup.detail);
         _sleep(timings.no_live_wait);

@@ -18,33 +18,6 @@ bool all_id_characters(std::string_view text) {
   return std::all_of(text.begin(), text.end(), is_id_character);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Browsers copy non-ASCII handles percent-encoded; the handle itself is the decoded text.
-// A "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 std::vector<std::string_view> path_segments(std::string_view path) {
   std::vector<std::string_view> segments;
   while (!path.empty()) {
@@ -90,6 +63,8 @@ std::optional<YouTubeTarget> target_from_address(std::string_view host, std::str
     return YouTubeTarget{YouTubeTarget::Kind::handle, percent_decode(first)};
   if (first == "channel" && segments.size() > 1 && is_youtube_channel_id(segments[1]))
     return channel(segments[1]);
+  if (first == "c" && segments.size() > 1)
+    return YouTubeTarget{YouTubeTarget::Kind::custom, percent_decode(segments[1])};
   if (first == "watch") {
     if (auto id = query_value(query, "v"); id && is_youtube_video_id(*id)) return video(*id);
     return std::nullopt;
@@ -151,6 +126,8 @@ std::string YouTubeTarget::page_target() const {
       return "/" + encode_path_segment(value) + "/live";
     case Kind::channel:
       return "/channel/" + encode_path_segment(value) + "/live";
+    case Kind::custom:
+      return "/c/" + encode_path_segment(value) + "/live";
     case Kind::video:
       return "/watch?" + QueryBuilder().add("v", value).str();
   }
@@ -163,6 +140,8 @@ std::string YouTubeTarget::label() const {
       return value;
     case Kind::channel:
       return "channel/" + value;
+    case Kind::custom:
+      return "c/" + value;
     case Kind::video:
       return "watch?v=" + value;
   }
@@ -181,7 +160,7 @@ std::optional<YouTubeTarget> youtube_target_from_input(std::string_view typed) {
   }
   // A path without its site ("/channel/UC…", "channel/UC…", "/watch?v=ID") is read as one on
   // YouTube.
-  if (text.front() == '/' || text.starts_with("channel/")) {
+  if (text.front() == '/' || text.starts_with("channel/") || text.starts_with("c/")) {
     std::string_view path = text;
     std::string_view query;
     path = path.substr(0, path.find('#'));

@@ -10,16 +10,16 @@
 namespace vocarel {
 
 struct YouTubeTarget {
-  enum class Kind { handle, channel, video };
+  enum class Kind { handle, channel, video, custom };
   Kind kind = Kind::handle;
   // handle: "@name" as typed (letter case kept); channel: "UC" and 22 more characters;
-  // video: the 11-character video id.
+  // video: the 11-character video id; custom: the NAME of an older "/c/NAME" address.
   std::string value;
 
   // The path and query of the page that tells whether a live runs: "/@name/live",
-  // "/channel/UC…/live" or "/watch?v=ID", every part of it percent-encoded.
+  // "/channel/UC…/live", "/c/NAME/live" or "/watch?v=ID", every part of it percent-encoded.
   std::string page_target() const;
-  // How the card names what is watched: "@name", "channel/UC…" or "watch?v=ID".
+  // How the card names what is watched: "@name", "channel/UC…", "c/NAME" or "watch?v=ID".
   std::string label() const;
 
   bool operator==(const YouTubeTarget&) const = default;

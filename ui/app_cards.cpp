@@ -12,6 +12,7 @@
 #include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/tiktok_accounts.h"
+#include "core/tiktok_target.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
 #include "ui/app_window_helpers.h"
@@ -40,14 +41,18 @@ std::string status_color(SourceStatus status) {
   return "muted";
 }
 
-// Every leading "@" goes (not only the first), then the Unicode lower case; white space
-// after a removed "@" stays, as the user typed it.
+// The account a TikTok entry names, or empty when it names none: a refused text counts as
+// no account for the duplicate rule.
 std::string tiktok_name(const std::string& handle) {
-  QString name = QString::fromStdString(handle);
-  qsizetype at = 0;
-  while (at < name.size() && name[at] == u'@') ++at;
-  return name.mid(at).toLower().toStdString();
+  const TikTokInput input = tiktok_input(handle);
+  const auto* name = std::get_if<std::string>(&input);
+  return name ? *name : std::string();
 }
+
+// A pasted wall of text is refused all the same; the entry never holds more than a link's worth.
+constexpr int HANDLE_ENTRY_MAX_CHARS = 512;
+// How much of a refused text the card repeats.
+constexpr std::size_t REFUSED_TEXT_SHOWN_CHARS = 60;
 
 }  // namespace
 
@@ -87,6 +92,7 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const 
   card_box->addWidget(entry_line);
   auto* entry = new QLineEdit(entry_line);
   entry->setObjectName(qs("handle_" + key));
+  entry->setMaxLength(HANDLE_ENTRY_MAX_CHARS);
   entry_row->addWidget(entry, 1);
   _handle_entries[key] = entry;
   QObject::connect(entry, &QLineEdit::returnPressed, this, [this, key] { _on_apply_handle(key); });
@@ -160,6 +166,16 @@ void VocarelApp::_start_source(const std::string& key, const std::string& handle
 
   std::string name = trimmed_text(QString::fromStdString(handle));
   if (is_tiktok_key(key)) {
+    const TikTokInput input = tiktok_input(name);
+    if (const auto* problem = std::get_if<TikTokInputProblem>(&input);
+        problem && *problem != TikTokInputProblem::empty) {
+      _live_drops.cancel(key);
+      source->stop();
+      const std::string shown = isolated_for_display(bounded_text(name, REFUSED_TEXT_SHOWN_CHARS));
+      ui_queue.put(StatusEvent{key, SourceStatus::error,
+                               t(std::string(tiktok_input_problem_key(*problem)), {{"text", shown}})});
+      return;
+    }
     name = tiktok_name(name);
     const std::string other = other_tiktok_key(key);
     const LiveSource* other_source = key == "tiktok" ? tiktok2.get() : tiktok.get();

@@ -137,6 +137,30 @@ std::string encode_path_segment(std::string_view text) {
 
 std::string encode_query_value(std::string_view text) { return percent_encode(text); }
 
+std::string percent_decode(std::string_view text) {
+  const auto hex_value = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 QueryBuilder& QueryBuilder::add(std::string_view key, std::string_view value) {
   _pairs.emplace_back(std::string(key), std::string(value));
   return *this;

@@ -47,6 +47,10 @@ std::string encode_path_segment(std::string_view text);
 // A query value (after "key=").
 std::string encode_query_value(std::string_view text);
 
+// Every "%XX" (two hex digits) as its byte; a "%" not followed by two hex digits stays.
+// Browsers copy non-ASCII names in links this way.
+std::string percent_decode(std::string_view text);
+
 class QueryBuilder {
  public:
   QueryBuilder& add(std::string_view key, std::string_view value);

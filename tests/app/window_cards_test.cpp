@@ -84,8 +84,8 @@ TEST_F(Cards, HandleNormalisation) {
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
       {"tiktok", "@@canal", "start:canal"},
       {"tiktok", "  @Fulano  ", "start:fulano"},
-      {"tiktok", "@\u00c7ANAL", "start:\u00e7anal"},
-      {"tiktok", "@ x", "start: x"},  // white space after a removed "@" stays
+      {"tiktok", "https://www.tiktok.com/@Fulano/live?lang=pt-BR", "start:fulano"},
+      {"tiktok", "m.tiktok.com/@ana.b", "start:ana.b"},
       {"youtube", "canal", "start:canal"},
       {"youtube", " @Canal ", "start:@Canal"},  // YouTube gets the trimmed text as typed
   };
@@ -94,6 +94,34 @@ TEST_F(Cards, HandleNormalisation) {
     EXPECT_EQ(calls(key).back(), expected) << typed;
     EXPECT_EQ(stored()[key]["handle"], QString::fromStdString(typed).trimmed().toStdString()) << typed;
   }
+}
+
+// A text that names no TikTok account stops the card's source and says why on the card,
+// in the interface language, until the next report; the text is stored as typed all the same.
+TEST_F(Cards, TikTokTextsThatNameNoAccountAreRefusedOnTheCard) {
+  start(R"({"tiktok": {"enabled": true, "handle": "ana"}, "tiktok2": {"enabled": true, "handle": "bia"}})");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"@ x", "Erro \u2014 Isto n\u00e3o \u00e9 um @ do TikTok"},
+      {"@\u00c7ANAL", "Erro \u2014 Isto n\u00e3o \u00e9 um @ do TikTok"},
+      {"https://www.youtube.com/@ana", "Erro \u2014 Este link n\u00e3o \u00e9 do TikTok"},
+      {"https://vm.tiktok.com/ZMabc/", "Erro \u2014 Este link do TikTok n\u00e3o mostra um perfil"},
+  };
+  for (const auto& [typed, shown] : cases) {
+    SCOPED_TRACE(typed);
+    type_and_apply("tiktok", typed);
+    EXPECT_EQ(calls("tiktok").back(), "stop");
+    EXPECT_EQ(status_text("tiktok").substr(0, shown.size()), shown);
+    EXPECT_TRUE(has_color(status_dot("tiktok"), "#ef4444"));
+    EXPECT_EQ(stored()["tiktok"]["handle"], typed);
+  }
+  // The entry takes no more than a link's worth of a long paste, and the card repeats only its start.
+  QLineEdit* entry = handle_entry("tiktok2");
+  entry->setText(QString(32767, u'a'));
+  EXPECT_LE(entry->text().size(), 512);
+  QTest::mouseClick(apply_button("tiktok2"), Qt::LeftButton);
+  drain();
+  EXPECT_EQ(calls("tiktok2").back(), "stop");
+  EXPECT_LT(status_text("tiktok2").size(), 200u);
 }
 
 TEST_F(Cards, SwitchAndApplyWithEmptyEntriesOrSwitchOff) {

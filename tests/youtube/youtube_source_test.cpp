@@ -6,6 +6,7 @@
 
 #include <latch>
 
+#include "core/youtube_live_lookup.h"
 #include "tests/youtube/source_fakes.h"
 
 namespace vocarel::testing {
@@ -159,6 +160,31 @@ TEST_F(YouTubeSourceTest, FailedPageReadCountsAsNoLive) {
   ASSERT_TRUE(eventually([&] { return web->count("/@canal/live") >= 2; }));
   EXPECT_EQ(chats->created(), 0);
   EXPECT_EQ(rec.count("erro"), 0u);
+}
+
+// A channel the site does not know is read a few times (a passing 404 is not a verdict),
+// then named on the card and left alone; any other failure keeps the source trying.
+TEST_F(YouTubeSourceTest, UnknownChannelStopsAskingAfterAFewReads) {
+  auto& s = make();
+  s.start("@nao_existe");
+  ASSERT_TRUE(eventually([&] { return rec.count("erro") >= 1; }));
+  std::this_thread::sleep_for(timings.no_live_wait * 4);
+  EXPECT_EQ(web->count("/@nao_existe/live"), static_cast<size_t>(YOUTUBE_NOT_FOUND_ATTEMPTS));
+  EXPECT_EQ(rec.statuses().back().detail,
+            "O YouTube n\u00e3o conhece @nao_existe; confira o nome e aplique de novo");
+
+  // Applied again, it asks again.
+  s.start("@nao_existe");
+  ASSERT_TRUE(eventually([&] { return rec.count("erro") >= 2; }));
+  EXPECT_EQ(web->count("/@nao_existe/live"), 2u * YOUTUBE_NOT_FOUND_ATTEMPTS);
+
+  // A 404 between good reads starts the count again.
+  web->set("/@canal/live", "<html></html>", 404);
+  s.start("@canal");
+  ASSERT_TRUE(eventually([&] { return web->count("/@canal/live") >= 2; }));
+  web->set("/@canal/live", "<html></html>");
+  ASSERT_TRUE(eventually([&] { return web->count("/@canal/live") >= 6; }));
+  EXPECT_EQ(rec.count("erro"), 2u);
 }
 
 TEST_F(YouTubeSourceTest, ChatThatNeverOpensGivesErroAfterSixAttempts) {

@@ -45,6 +45,10 @@ TEST(YouTubeTarget, EveryFormReachesItsPage) {
       {std::string("/channel/") + CHANNEL, Kind::channel, CHANNEL, channel_page, channel_label},
       {std::string("channel/") + CHANNEL + "/featured", Kind::channel, CHANNEL, channel_page, channel_label},
       {CHANNEL, Kind::channel, CHANNEL, channel_page, channel_label},
+      {"https://www.youtube.com/c/MeuCanal", Kind::custom, "MeuCanal", "/c/MeuCanal/live", "c/MeuCanal"},
+      {"youtube.com/c/MeuCanal/live?si=x", Kind::custom, "MeuCanal", "/c/MeuCanal/live", "c/MeuCanal"},
+      {"/c/Caf%C3%A9", Kind::custom, "Caf\u00E9", "/c/Caf%C3%A9/live", "c/Caf\u00E9"},
+      {"c/MeuCanal", Kind::custom, "MeuCanal", "/c/MeuCanal/live", "c/MeuCanal"},
       {std::string("https://www.youtube.com/watch?v=") + VIDEO, Kind::video, VIDEO, video_page, video_label},
       {std::string("https://www.youtube.com/watch?feature=share&v=") + VIDEO + "&t=10s", Kind::video, VIDEO,
        video_page, video_label},
@@ -75,7 +79,7 @@ TEST(YouTubeTarget, AddressesThatNameNothingToWatch) {
         "https://www.youtube.com/", "https://www.youtube.com/watch?v=short",
         "https://www.youtube.com/watch?list=PL1", "https://youtu.be/",
         "https://www.youtube.com/feed/subscriptions", "https://www.youtube.com/channel/UCshort",
-        "/channel/not-an-id"}) {
+        "/channel/not-an-id", "https://www.youtube.com/c/", "https://www.youtube.com/c"}) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(youtube_target_from_input(typed), std::nullopt);
   }
