@@ -47,6 +47,8 @@ const ordered_json DEFAULTS = {
     {"web_overlay_enabled", false},
     {"web_overlay_port", 0},
     {"web_overlay_token", ""},
+    {"emoji_speech", "name"},
+    {"main_window_geometry", ""},
 };
 
 namespace {

@@ -813,6 +813,9 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
       "YouTube ne connaît pas {text} ; vérifiez le nom et appliquez-le à nouveau",
       "YouTube kennt {text} nicht; prüfe den Namen und wende ihn erneut an",
       "YouTube non conosce {text}; controlla il nome e applicalo di nuovo"}},
+    {"spoken_link",
+     {"link do {text}", "{text} link", "enlace de {text}", "lien {text}", "{text}-Link", "link di {text}"}},
+    {"spoken_link_alone", {"link", "link", "enlace", "lien", "Link", "link"}},
 }};
 
 namespace {

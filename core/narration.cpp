@@ -3,7 +3,7 @@
 #include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/log_format.h"
-#include "core/text_normalize.h"
+#include "core/speech_text.h"
 
 namespace vocarel {
 
@@ -87,11 +87,13 @@ std::optional<LastComment> after_record(std::optional<LastComment> last, const M
   return LastComment{record.platform, record.author, record.text};
 }
 
-std::string last_comment_reply(const std::optional<LastComment>& last, std::string_view language) {
+std::string last_comment_reply(const std::optional<LastComment>& last, std::string_view language,
+                               EmojiSpeech emoji) {
   // The reply answers the streamer, so it names the author whatever the toggles say.
   if (!last) return t_in(language, "voice_no_comment_yet");
-  return t_in(language, "speak_comment",
-              {{"author", spoken_author(last->author)}, {"text", normalize_for_speech(last->text)}});
+  return t_in(
+      language, "speak_comment",
+      {{"author", spoken_author(last->author)}, {"text", text_for_speech(last->text, language, emoji)}});
 }
 
 std::string spoken_author(std::string_view author) {

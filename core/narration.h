@@ -52,7 +52,8 @@ std::optional<Speech> speech_for(const MessageEvent& record, const ReadingToggle
 std::optional<LastComment> after_record(std::optional<LastComment> last, const MessageEvent& record);
 
 // The voice command's reply: the last comment with its author, or that none came yet.
-std::string last_comment_reply(const std::optional<LastComment>& last, std::string_view language);
+std::string last_comment_reply(const std::optional<LastComment>& last, std::string_view language,
+                               EmojiSpeech emoji = EmojiSpeech::name);
 
 // The author's name as it is read aloud: without its leading "@" characters, unless the
 // name is nothing else.

@@ -192,6 +192,8 @@ SpeakingRules speaking_rules_from_settings(const ordered_json& settings) {
   rules.max_spoken_chars = max_chars > 0 && max_chars <= 1'000'000 ? static_cast<int>(max_chars) : 0;
   rules.spoken_format =
       spoken_format_from_word(string_member(settings, "spoken_format")).value_or(rules.spoken_format);
+  rules.emoji_speech =
+      emoji_speech_from_word(string_member(settings, "emoji_speech")).value_or(rules.emoji_speech);
   rules.min_gift_diamonds = whole_member(settings, "min_gift_diamonds", rules.min_gift_diamonds);
   return rules;
 }
@@ -312,7 +314,7 @@ std::string cut_spoken_text(std::string_view text, int max_chars, std::string_vi
 
 std::optional<std::string> spoken_comment_text(std::string_view text, const SpeakingRules& rules,
                                                std::string_view language) {
-  std::string spoken = normalize_for_speech(text);
+  std::string spoken = text_for_speech(text, language, rules.emoji_speech);
   if (!rules.banned_words.empty() && has_banned_word(spoken, rules.banned_words)) {
     switch (rules.banned_words_action) {
       case BannedWordsAction::skip:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/events.h"
+#include "core/speech_text.h"
 
 namespace vocarel {
 
@@ -30,6 +31,7 @@ struct SpeakingRules {
   int max_spoken_chars = 200;  // 0: no limit
   SpokenFormat spoken_format = SpokenFormat::name_says;
   long long min_gift_diamonds = 0;
+  EmojiSpeech emoji_speech = EmojiSpeech::name;
 };
 
 // The rules as the settings tree holds them; a member that is missing or of the wrong type
@@ -69,8 +71,9 @@ std::string displayed_text(std::string_view text, const SpeakingRules& rules);
 // limit, or a limit of 0, leaves it unchanged.
 std::string cut_spoken_text(std::string_view text, int max_chars, std::string_view language);
 
-// The comment's words as they are spoken (slang expanded, banned words handled, cut to
-// length), or nothing when the comment is not to be spoken for its text.
+// The comment's words as they are spoken (links, laughter, emoji and, in Portuguese, slang
+// rewritten by text_for_speech, banned words handled, cut to length), or nothing when the comment is not to
+// be spoken for its text.
 std::optional<std::string> spoken_comment_text(std::string_view text, const SpeakingRules& rules,
                                                std::string_view language);
 

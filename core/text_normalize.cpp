@@ -123,7 +123,9 @@ Wide read_wide(std::string_view text, std::size_t pos) {
 // replacement "hahaha" is neither, so replacing never changes where words begin and end.
 // One scan that settles each word by the first rule that applies therefore gives exactly
 // the result of a laugh pass followed by a slang pass.
-std::string normalize_for_speech(std::string_view text) {
+std::string normalize_for_speech(std::string_view text) { return normalize_for_speech(text, true); }
+
+std::string normalize_for_speech(std::string_view text, bool expand_slang) {
   std::string out;
   bool replaced = false;
   std::size_t emitted = 0;  // text before this offset is already in out
@@ -169,7 +171,7 @@ std::string normalize_for_speech(std::string_view text) {
     if (((laugh & LAUGH_HA) && length >= 4) || ((laugh & LAUGH_K) && length >= 3) ||
         ((laugh & LAUGH_RS) && length >= 4)) {
       replacement = LAUGH_REPLACEMENT;
-    } else if (ascii && length <= LONGEST_SLANG_KEY) {
+    } else if (expand_slang && ascii && length <= LONGEST_SLANG_KEY) {
       replacement = slang_replacement(text.substr(start, length));
     }
     if (!replacement.empty()) {

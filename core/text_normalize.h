@@ -35,4 +35,8 @@ inline constexpr std::array<SlangEntry, 40> SLANG_MAP{{
 // ASCII letter case only: no other character counts as a case form of these letters.
 std::string normalize_for_speech(std::string_view text);
 
+// The same with the slang table only when expand_slang is true: the abbreviations are
+// Brazilian Portuguese, and an English "to" must not be read as "estou".
+std::string normalize_for_speech(std::string_view text, bool expand_slang);
+
 }  // namespace vocarel

@@ -248,7 +248,7 @@ TEST_F(NarrationTable, OnlyCommentsAreRemembered) {
   EXPECT_EQ(last->text, "vc e demais kkkk");  // as received, not normalised
   // The reply names the author, in the language asked for.
   EXPECT_EQ(last_comment_reply(last, "pt"), "Ana disse: voce e demais hahaha");
-  EXPECT_EQ(last_comment_reply(last, "en"), "Ana said: voce e demais hahaha");
+  EXPECT_EQ(last_comment_reply(last, "en"), "Ana said: vc e demais hahaha");  // slang is Portuguese only
   // A comment of emotes alone is nothing to read again: the one before it stays.
   last = after_record(last, {"tiktok", RecordKind::comment, "almando29", ""});
   EXPECT_EQ(last->author, "Ana");

@@ -149,8 +149,8 @@ TEST(SpeakingRulesSpokenText, BannedWordsActOnTheNormalizedText) {
            {remove, "vc   e FEIO demais", "pt", "e demais"},
            {remove, "feio", "pt", std::nullopt},  // nothing left to say
            {bleep, "vc e feio", "pt", "bip e bip"},
-           {bleep, "vc e feio", "en", "beep e beep"},
-           {bleep, "vc e feio", "de", "piep e piep"},
+           {bleep, "vc e feio", "en", "vc e beep"},  // the slang is Portuguese only
+           {bleep, "vc e feio", "de", "vc e piep"},
            {SpeakingRules{}, "kkkkk vc", "pt", "hahaha voce"},
            {SpeakingRules{}, "   ", "pt", std::nullopt},
        }) {
