@@ -6,7 +6,7 @@
 #   <prefix>/share/icons/hicolor/<n>x<n>/apps/vocarel.png
 #   <prefix>/share/metainfo/dev.zephra42.Vocarel.metainfo.xml   what software centres read
 #   <prefix>/share/man/man1/vocarel.1.gz
-#   <prefix>/share/doc/vocarel/{copyright,changelog.gz}
+#   <prefix>/share/doc/vocarel/{copyright,THIRD-PARTY.md,changelog.gz}
 # The program finds resources/assets beside its resolved executable and then takes its own
 # folder as base folder, so the same binary runs from the build tree and when installed.
 include(GNUInstallDirs)
@@ -30,7 +30,8 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/dev.zephra42.Vocarel.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vocarel)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/copyright ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vocarel)
 
   # Debian wants the manual page and the changelog compressed to the full, with no time stamp
   # in the gzip header, so that two builds of one version give the same package.

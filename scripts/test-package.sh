@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the built Debian package the way a user meets it: unpacks it into a throwaway
-# root, checks its size, asks the unpacked program for its version and starts it under a
-# private Xvfb until its window is mapped, reading its assets from the unpacked tree.
+# root, checks its size, its licence and notices, asks the unpacked program for its version
+# and starts it under a private Xvfb until its window is mapped, reading its assets from the
+# unpacked tree.
 #
 #   scripts/test-package.sh                  the newest build/packages/vocarel_*.deb (make package)
 #   VOCAREL_DEB=path scripts/test-package.sh
@@ -54,7 +55,25 @@ echo "$(basename "$DEB"): $deb_bytes bytes, Installed-Size $declared_kb KB, unpa
 # its errors fail.
 desktop-file-validate "$WORK/root/usr/share/applications/vocarel.desktop"
 appstreamcli validate --no-net --explain "$WORK/root/usr/share/metainfo/dev.zephra42.Vocarel.metainfo.xml"
-lintian --fail-on error "$DEB" || fail "lintian found errors in $(basename "$DEB")"
+lintian_status=0
+lintian --display-info --fail-on error "$DEB" >"$WORK/lintian" 2>&1 || lintian_status=$?
+cat "$WORK/lintian"
+[ "$lintian_status" -eq 0 ] || fail "lintian found errors in $(basename "$DEB")"
+# Any tag about the licence or the copyright file, even a warning or a note, fails.
+! grep -Ei '^[EWIPX]: [^:]+: [^ ]*(licen[cs]e|copyright)' "$WORK/lintian" ||
+  fail "lintian has remarks on the licence or the copyright file"
+
+# The licence and the notices of the libraries built into the program go with it.
+docs=usr/share/doc/vocarel
+dpkg-deb -c "$DEB" | grep -E " \./$docs/(copyright|THIRD-PARTY\.md)$" || true
+for file in copyright THIRD-PARTY.md; do
+  [ -s "$WORK/root/$docs/$file" ] || fail "the package has no $docs/$file"
+done
+grep -qx 'License: GPL-3+' "$WORK/root/$docs/copyright" || fail "the copyright file does not give the GPL-3+ licence"
+cmp -s "$WORK/root/$docs/THIRD-PARTY.md" "$ROOT/THIRD-PARTY.md" ||
+  fail "the packaged THIRD-PARTY.md differs from the repository's"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+  "$WORK/root/usr/share/metainfo/dev.zephra42.Vocarel.metainfo.xml" || fail "the AppStream file names another licence"
 
 PROGRAM="$WORK/root/usr/bin/vocarel"
 [ -x "$PROGRAM" ] || fail "the package has no usr/bin/vocarel"
