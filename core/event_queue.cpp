@@ -11,7 +11,6 @@ struct KindWord {
   std::string operator()(const VoiceStatusEvent&) const { return "voice_status"; }
   std::string operator()(const VoiceCommandEvent&) const { return "voice_command"; }
   std::string operator()(const SpeechFailureEvent&) const { return "speech_failure"; }
-  std::string operator()(const UnknownEvent& e) const { return e.kind; }
 };
 }  // namespace
 

@@ -52,13 +52,8 @@ struct SpeechFailureEvent {
   std::string detail;
 };
 
-// A record whose kind the dispatcher does not know; it is ignored.
-struct UnknownEvent {
-  std::string kind;
-};
-
 using Event = std::variant<MessageEvent, StatusEvent, ViewerCountEvent, TopViewersEvent, VoiceStatusEvent,
-                           VoiceCommandEvent, SpeechFailureEvent, UnknownEvent>;
+                           VoiceCommandEvent, SpeechFailureEvent>;
 
 // The kind word of a record ("message", "status", ...).
 std::string event_kind(const Event& event);

@@ -12,7 +12,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libespeak-ng-dev libsonic-dev libflac-dev libpcre2-dev libx11-dev
   libsimdjson-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool libxcb1-dev libxcb-damage0-dev imagemagick espeak-ng sox flac xcompmgr lame
   fonts-dejavu-core python3 dbus at-spi2-core
   # the browser-source overlay page, loaded in a real browser

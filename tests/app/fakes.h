@@ -225,7 +225,7 @@ struct Harness {
   SourceRecord& source(const std::string& key) const;
   // Posts a record the way its worker does, through the callback the app gave that source
   // (chosen by the record's platform key) or the voice listener; nothing is dispatched
-  // until the app's next poll. No worker sends an UnknownEvent: reporting one throws.
+  // until the app's next poll.
   void report(const Event& event) const;
   // A press of a bound combination, delivered through the window's post function as the
   // system's would be; false when nothing is bound to it.
