@@ -3,7 +3,7 @@
 #   make test  installs what is missing, builds and runs the whole test suite
 # and one for a release:
 #   make package       builds the release preset and makes the .deb (with its -dbgsym) and .tar.gz
-#   make test-package  unpacks that .deb and checks its size, --version and its window
+#   make test-package  unpacks that .deb and checks its size, licence, --version and its window
 .PHONY: deps build run test test-default test-tsan test-asan check-windows test-windows format format-check lint screenshot bench clean package test-package test-fresh-clone
 
 JOBS ?= $(shell nproc)
