@@ -13,6 +13,7 @@
 #include "platform/process/process_setup.h"
 #include "ui/app.h"
 #include "ui/default_components.h"
+#include "ui/single_instance.h"
 #include "ui/theme.h"
 
 namespace {
@@ -58,6 +59,16 @@ int main(int argc, char** argv) {
               << data_folder.string() << std::endl;
   }
 
+  // A second launch would read every live again and speak each comment twice: it shows the
+  // running program's window instead and ends as a success.
+  SingleInstance instance(data_folder);
+  if (!instance.is_first()) {
+    const bool shown = instance.ask_running_to_show();
+    std::cerr << "[Vocarel] already running for " << data_folder.string()
+              << (shown ? "; its window was brought to the front" : "; it did not answer") << std::endl;
+    return 0;
+  }
+
   // A short-lived store: the language is needed before any window exists, and the service
   // addresses and keys (the environment's and the hand-set members) are read here, once.
   RuntimeSettings runtime_settings;
@@ -78,5 +89,6 @@ int main(int argc, char** argv) {
   apply_theme(base_dir);
 
   VocarelApp app(base_dir, data_folder, std::move(components), data_error);
+  instance.show_on_request(app.main_window());
   return app.run();
 }

@@ -225,12 +225,41 @@ class Screen:
         """The window that has the keyboard focus (xdotool getwindowfocus)."""
         return int(self._xdotool("getwindowfocus").split()[0])
 
+    def stacking_order(self):
+        """The top-level windows from the bottom of the stack to the top (XQueryTree of the root)."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        connection = x11.XOpenDisplay(self.display.encode())
+        if not connection:
+            raise Failure("cannot open the X display " + self.display)
+        try:
+            root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+            children = ctypes.POINTER(ctypes.c_ulong)()
+            count = ctypes.c_uint()
+            if not x11.XQueryTree(connection, x11.XDefaultRootWindow(connection), ctypes.byref(root),
+                                  ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count)):
+                raise Failure("XQueryTree failed")
+            order = [children[i] for i in range(count.value)]
+            if children:
+                x11.XFree(children)
+            return order
+        finally:
+            x11.XCloseDisplay(connection)
+
 
 class ForeignWindow:
     """A plain window of another X client holding the keyboard focus, as a game or the
     broadcasting software does while the streamer is live. Closed with close()."""
 
-    def __init__(self, display):
+    def __init__(self, display, geometry=(0, 0, 160, 90)):
         x11 = ctypes.CDLL("libX11.so.6")
         x11.XOpenDisplay.restype = ctypes.c_void_p
         x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -250,7 +279,7 @@ class ForeignWindow:
         if not self._connection:
             raise Failure("cannot open the X display " + display)
         root = x11.XDefaultRootWindow(self._connection)
-        self.window = x11.XCreateSimpleWindow(self._connection, root, 0, 0, 160, 90, 0, 0, 0)
+        self.window = x11.XCreateSimpleWindow(self._connection, root, *geometry, 0, 0, 0)
         x11.XMapRaised(self._connection, self.window)
         x11.XSync(self._connection, 0)
 

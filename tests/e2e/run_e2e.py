@@ -290,6 +290,7 @@ class Run:
                        VOCAREL_TIKTOK_WEB_URL=urls["tiktok"], VOCAREL_TIKTOK_API_URL=urls["tiktok"],
                        VOCAREL_TIKTOK_SIGN_URL=urls["tiktok"], VOCAREL_YOUTUBE_BASE_URL=urls["youtube"],
                        VOCAREL_EDGE_TTS_URL=urls["edge"], VOCAREL_SPEECH_URL=urls["speech"])
+        self.app_env = app_env
         with open(self.app_output, "wb") as out:
             # SDL takes SIGTERM for itself, so a stuck program is ended with SIGKILL.
             self.app = self.processes.start([args.app], env=app_env, stdout=out, stderr=subprocess.STDOUT,
@@ -353,6 +354,30 @@ class Run:
             raise Failure(f"overlay at {self.screen.geometry(overlay[0])}, not the stored {OVERLAY_GEOMETRY}")
         self.find_widgets()
         self.shot("started")
+
+    def step_second_launch(self):
+        # A second launch for the same user brings the running window to the front and ends
+        # as a success, without a window or a connection of its own.
+        other = ForeignWindow(self.screen.display, self.screen.geometry(self.main_window))
+        try:
+            order = self.screen.stacking_order()
+            if order.index(other.window) < order.index(self.main_window):
+                raise Failure("the other window did not cover the main window")
+            second = subprocess.run([self.args.app], env=self.app_env, cwd=self.folder, capture_output=True,
+                                    timeout=20)
+            said = (second.stdout + second.stderr).decode("utf-8", "replace")
+            if second.returncode != 0 or "brought to the front" not in said:
+                raise Failure(f"the second launch ended with {second.returncode}: {said}")
+
+            def in_front():
+                order = self.screen.stacking_order()
+                return order.index(self.main_window) > order.index(other.window)
+
+            wait_until("the running window in front of the other one", in_front, 5)
+            if len(self.window(MAIN_TITLE)) != 1:
+                raise Failure(f"main windows after a second launch: {self.window(MAIN_TITLE)}")
+        finally:
+            other.close()
 
     def step_live(self):
         # The first account's handle was stored as "@Streamer_A": the source gets streamer_a.
@@ -682,7 +707,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM"))
     current = "start"
     try:
-        for step in (run.step_start, run.step_live, run.step_reading_rules, run.step_queue_controls,
+        for step in (run.step_start, run.step_second_launch, run.step_live, run.step_reading_rules, run.step_queue_controls,
                      run.step_global_hotkeys, run.step_youtube_drops, run.step_language,
                      run.step_second_account, run.step_test_message, run.step_live_dropped_alert, run.step_close):
             current = step.__name__[len("step_"):]

@@ -1,0 +1,77 @@
+// One launch per data folder: a second one finds the lock taken and shows the running
+// window; a lock left by a process that is gone does not count, nor does another folder.
+#include "ui/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QSysInfo>
+#include <QTest>
+#include <QWidget>
+#include <fstream>
+
+#include "tests/foundation/test_support.h"
+
+namespace vocarel::testing {
+namespace {
+
+TEST(SingleInstance, ASecondLaunchShowsTheRunningWindow) {
+  ScratchFolder data;
+  SingleInstance running(data.path());
+  ASSERT_TRUE(running.is_first());
+  QWidget window;
+  window.showMinimized();
+  window.hide();
+  running.show_on_request(&window);
+  ASSERT_TRUE(running.listening());
+
+  SingleInstance second(data.path());
+  EXPECT_FALSE(second.is_first());
+  EXPECT_TRUE(second.ask_running_to_show(std::chrono::seconds(5)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+  EXPECT_FALSE(window.isMinimized());
+
+  // A third launch is answered as well: the channel serves one request after another.
+  SingleInstance third(data.path());
+  EXPECT_FALSE(third.is_first());
+  EXPECT_TRUE(third.ask_running_to_show(std::chrono::seconds(5)));
+
+  // Another data folder (another user) runs a program of its own.
+  ScratchFolder other;
+  EXPECT_TRUE(SingleInstance(other.path()).is_first());
+}
+
+TEST(SingleInstance, TheLockGoesWithItsLaunchAndWithAProcessThatIsGone) {
+  ScratchFolder data;
+  {
+    SingleInstance first(data.path());
+    ASSERT_TRUE(first.is_first());
+  }
+  EXPECT_TRUE(SingleInstance(data.path()).is_first());
+
+  // A run that was killed leaves its lock file behind, naming a process that is no more.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  {
+    std::ofstream lock(data / INSTANCE_LOCK_FILENAME);
+    lock << child << "\nvocarel\n" << QSysInfo::machineHostName().toStdString() << "\n";
+  }
+  SingleInstance after_crash(data.path());
+  EXPECT_TRUE(after_crash.is_first());
+}
+
+TEST(SingleInstance, NobodyAnsweringIsReportedAfterThePatience) {
+  ScratchFolder data;
+  SingleInstance running(data.path());  // holds the lock but never listens
+  SingleInstance second(data.path());
+  ASSERT_FALSE(second.is_first());
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(second.ask_running_to_show(std::chrono::milliseconds(300)));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+}
+
+}  // namespace
+}  // namespace vocarel::testing
