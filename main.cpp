@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 #include "core/command_line.h"
 #include "core/config.h"
 #include "core/i18n.h"
-#include "core/runtime_settings.h"
+#include "core/settings.h"
 #include "platform/files/paths.h"
 #include "platform/process/process_setup.h"
 #include "ui/app.h"
@@ -69,26 +70,22 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // A short-lived store: the language is needed before any window exists, and the service
-  // addresses and keys (the environment's and the hand-set members) are read here, once.
-  RuntimeSettings runtime_settings;
-  {
-    ConfigManager startup_settings(data_folder);
-    const auto language = startup_settings.get({"language"}, "pt");
-    if (language.is_string()) set_language(language.get<std::string>());
-    runtime_settings = read_runtime_settings(startup_settings.data);
-  }
+  // Read once, here: the language is needed before any window exists, the service addresses
+  // and keys (the environment's and the hand-set members) go to the components, and the
+  // window keeps the rest.
+  auto settings = std::make_unique<Settings>(data_folder);
+  set_language(settings->get(setting::LANGUAGE));
 
   // Made before the window system connection: the voice catalogue starts reading on a
   // worker meanwhile.
-  AppComponents components = default_components(runtime_settings);
+  AppComponents components = default_components(settings->runtime_settings());
 
   QApplication application(command_line.toolkit_argc, command_line.toolkit_argv.data());
   application.setApplicationName("Vocarel");
   application.setQuitOnLastWindowClosed(false);  // _on_close ends the loop itself
   apply_theme(base_dir);
 
-  VocarelApp app(base_dir, data_folder, std::move(components), data_error);
+  VocarelApp app(base_dir, data_folder, std::move(settings), std::move(components), data_error);
   instance.show_on_request(app.main_window());
   return app.run();
 }

@@ -13,44 +13,6 @@ namespace vocarel {
 
 using nlohmann::ordered_json;
 
-const ordered_json DEFAULTS = {
-    {"tiktok", {{"enabled", true}, {"handle", ""}}},
-    {"tiktok2", {{"enabled", false}, {"handle", ""}}},
-    {"youtube", {{"enabled", true}, {"handle", ""}}},
-    {"read_comments", true},
-    {"read_follows", true},
-    {"read_gifts", true},
-    {"announce_name", true},
-    {"voice_tiktok", ""},
-    {"voice_youtube", ""},
-    {"rate", 175},
-    {"volume", 1.0},
-    {"language", "pt"},
-    {"overlay_enabled", false},
-    {"overlay_alpha", 0.85},
-    {"overlay_geometry", "420x260+80+80"},
-    {"voice_commands_enabled", false},
-    {"voice_commands_consent", false},
-    {"read_tiktok", true},
-    {"read_tiktok2", true},
-    {"read_youtube", true},
-    {"skip_commands", true},
-    {"ignored_users", ordered_json::array()},
-    {"banned_words", ordered_json::array()},
-    {"banned_words_action", "skip"},
-    {"max_spoken_chars", 200},
-    {"spoken_format", "name_says"},
-    {"speech_max_wait_s", 60},
-    {"speech_max_queue", 200},
-    {"hotkeys", ordered_json::object()},
-    {"min_gift_diamonds", 0},
-    {"web_overlay_enabled", false},
-    {"web_overlay_port", 0},
-    {"web_overlay_token", ""},
-    {"emoji_speech", "name"},
-    {"main_window_geometry", ""},
-};
-
 namespace {
 
 // The file's bytes, or nothing when it is missing or cannot be read.

@@ -15,7 +15,8 @@ inline constexpr const char* CONFIG_FILENAME = "config.json";
 // Where a config.json that could not be read is kept before a save replaces it.
 inline constexpr const char* UNREADABLE_CONFIG_FILENAME = "config.json.bad";
 
-// Every setting with its default, members in the order the file lists them.
+// Every setting with its default, members in the order the file lists them; made from the
+// named keys (core/settings.cpp).
 extern const nlohmann::ordered_json DEFAULTS;
 
 class ConfigManager {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/speech_queue.h"
+
 namespace vocarel {
 
 bool is_edge_voice(const std::string& voice_id) { return voice_id.starts_with(PREFIX); }
@@ -22,8 +24,9 @@ std::vector<Voice> list_edge_voices() {
 }
 
 std::string _rate_to_percent(int rate) {
-  // Double precision and truncation toward zero, as the integer form (rate - 175) * 100 / 175 gives.
-  const double exact = (static_cast<double>(rate) - 175.0) / 175.0 * 100.0;
+  // Double precision and truncation toward zero, as the integer form of the percentage gives.
+  constexpr double neutral = NEUTRAL_RATE;
+  const double exact = (static_cast<double>(rate) - neutral) / neutral * 100.0;
   const long percent = std::clamp(static_cast<long>(exact), -50L, 50L);
   return (percent < 0 ? "-" : "+") + std::to_string(percent < 0 ? -percent : percent) + "%";
 }

@@ -43,7 +43,8 @@ inline constexpr std::array<EdgeVoiceRow, 12> EDGE_VOICES = {{
 // The twelve online voices in table order.
 std::vector<Voice> list_edge_voices();
 
-// Signed percent of the online client: (rate - 175) / 175 * 100 truncated, clamped to -50..+50.
+// Signed percent of the online client: (rate - NEUTRAL_RATE) / NEUTRAL_RATE * 100 truncated, clamped to
+// -50..+50.
 std::string _rate_to_percent(int rate);
 
 // The service's short name of an online voice: voice_id without PREFIX ("edge:pt-BR-AntonioNeural"

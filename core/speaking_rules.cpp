@@ -12,8 +12,6 @@ namespace vocarel {
 
 namespace {
 
-using nlohmann::ordered_json;
-
 // One word of a text: its bytes and its folded form.
 struct Word {
   std::size_t begin = 0;
@@ -148,55 +146,7 @@ std::string user_key(std::string_view name) {
   return fold(trim_unicode_space(rest), false);
 }
 
-bool bool_member(const ordered_json& settings, const char* key, bool fallback) {
-  const auto member = settings.find(key);
-  return member != settings.end() && member->is_boolean() ? member->get<bool>() : fallback;
-}
-
-long long whole_member(const ordered_json& settings, const char* key, long long fallback) {
-  const auto member = settings.find(key);
-  if (member == settings.end() || !member->is_number_integer()) return fallback;
-  return member->get<long long>();
-}
-
-std::vector<std::string> string_list_member(const ordered_json& settings, const char* key) {
-  std::vector<std::string> out;
-  const auto member = settings.find(key);
-  if (member == settings.end() || !member->is_array()) return out;
-  for (const auto& item : *member)
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  return out;
-}
-
-std::string_view string_member(const ordered_json& settings, const char* key) {
-  const auto member = settings.find(key);
-  if (member == settings.end() || !member->is_string()) return {};
-  return member->get_ref<const std::string&>();
-}
-
 }  // namespace
-
-SpeakingRules speaking_rules_from_settings(const ordered_json& settings) {
-  SpeakingRules rules;
-  if (!settings.is_object()) return rules;
-  rules.read_tiktok = bool_member(settings, "read_tiktok", rules.read_tiktok);
-  rules.read_tiktok2 = bool_member(settings, "read_tiktok2", rules.read_tiktok2);
-  rules.read_youtube = bool_member(settings, "read_youtube", rules.read_youtube);
-  rules.skip_commands = bool_member(settings, "skip_commands", rules.skip_commands);
-  rules.ignored_users = string_list_member(settings, "ignored_users");
-  rules.banned_words = string_list_member(settings, "banned_words");
-  rules.banned_words_action = banned_words_action_from_word(string_member(settings, "banned_words_action"))
-                                  .value_or(rules.banned_words_action);
-  // A negative or out-of-range length reads as no limit rather than as silence.
-  const long long max_chars = whole_member(settings, "max_spoken_chars", rules.max_spoken_chars);
-  rules.max_spoken_chars = max_chars > 0 && max_chars <= 1'000'000 ? static_cast<int>(max_chars) : 0;
-  rules.spoken_format =
-      spoken_format_from_word(string_member(settings, "spoken_format")).value_or(rules.spoken_format);
-  rules.emoji_speech =
-      emoji_speech_from_word(string_member(settings, "emoji_speech")).value_or(rules.emoji_speech);
-  rules.min_gift_diamonds = whole_member(settings, "min_gift_diamonds", rules.min_gift_diamonds);
-  return rules;
-}
 
 std::string_view banned_words_action_word(BannedWordsAction action) {
   switch (action) {

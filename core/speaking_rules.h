@@ -3,7 +3,6 @@
 // Widget-free, so the window, the overlays and the tests all apply the same decisions.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,10 +32,6 @@ struct SpeakingRules {
   long long min_gift_diamonds = 0;
   EmojiSpeech emoji_speech = EmojiSpeech::name;
 };
-
-// The rules as the settings tree holds them; a member that is missing or of the wrong type
-// keeps its default, and list entries that are not strings are left out.
-SpeakingRules speaking_rules_from_settings(const nlohmann::ordered_json& settings);
 
 // The settings words of the two choices ("skip", "name_says", ...), and back; an unknown
 // word gives nothing.

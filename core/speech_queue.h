@@ -14,6 +14,8 @@ inline constexpr int SPEECH_MAX_WAIT_S = 60;
 // Beyond this many waiting phrases the oldest go: at two to four seconds a phrase that is ten
 // minutes of speech, which a chat storm would only grow, never catch up on.
 inline constexpr int SPEECH_MAX_QUEUE = 200;
+// The speaking rate, in words per minute, at which a voice speaks as its maker tuned it.
+inline constexpr int NEUTRAL_RATE = 175;
 
 // The two bounds as the settings give them; 0 (or less) lifts a bound.
 struct SpeechLimits {
@@ -34,7 +36,7 @@ class SpeechQueue {
   virtual ~SpeechQueue() = default;
   // Replaces the narrator's record whole; nothing is validated.
   virtual void configure(const std::string& narrator_key, std::optional<std::string> voice_id = std::nullopt,
-                         int rate = 175, double volume = 1.0) = 0;
+                         int rate = NEUTRAL_RATE, double volume = 1.0) = 0;
   // Appends (narrator, text) to the queue and returns at once; never fails.
   virtual void speak(const std::string& narrator_key, const std::string& text) = 0;
   // Ends the phrase being spoken at once (or keeps it from sounding while it is still being

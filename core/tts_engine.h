@@ -49,7 +49,7 @@ std::vector<Voice> list_voices(const SynthesizerFactory& make_synthesizer, std::
 
 struct NarratorRecord {
   std::optional<std::string> voice_id;  // absent or empty: the default local voice
-  int rate = 175;                       // words per minute
+  int rate = NEUTRAL_RATE;              // words per minute
   double volume = 1.0;
 };
 
@@ -80,7 +80,7 @@ class TTSEngine : public SpeechQueue {
   explicit TTSEngine(Parts parts, SpeechFailureCallback on_failure = {});
 
   void configure(const std::string& narrator_key, std::optional<std::string> voice_id = std::nullopt,
-                 int rate = 175, double volume = 1.0) override;
+                 int rate = NEUTRAL_RATE, double volume = 1.0) override;
   void speak(const std::string& narrator_key, const std::string& text) override;
   void skip_current() override;
   void clear_waiting() override;

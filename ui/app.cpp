@@ -41,12 +41,18 @@ std::pair<int, int> centred_origin(int screen_width, int screen_height, int widt
 
 VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::path& data_dir,
                        AppComponents components, const std::string& data_error)
+    : VocarelApp(std::move(base_dir_), data_dir, std::make_unique<Settings>(data_dir), std::move(components),
+                 data_error) {}
+
+VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::path& data_dir,
+                       std::unique_ptr<Settings> settings_, AppComponents components,
+                       const std::string& data_error)
     : base_dir(std::move(base_dir_)),
+      settings(std::move(settings_)),
       _components(std::move(components)),
       _activity_file(std::make_unique<ActivityFile>(data_dir)) {
   // Settings first: the language decides every text built below.
-  config = std::make_unique<ConfigManager>(data_dir);
-  _drag_saves = std::make_unique<SaveCoalescer>([this] { config->save(); },
+  _drag_saves = std::make_unique<SaveCoalescer>([this] { settings->save(); },
                                                 [this](std::chrono::milliseconds delay) {
                                                   QTimer::singleShot(delay, this, [this] {
                                                     try {
@@ -57,8 +63,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
                                                   });
                                                 });
   // Always set, so that a stored value that is no language code gives the default language.
-  const auto language = config->get({"language"}, "pt");
-  set_language(language.is_string() ? language.get<std::string>() : "pt");
+  set_language(settings->get(setting::LANGUAGE));
 
   // ui_queue exists from here on (a member); the callbacks below post into it.
   tts = _components.make_tts([this](const SpeechFailureReport& failure) {
@@ -117,7 +122,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
       return t("problem_data_folder") + " (" + reason + "); " + t("problem_settings_kept_in") + " " + folder;
     });
   }
-  if (const auto copy = config->unreadable_copy(); !copy.empty())
+  if (const auto copy = settings->unreadable_copy(); !copy.empty())
     _report_problem([copy = path_text(copy)] { return t("config_unreadable", {{"text", copy}}); });
   if (!voices_error.empty())
     _report_problem([reason = voices_error] { return t("problem_local_voices") + " " + reason; });
@@ -349,9 +354,9 @@ void VocarelApp::_on_close() {
   root = nullptr;
 }
 
-void VocarelApp::_store(std::initializer_list<std::string> keys, const nlohmann::ordered_json& value) {
+void VocarelApp::_storing(const std::function<void()>& write) {
   try {
-    config->set(keys, value);
+    write();
   } catch (const std::exception& e) {
     _report_save_problem(e);
   }
@@ -364,9 +369,7 @@ void VocarelApp::_report_save_problem(const std::exception& e) {
       [reason = std::string(e.what())] { return t("problem_settings_save") + " (" + reason + ")"; });
 }
 
-void VocarelApp::_store_during_drag(const std::string& key, const nlohmann::ordered_json& value) {
-  if (!config->data.is_object()) config->data = nlohmann::ordered_json::object();
-  config->data[key] = value;
+void VocarelApp::_request_drag_save() {
   try {
     _drag_saves->request();
   } catch (const std::exception& e) {

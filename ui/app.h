@@ -18,13 +18,13 @@
 
 #include "core/activity_file.h"
 #include "core/append_file.h"
-#include "core/config.h"
 #include "core/event_queue.h"
 #include "core/global_hotkeys.h"
 #include "core/live_drop_watch.h"
 #include "core/live_source.h"
 #include "core/narration.h"
 #include "core/save_coalescer.h"
+#include "core/settings.h"
 #include "core/source_callbacks.h"
 #include "core/speaking_rules.h"
 #include "core/speech_failure.h"
@@ -111,6 +111,10 @@ class VocarelApp : public QObject {
   // data_error: why the data folder could not be used (the system's reason), shown once
   // in the window, worded in the interface language with data_dir as the folder in use.
   VocarelApp(std::filesystem::path base_dir, const std::filesystem::path& data_dir, AppComponents components,
+             const std::string& data_error = {});
+  // With the settings main has read already (config.json is read once per run).
+  VocarelApp(std::filesystem::path base_dir, const std::filesystem::path& data_dir,
+             std::unique_ptr<Settings> settings, AppComponents components,
              const std::string& data_error = {});
   ~VocarelApp() override;
 
@@ -200,7 +204,11 @@ class VocarelApp : public QObject {
   void _set_queue_paused(bool paused);
   void _update_queue_status();
   void _load_reading_rules();
-  void _store_reading_rule(const char* key, const nlohmann::ordered_json& value);
+  template <typename Key, typename Value>
+  void _store_reading_rule(const Key& key, const Value& value) {
+    _store(key, value);
+    _load_reading_rules();
+  }
   void _add_read_aloud_toggle(QWidget* title_line, QHBoxLayout* top, const std::string& key);
   void _show_read_aloud_state(const std::string& key);
   QPushButton* _make_rules_button(QWidget* parent);
@@ -234,7 +242,7 @@ class VocarelApp : public QObject {
 
   // --- members ---------------------------------------------------------------------
   std::filesystem::path base_dir;
-  std::unique_ptr<ConfigManager> config;
+  std::unique_ptr<Settings> settings;
   EventQueue ui_queue;
   std::unique_ptr<SpeechQueue> tts;
   std::vector<Voice> voices;
@@ -346,9 +354,18 @@ class VocarelApp : public QObject {
   bool _window_icon_due = true;
   bool _hotkeys_due = true;
   // Stores a setting; a failed save is reported once and the handler goes on.
-  void _store(std::initializer_list<std::string> keys, const nlohmann::ordered_json& value);
+  template <typename Key, typename Value>
+  void _store(const Key& key, const Value& value) {
+    _storing([&] { settings->set(key, value); });
+  }
+  void _storing(const std::function<void()>& write);
   // The same for one step of a drag: held in memory at once, written through _drag_saves.
-  void _store_during_drag(const std::string& key, const nlohmann::ordered_json& value);
+  template <typename Key, typename Value>
+  void _store_during_drag(const Key& key, const Value& value) {
+    settings->hold(key, value);
+    _request_drag_save();
+  }
+  void _request_drag_save();
   // Writes what a drag left unwritten (at its release and at close).
   void _finish_drag_saves();
   // words gives the problem's text in the current language, so a language change rewords

@@ -138,7 +138,7 @@ void VocarelApp::_set_status_text(const std::string& platform, SourceStatus stat
 }
 
 void VocarelApp::_on_toggle_platform(const std::string& key, bool enabled) {
-  _store({key, "enabled"}, enabled);
+  _store(find_slot(key)->enabled, enabled);
   if (enabled) {
     const std::string handle = trimmed_text(_handle_entries.at(key)->text());
     // An empty entry leaves the source as it is: nothing to start, nothing to report.
@@ -153,7 +153,7 @@ void VocarelApp::_on_toggle_platform(const std::string& key, bool enabled) {
 
 void VocarelApp::_on_apply_handle(const std::string& key) {
   const std::string handle = trimmed_text(_handle_entries.at(key)->text());
-  _store({key, "handle"}, handle);
+  _store(find_slot(key)->handle, handle);
   if (_enable_switches.at(key).get()) _start_source(key, handle);
 }
 

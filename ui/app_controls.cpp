@@ -102,9 +102,9 @@ void VocarelApp::_select_voice_in_menu(const std::string& narrator_key, const st
 void VocarelApp::_reorder_voice_menus() {
   for (const auto& [key, menu] :
        {std::pair<std::string, QComboBox*>{"tiktok", voice_tiktok_menu}, {"youtube", voice_youtube_menu}}) {
-    const nlohmann::ordered_json stored = config->get({"voice_" + key}, "");
     _fill_voice_menu(menu);
-    _select_voice_in_menu(key, stored.is_string() ? stored.get<std::string>() : std::string());
+    _select_voice_in_menu(key,
+                          settings->get(key == "tiktok" ? setting::VOICE_TIKTOK : setting::VOICE_YOUTUBE));
   }
   _apply_tts_settings();
 }

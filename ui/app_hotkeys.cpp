@@ -31,17 +31,6 @@ constexpr HotkeyAction HOTKEY_ACTIONS[] = {
     {"pause", "rules_hotkey_pause"},
 };
 
-// A member that is missing, empty, not text or not a combination binds nothing; the file
-// keeps it as it is until the user picks a key for that action.
-std::optional<KeyCombination> stored_hotkey(const nlohmann::ordered_json& settings, const char* action) {
-  if (!settings.is_object()) return std::nullopt;
-  const auto hotkeys = settings.find("hotkeys");
-  if (hotkeys == settings.end() || !hotkeys->is_object()) return std::nullopt;
-  const auto value = hotkeys->find(action);
-  if (value == hotkeys->end() || !value->is_string()) return std::nullopt;
-  return parse_key_combination(value->get<std::string>());
-}
-
 }  // namespace
 
 void VocarelApp::_start_hotkeys() {
@@ -60,7 +49,7 @@ void VocarelApp::_bind_hotkeys() {
   _hotkeys->unbind_all();
   std::vector<std::pair<HotkeyBinding, KeyCombination>> failures;
   for (const HotkeyAction& action : HOTKEY_ACTIONS) {
-    const std::optional<KeyCombination> combination = stored_hotkey(config->data, action.setting);
+    const std::optional<KeyCombination> combination = settings->hotkey(action.setting);
     if (!combination) continue;
     const std::string setting = action.setting;
     // A press posted just before the window closed finds nothing left to control.
@@ -115,21 +104,21 @@ void VocarelApp::_add_hotkey_fields(QWidget* card, QGridLayout* grid, int& row) 
     field->setMinimumWidth(120);
     field->setAccessibleName(label->text());
     field->setToolTip(qs(t("rules_hotkey_tip")));
-    field->show_combination(stored_hotkey(config->data, action.setting));
+    field->show_combination(settings->hotkey(action.setting));
     label->setBuddy(field);
     field->set_handlers(
         [this, field, note, setting](const KeyCombination& combination) {
           for (const HotkeyAction& other : HOTKEY_ACTIONS) {
-            if (other.setting != setting && stored_hotkey(config->data, other.setting) == combination) {
+            if (other.setting != setting && settings->hotkey(other.setting) == combination) {
               note->setText(qs(t("rules_hotkey_in_use", {{"keys", format_key_combination(combination)}})));
               note->setVisible(true);
-              field->show_combination(stored_hotkey(config->data, setting.c_str()));
+              field->show_combination(settings->hotkey(setting));
               return;
             }
           }
           note->setVisible(false);
-          _store({"hotkeys", setting}, format_key_combination(combination));
-          field->show_combination(stored_hotkey(config->data, setting.c_str()));
+          _storing([&] { settings->set_hotkey(setting, format_key_combination(combination)); });
+          field->show_combination(settings->hotkey(setting));
           _bind_hotkeys();
         },
         [note] {
@@ -146,7 +135,7 @@ void VocarelApp::_add_hotkey_fields(QWidget* card, QGridLayout* grid, int& row) 
     remove->setAccessibleName(qs(t("rules_hotkey_remove_tip")));
     QObject::connect(remove, &QToolButton::clicked, this, [this, field, note, setting] {
       note->setVisible(false);
-      _store({"hotkeys", setting}, "");
+      _storing([&] { settings->set_hotkey(setting, ""); });
       field->show_combination(std::nullopt);
       _bind_hotkeys();
     });

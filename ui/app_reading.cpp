@@ -40,8 +40,8 @@ constexpr const char* CLEAR_SHORTCUT = "Ctrl+Shift+X";
 constexpr const char* PAUSE_SHORTCUT = "Ctrl+Shift+P";
 
 // The settings' list of names or words as the user types them: one a line, blank lines out.
-nlohmann::ordered_json lines_as_list(const QString& text) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+std::vector<std::string> lines_as_list(const QString& text) {
+  std::vector<std::string> list;
   for (const QString& line : text.split(u'\n')) {
     const std::string entry = trimmed_text(line);
     if (!entry.empty()) list.push_back(entry);
@@ -86,12 +86,6 @@ QSpinBox* number_box(QWidget* parent, const char* object_name, int maximum, int 
   const QSignalBlocker quiet(box);
   box->setValue(std::clamp(value, 0, maximum));
   return box;
-}
-
-int stored_whole(const ConfigManager& config, const char* key, int fallback) {
-  const auto value = config.get({key});
-  if (!value.is_number_integer()) return fallback;
-  return static_cast<int>(std::clamp<long long>(value.get<long long>(), 0, 1'000'000'000));
 }
 
 }  // namespace
@@ -178,21 +172,16 @@ void VocarelApp::_update_queue_status() {
 // ---- reading rules ----------------------------------------------------------------------
 
 void VocarelApp::_load_reading_rules() {
-  _speaking_rules = speaking_rules_from_settings(config->data);
+  _speaking_rules = settings->speaking_rules();
   SpeechLimits limits;
-  limits.max_wait_s = stored_whole(*config, "speech_max_wait_s", SPEECH_MAX_WAIT_S);
-  limits.max_queue = stored_whole(*config, "speech_max_queue", SPEECH_MAX_QUEUE);
+  limits.max_wait_s = static_cast<int>(settings->get(setting::SPEECH_MAX_WAIT_S));
+  limits.max_queue = static_cast<int>(settings->get(setting::SPEECH_MAX_QUEUE));
   tts->set_limits(limits);
   for (const auto& [key, button] : _read_aloud_buttons) {
     const QSignalBlocker quiet(button);
     button->setChecked(reads_platform(_speaking_rules, key));
     _show_read_aloud_state(key);
   }
-}
-
-void VocarelApp::_store_reading_rule(const char* key, const nlohmann::ordered_json& value) {
-  _store({key}, value);
-  _load_reading_rules();
 }
 
 void VocarelApp::_add_read_aloud_toggle(QWidget* title_line, QHBoxLayout* top, const std::string& key) {
@@ -207,7 +196,7 @@ void VocarelApp::_add_read_aloud_toggle(QWidget* title_line, QHBoxLayout* top, c
   _read_aloud_buttons[key] = button;
   _show_read_aloud_state(key);
   QObject::connect(button, &QToolButton::clicked, this,
-                   [this, key](bool checked) { _store_reading_rule(("read_" + key).c_str(), checked); });
+                   [this, key](bool checked) { _store_reading_rule(find_slot(key)->read_aloud, checked); });
 }
 
 void VocarelApp::_show_read_aloud_state(const std::string& key) {
@@ -279,7 +268,7 @@ void VocarelApp::_show_reading_rules() {
   commands->setChecked(_speaking_rules.skip_commands);
   grid->addWidget(commands, row++, 0, 1, 2);
   QObject::connect(commands, &QCheckBox::clicked, this,
-                   [this](bool checked) { _store_reading_rule("skip_commands", checked); });
+                   [this](bool checked) { _store_reading_rule(setting::SKIP_COMMANDS, checked); });
 
   auto add_labelled = [&](const char* key, QWidget* control) {
     auto* label = make_label(card, "muted", 12, false, qs(t(key)));
@@ -299,33 +288,36 @@ void VocarelApp::_show_reading_rules() {
   fit_widest_choice(format);
   add_labelled("rules_spoken_format", format);
   QObject::connect(format, &QComboBox::activated, this, [this](int index) {
-    _store_reading_rule("spoken_format", std::string(spoken_format_word(static_cast<SpokenFormat>(index))));
+    _store_reading_rule(setting::SPOKEN_FORMAT,
+                        std::string(spoken_format_word(static_cast<SpokenFormat>(index))));
   });
 
   struct NumberRule {
     const char* label_key;
     const char* object_name;
-    const char* setting;
+    setting::WholeKey key;
     int maximum;
     int value;
   };
   const NumberRule numbers[] = {
-      {"rules_max_chars", "rules_max_chars", "max_spoken_chars", 100'000, _speaking_rules.max_spoken_chars},
-      {"rules_min_gift", "rules_min_gift", "min_gift_diamonds", 1'000'000,
+      {"rules_max_chars", "rules_max_chars", setting::MAX_SPOKEN_CHARS, 100'000,
+       _speaking_rules.max_spoken_chars},
+      {"rules_min_gift", "rules_min_gift", setting::MIN_GIFT_DIAMONDS, 1'000'000,
        static_cast<int>(std::clamp<long long>(_speaking_rules.min_gift_diamonds, 0, 1'000'000))},
-      {"rules_max_wait", "rules_max_wait", "speech_max_wait_s", 86'400,
-       stored_whole(*config, "speech_max_wait_s", SPEECH_MAX_WAIT_S)},
-      {"rules_max_queue", "rules_max_queue", "speech_max_queue", 100'000,
-       stored_whole(*config, "speech_max_queue", SPEECH_MAX_QUEUE)},
+      {"rules_max_wait", "rules_max_wait", setting::SPEECH_MAX_WAIT_S, 86'400,
+       static_cast<int>(settings->get(setting::SPEECH_MAX_WAIT_S))},
+      {"rules_max_queue", "rules_max_queue", setting::SPEECH_MAX_QUEUE, 100'000,
+       static_cast<int>(settings->get(setting::SPEECH_MAX_QUEUE))},
   };
   for (const NumberRule& number : numbers) {
     QSpinBox* box = number_box(card, number.object_name, number.maximum, number.value);
     add_labelled(number.label_key, box);
-    QObject::connect(box, &QSpinBox::valueChanged, this,
-                     [this, setting = number.setting](int value) { _store_reading_rule(setting, value); });
+    QObject::connect(box, &QSpinBox::valueChanged, this, [this, key = number.key](int value) {
+      _store_reading_rule(key, static_cast<long long>(value));
+    });
   }
 
-  auto add_list = [&](const char* key, const char* object_name, const char* setting,
+  auto add_list = [&](const char* key, const char* object_name, const setting::ListKey& list_key,
                       const std::vector<std::string>& entries) {
     auto* label = make_label(card, "muted", 12, false, qs(t(key)));
     grid->addWidget(label, row++, 0, 1, 2);
@@ -336,12 +328,13 @@ void VocarelApp::_show_reading_rules() {
     edit->setTabChangesFocus(true);
     edit->setFixedHeight(84);
     grid->addWidget(edit, row++, 0, 1, 2);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, setting] {
-      _store_reading_rule(setting, lines_as_list(edit->toPlainText()));
+    QObject::connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, list_key] {
+      _store_reading_rule(list_key, lines_as_list(edit->toPlainText()));
     });
   };
-  add_list("rules_ignored_users", "rules_ignored_users", "ignored_users", _speaking_rules.ignored_users);
-  add_list("rules_banned_words", "rules_banned_words", "banned_words", _speaking_rules.banned_words);
+  add_list("rules_ignored_users", "rules_ignored_users", setting::IGNORED_USERS,
+           _speaking_rules.ignored_users);
+  add_list("rules_banned_words", "rules_banned_words", setting::BANNED_WORDS, _speaking_rules.banned_words);
 
   auto* action = new QComboBox(card);
   action->setObjectName("rules_banned_action");
@@ -350,7 +343,7 @@ void VocarelApp::_show_reading_rules() {
   fit_widest_choice(action);
   add_labelled("rules_banned_action", action);
   QObject::connect(action, &QComboBox::activated, this, [this](int index) {
-    _store_reading_rule("banned_words_action",
+    _store_reading_rule(setting::BANNED_WORDS_ACTION,
                         std::string(banned_words_action_word(static_cast<BannedWordsAction>(index))));
   });
 

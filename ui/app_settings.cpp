@@ -34,31 +34,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// Stored values are used only when they have the type the widget needs: a hand-edited
-// file with a text where a number belongs gives that widget its default, not a crash.
-bool stored_bool(const ConfigManager& config, std::initializer_list<std::string> keys, bool fallback) {
-  const json value = config.get(keys, fallback);
-  return value.is_boolean() ? value.get<bool>() : fallback;
-}
-
-double stored_number(const ConfigManager& config, std::initializer_list<std::string> keys, double fallback) {
-  const json value = config.get(keys, fallback);
-  return value.is_number() ? value.get<double>() : fallback;
-}
-
-std::string stored_text(const ConfigManager& config, std::initializer_list<std::string> keys,
-                        const std::string& fallback) {
-  const json value = config.get(keys, fallback);
-  return value.is_string() ? value.get<std::string>() : fallback;
-}
-
-// Absent when the member is missing or is not a text.
-std::optional<std::string> stored_voice(const ConfigManager& config, const std::string& key) {
-  const json value = config.get({key});
-  if (!value.is_string()) return std::nullopt;
-  return value.get<std::string>();
-}
-
 int truncated_rate(double rate) { return static_cast<int>(std::trunc(rate)); }
 
 void set_text(QAbstractButton* button, const char* key) { button->setText(qs(t(key))); }
@@ -418,7 +393,7 @@ void VocarelApp::_on_language_change(const std::string& display_name) {
   const auto code = language_code_for_name(display_name);
   const std::string chosen = code ? std::string(*code) : std::string("pt");
   set_language(chosen);
-  _store({"language"}, chosen);
+  _store(setting::LANGUAGE, chosen);
   _reorder_voice_menus();
   _apply_voice_command_language();
   _refresh_texts();
@@ -428,32 +403,33 @@ void VocarelApp::_on_language_change(const std::string& display_name) {
 
 void VocarelApp::_load_settings_into_ui() {
   for (const auto& [key, source] : sources) {
-    _handle_entries.at(key)->setText(qs(stored_text(*config, {key, "handle"}, "")));
+    const SourceSlot& slot = *find_slot(key);
+    _handle_entries.at(key)->setText(qs(settings->get(slot.handle)));
     _handle_entries.at(key)->setCursorPosition(0);
-    _enable_switches.at(key).set(stored_bool(*config, {key, "enabled"}, key != "tiktok2"));
+    _enable_switches.at(key).set(settings->get(slot.enabled));
   }
 
-  var_comments.set(stored_bool(*config, {"read_comments"}, true));
-  var_follows.set(stored_bool(*config, {"read_follows"}, true));
-  var_gifts.set(stored_bool(*config, {"read_gifts"}, true));
-  var_announce_name.set(stored_bool(*config, {"announce_name"}, true));
+  var_comments.set(settings->get(setting::READ_COMMENTS));
+  var_follows.set(settings->get(setting::READ_FOLLOWS));
+  var_gifts.set(settings->get(setting::READ_GIFTS));
+  var_announce_name.set(settings->get(setting::ANNOUNCE_NAME));
 
-  // The sliders hold an out-of-range value at their nearer end; the file keeps what it
-  // has until the user moves a slider.
-  volume_slider->setValue(stored_number(*config, {"volume"}, 1.0));
-  rate_slider->setValue(stored_number(*config, {"rate"}, 175.0));
+  // An out-of-range value reads at the nearer end; the file keeps what it has until the
+  // user moves a slider.
+  volume_slider->setValue(settings->get(setting::VOLUME));
+  rate_slider->setValue(settings->get(setting::RATE));
 
-  _select_voice_in_menu("tiktok", stored_text(*config, {"voice_tiktok"}, ""));
-  _select_voice_in_menu("youtube", stored_text(*config, {"voice_youtube"}, ""));
+  _select_voice_in_menu("tiktok", settings->get(setting::VOICE_TIKTOK));
+  _select_voice_in_menu("youtube", settings->get(setting::VOICE_YOUTUBE));
 
-  var_overlay_enabled.set(stored_bool(*config, {"overlay_enabled"}, false));
-  overlay_alpha_slider->setValue(stored_number(*config, {"overlay_alpha"}, 0.85));
-  overlay->set_geometry(stored_text(*config, {"overlay_geometry"}, ""));
-  overlay->set_alpha(overlay_alpha_slider->value());
+  var_overlay_enabled.set(settings->get(setting::OVERLAY_ENABLED));
+  overlay_alpha_slider->setValue(settings->get(setting::OVERLAY_ALPHA));
+  overlay->set_geometry(settings->get(setting::OVERLAY_GEOMETRY));
+  overlay->set_alpha(settings->get(setting::OVERLAY_ALPHA));
   if (var_overlay_enabled.get()) overlay->show();
 
-  var_voice_cmd_enabled.set(stored_bool(*config, {"voice_commands_enabled"}, false) &&
-                            stored_bool(*config, {"voice_commands_consent"}, false));
+  var_voice_cmd_enabled.set(settings->get(setting::VOICE_COMMANDS_ENABLED) &&
+                            settings->get(setting::VOICE_COMMANDS_CONSENT));
   _load_web_overlay_settings();
 }
 
@@ -467,13 +443,13 @@ std::optional<std::string> VocarelApp::_voice_id_from_label(const std::string& l
 void VocarelApp::_apply_tts_settings() {
   const double volume = volume_slider->value();
   const int rate = truncated_rate(rate_slider->value());
-  auto voice_for = [this](QComboBox* menu, const std::string& key) -> std::optional<std::string> {
+  auto voice_for = [this](QComboBox* menu, const setting::TextKey& key) -> std::optional<std::string> {
     auto id = _voice_id_from_label(menu->currentText().toStdString());
     if (id && !id->empty()) return id;
-    return stored_voice(*config, key);
+    return settings->stored_text(key);
   };
-  tts->configure("tiktok", voice_for(voice_tiktok_menu, "voice_tiktok"), rate, volume);
-  tts->configure("youtube", voice_for(voice_youtube_menu, "voice_youtube"), rate, volume);
+  tts->configure("tiktok", voice_for(voice_tiktok_menu, setting::VOICE_TIKTOK), rate, volume);
+  tts->configure("youtube", voice_for(voice_youtube_menu, setting::VOICE_YOUTUBE), rate, volume);
 }
 
 void VocarelApp::_apply_source_toggles() {
@@ -489,29 +465,29 @@ void VocarelApp::_apply_source_toggles() {
 // ---- handlers ---------------------------------------------------------------------------
 
 void VocarelApp::_on_toggle_settings() {
-  _store({"read_comments"}, var_comments.get());
-  _store({"read_follows"}, var_follows.get());
-  _store({"read_gifts"}, var_gifts.get());
-  _store({"announce_name"}, var_announce_name.get());
+  _store(setting::READ_COMMENTS, var_comments.get());
+  _store(setting::READ_FOLLOWS, var_follows.get());
+  _store(setting::READ_GIFTS, var_gifts.get());
+  _store(setting::ANNOUNCE_NAME, var_announce_name.get());
   _apply_source_toggles();
 }
 
 void VocarelApp::_on_voice_change(const std::string& narrator_key, const std::string& label) {
   const auto id = _voice_id_from_label(label);
-  _store({"voice_" + narrator_key}, id.value_or(""));
+  _store(narrator_key == "tiktok" ? setting::VOICE_TIKTOK : setting::VOICE_YOUTUBE, id.value_or(""));
   _apply_tts_settings();
 }
 
 void VocarelApp::_on_slider_change(double /*value*/) {
   // Both are stored whichever slider moved, in one write.
-  _store_during_drag("volume", round_two_decimals(volume_slider->value()));
-  _store_during_drag("rate", truncated_rate(rate_slider->value()));
+  _store_during_drag(setting::VOLUME, round_two_decimals(volume_slider->value()));
+  _store_during_drag(setting::RATE, rate_slider->value());
   _apply_tts_settings();
 }
 
 void VocarelApp::_on_toggle_overlay() {
   const bool on = var_overlay_enabled.get();
-  _store({"overlay_enabled"}, on);
+  _store(setting::OVERLAY_ENABLED, on);
   if (on) {
     overlay->show();
   } else {
@@ -521,7 +497,7 @@ void VocarelApp::_on_toggle_overlay() {
 
 void VocarelApp::_on_overlay_alpha_change(double value) {
   overlay->set_alpha(value);
-  _store_during_drag("overlay_alpha", round_two_decimals(value));
+  _store_during_drag(setting::OVERLAY_ALPHA, round_two_decimals(value));
 }
 
 void VocarelApp::_on_toggle_overlay_edit() {
@@ -530,7 +506,7 @@ void VocarelApp::_on_toggle_overlay_edit() {
   // Editing a hidden overlay makes no sense: turning edit mode on shows it.
   if (editable && !var_overlay_enabled.get()) {
     var_overlay_enabled.set(true);
-    _store({"overlay_enabled"}, true);
+    _store(setting::OVERLAY_ENABLED, true);
     overlay->show();
   }
   _update_overlay_edit_button_text();
@@ -540,7 +516,7 @@ void VocarelApp::_on_overlay_editable_change(bool /*editable*/) { _update_overla
 
 void VocarelApp::_on_overlay_geometry_change(const std::string& geometry) {
   // The overlay reports no release: the coalescer's scheduled write carries the last step.
-  _store_during_drag("overlay_geometry", geometry);
+  _store_during_drag(setting::OVERLAY_GEOMETRY, geometry);
 }
 
 void VocarelApp::_on_copy_pix() {

@@ -73,14 +73,14 @@ QString capitalized(const std::string& phrase) {
 
 void VocarelApp::_on_toggle_voice_commands() {
   bool enabled = var_voice_cmd_enabled.get();
-  const bool consented = config->get({"voice_commands_consent"}, false) == true;
+  const bool consented = settings->get(setting::VOICE_COMMANDS_CONSENT);
   if (enabled && !consented) {
     enabled =
         _components.ask_yes_no && _components.ask_yes_no(root, APP_NAME, consent_notice(get_language()));
     var_voice_cmd_enabled.set(enabled);  // back off on No
-    if (enabled) _store({"voice_commands_consent"}, true);
+    if (enabled) _store(setting::VOICE_COMMANDS_CONSENT, true);
   }
-  _store({"voice_commands_enabled"}, enabled);
+  _store(setting::VOICE_COMMANDS_ENABLED, enabled);
   if (enabled) {
     voice_commands->start();
   } else {

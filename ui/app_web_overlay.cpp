@@ -69,15 +69,14 @@ void VocarelApp::_build_web_overlay_row(QWidget* panel, QBoxLayout* rows) {
 }
 
 void VocarelApp::_load_web_overlay_settings() {
-  const nlohmann::ordered_json stored = config->get({"web_overlay_enabled"}, false);
-  var_web_overlay_enabled.set(stored.is_boolean() && stored.get<bool>());
+  var_web_overlay_enabled.set(settings->get(setting::WEB_OVERLAY_ENABLED));
   if (var_web_overlay_enabled.get()) _start_web_overlay();
   _refresh_web_overlay_texts();
 }
 
 void VocarelApp::_on_toggle_web_overlay() {
   const bool on = var_web_overlay_enabled.get();
-  _store({"web_overlay_enabled"}, on);
+  _store(setting::WEB_OVERLAY_ENABLED, on);
   if (on) {
     _start_web_overlay();
   } else {
@@ -95,19 +94,17 @@ void VocarelApp::_start_web_overlay() {
   }
   // The token and the port are made once and kept, so the address given to the streaming
   // program stays valid from one run to the next.
-  const nlohmann::ordered_json stored_token = config->get({"web_overlay_token"}, "");
-  std::string token = stored_token.is_string() ? stored_token.get<std::string>() : "";
+  std::string token = settings->get(setting::WEB_OVERLAY_TOKEN);
   if (!is_web_overlay_token(token)) {
     token = _components.make_web_overlay_token ? _components.make_web_overlay_token() : "";
     if (!is_web_overlay_token(token)) {
       _web_overlay_problem = t("web_overlay_failed", {{"text", "no random source"}});
       return;
     }
-    _store({"web_overlay_token"}, token);
+    _store(setting::WEB_OVERLAY_TOKEN, token);
   }
-  const nlohmann::ordered_json stored_port = config->get({"web_overlay_port"}, 0);
   // 0 until a port has been picked; a hand-edited value that is no port picks anew.
-  const int kept_port = stored_port.is_number() ? web_overlay_port(stored_port.get<double>()).value_or(0) : 0;
+  const int kept_port = settings->web_overlay_port().value_or(0);
 
   const WebOverlayStart started = web_overlay->start(kept_port, token);
   if (started.error != WebOverlayStartError::none) {
@@ -116,7 +113,7 @@ void VocarelApp::_start_web_overlay() {
                                : t("web_overlay_failed", {{"text", started.detail}});
     return;
   }
-  if (kept_port == 0) _store({"web_overlay_port"}, started.port);
+  if (kept_port == 0) _store(setting::WEB_OVERLAY_PORT, started.port);
   _web_overlay_url = web_overlay_url(started.port, token);
   _publish_web_overlay_viewers();
 }

@@ -39,7 +39,7 @@
 #include "core/config.h"
 #include "core/log_format.h"
 #include "core/narration.h"
-#include "core/runtime_settings.h"
+#include "core/settings.h"
 #include "core/tts_engine.h"
 #include "tests/speech/real_speech_parts.h"
 #include "ui/app.h"
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(false);
 
   auto count = std::make_shared<SpeechCount>();
-  AppComponents components = default_components(read_runtime_settings(ConfigManager(data_dir).data));
+  AppComponents components = default_components(Settings(data_dir).runtime_settings());
   if (options.counted_speech) {
     components.make_tts = [count](SpeechFailureCallback) {
       return std::make_unique<CountingQueue>(nullptr, count);

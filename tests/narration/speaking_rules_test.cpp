@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/i18n.h"
 #include "core/narration.h"
+#include "core/settings.h"
 
 namespace vocarel {
 namespace {

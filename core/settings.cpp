@@ -1,0 +1,245 @@
+#include "core/settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/web_overlay.h"
+
+namespace vocarel {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json default_of(const setting::FlagKey& key) { return key.fallback; }
+ordered_json default_of(const setting::NumberKey& key) {
+  if (key.whole) return static_cast<long long>(key.fallback);
+  return key.fallback;
+}
+ordered_json default_of(const setting::WholeKey& key) { return key.fallback; }
+ordered_json default_of(const setting::TextKey& key) { return std::string(key.fallback); }
+ordered_json default_of(const setting::ListKey& /*key*/) { return ordered_json::array(); }
+
+template <typename Key>
+void add_default(ordered_json& tree, const Key& key) {
+  if (key.section.empty()) {
+    tree[std::string(key.name)] = default_of(key);
+  } else {
+    tree[std::string(key.section)][std::string(key.name)] = default_of(key);
+  }
+}
+
+ordered_json make_defaults() {
+  using namespace setting;
+  ordered_json tree = ordered_json::object();
+  for (const SourceSlot& slot : SOURCE_SLOTS) {
+    add_default(tree, slot.enabled);
+    add_default(tree, slot.handle);
+  }
+  for (const auto& key : {READ_COMMENTS, READ_FOLLOWS, READ_GIFTS, ANNOUNCE_NAME}) add_default(tree, key);
+  for (const Narrator& narrator : NARRATORS) add_default(tree, narrator.voice);
+  add_default(tree, RATE);
+  add_default(tree, VOLUME);
+  add_default(tree, LANGUAGE);
+  add_default(tree, OVERLAY_ENABLED);
+  add_default(tree, OVERLAY_ALPHA);
+  tree[std::string(OVERLAY_GEOMETRY.name)] = std::string(DEFAULT_OVERLAY_GEOMETRY);
+  add_default(tree, VOICE_COMMANDS_ENABLED);
+  add_default(tree, VOICE_COMMANDS_CONSENT);
+  for (const SourceSlot& slot : SOURCE_SLOTS) add_default(tree, slot.read_aloud);
+  add_default(tree, SKIP_COMMANDS);
+  add_default(tree, IGNORED_USERS);
+  add_default(tree, BANNED_WORDS);
+  add_default(tree, BANNED_WORDS_ACTION);
+  add_default(tree, MAX_SPOKEN_CHARS);
+  add_default(tree, SPOKEN_FORMAT);
+  add_default(tree, setting::SPEECH_MAX_WAIT_S);
+  add_default(tree, setting::SPEECH_MAX_QUEUE);
+  tree[std::string(HOTKEYS)] = ordered_json::object();
+  add_default(tree, MIN_GIFT_DIAMONDS);
+  add_default(tree, WEB_OVERLAY_ENABLED);
+  add_default(tree, WEB_OVERLAY_PORT);
+  add_default(tree, WEB_OVERLAY_TOKEN);
+  add_default(tree, EMOJI_SPEECH);
+  add_default(tree, MAIN_WINDOW_GEOMETRY);
+  return tree;
+}
+
+// The member a key names in a tree, or null when a node on the way is missing or no object.
+const ordered_json* find_member(const ordered_json& tree, std::string_view section, std::string_view name) {
+  const ordered_json* node = &tree;
+  if (!section.empty()) {
+    if (!node->is_object()) return nullptr;
+    const auto member = node->find(section);
+    if (member == node->end()) return nullptr;
+    node = &*member;
+  }
+  if (!node->is_object()) return nullptr;
+  const auto member = node->find(name);
+  return member == node->end() ? nullptr : &*member;
+}
+
+// Values are used only when they have the key's type: a hand-edited file with a text where
+// a number belongs gives that setting its default, not a failure.
+bool read(const ordered_json& tree, const setting::FlagKey& key) {
+  const ordered_json* value = find_member(tree, key.section, key.name);
+  return value && value->is_boolean() ? value->get<bool>() : key.fallback;
+}
+
+double read(const ordered_json& tree, const setting::NumberKey& key) {
+  const ordered_json* value = find_member(tree, key.section, key.name);
+  const double number = value && value->is_number() ? value->get<double>() : key.fallback;
+  return std::clamp(number, key.low, key.high);
+}
+
+long long read(const ordered_json& tree, const setting::WholeKey& key) {
+  const ordered_json* value = find_member(tree, key.section, key.name);
+  if (!value || !value->is_number_integer()) return key.fallback;
+  // An unsigned member above the signed range reads as the upper bound, not as a negative.
+  if (value->is_number_unsigned() &&
+      value->get<unsigned long long>() > static_cast<unsigned long long>(key.high))
+    return key.high;
+  return std::clamp(value->get<long long>(), key.low, key.high);
+}
+
+std::optional<std::string> read_text(const ordered_json& tree, const setting::TextKey& key) {
+  const ordered_json* value = find_member(tree, key.section, key.name);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::vector<std::string> read(const ordered_json& tree, const setting::ListKey& key) {
+  std::vector<std::string> out;
+  const ordered_json* value = find_member(tree, key.section, key.name);
+  if (!value || !value->is_array()) return out;
+  for (const auto& item : *value)
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  return out;
+}
+
+}  // namespace
+
+const ordered_json DEFAULTS = make_defaults();
+
+SpeakingRules speaking_rules_from_settings(const ordered_json& settings) {
+  using namespace setting;
+  SpeakingRules rules;
+  if (!settings.is_object()) return rules;
+  rules.read_tiktok = read(settings, SOURCE_SLOTS[0].read_aloud);
+  rules.read_tiktok2 = read(settings, SOURCE_SLOTS[1].read_aloud);
+  rules.read_youtube = read(settings, SOURCE_SLOTS[2].read_aloud);
+  rules.skip_commands = read(settings, SKIP_COMMANDS);
+  rules.ignored_users = read(settings, IGNORED_USERS);
+  rules.banned_words = read(settings, BANNED_WORDS);
+  rules.banned_words_action =
+      banned_words_action_from_word(read_text(settings, BANNED_WORDS_ACTION).value_or(""))
+          .value_or(rules.banned_words_action);
+  // A negative or out-of-range length reads as no limit rather than as silence.
+  const long long max_chars = read(settings, MAX_SPOKEN_CHARS);
+  rules.max_spoken_chars = max_chars > 0 && max_chars <= 1'000'000 ? static_cast<int>(max_chars) : 0;
+  rules.spoken_format =
+      spoken_format_from_word(read_text(settings, SPOKEN_FORMAT).value_or("")).value_or(rules.spoken_format);
+  rules.emoji_speech = emoji_speech_from_word(read_text(settings, EMOJI_SPEECH).value_or("")).value_or(rules.emoji_speech);
+  rules.min_gift_diamonds = read(settings, MIN_GIFT_DIAMONDS);
+  return rules;
+}
+
+Settings::Settings(const std::filesystem::path& folder) : _store(folder) {}
+
+bool Settings::get(const setting::FlagKey& key) const { return read(_store.data, key); }
+double Settings::get(const setting::NumberKey& key) const { return read(_store.data, key); }
+long long Settings::get(const setting::WholeKey& key) const { return read(_store.data, key); }
+std::string Settings::get(const setting::TextKey& key) const {
+  return read_text(_store.data, key).value_or(std::string(key.fallback));
+}
+std::vector<std::string> Settings::get(const setting::ListKey& key) const { return read(_store.data, key); }
+
+std::optional<std::string> Settings::stored_text(const setting::TextKey& key) const {
+  return read_text(_store.data, key);
+}
+
+std::optional<KeyCombination> Settings::hotkey(std::string_view action) const {
+  const auto text = read_text(_store.data, setting::TextKey{setting::HOTKEYS, action, ""});
+  if (!text) return std::nullopt;
+  return parse_key_combination(*text);
+}
+
+std::optional<int> Settings::web_overlay_port() const {
+  const ordered_json* value = find_member(_store.data, {}, setting::WEB_OVERLAY_PORT.name);
+  if (!value || !value->is_number()) return std::nullopt;
+  return vocarel::web_overlay_port(value->get<double>());
+}
+
+SpeakingRules Settings::speaking_rules() const { return speaking_rules_from_settings(_store.data); }
+
+RuntimeSettings Settings::runtime_settings(const EnvironmentLookup& environment) const {
+  return read_runtime_settings(_store.data, environment);
+}
+
+void Settings::set(const setting::FlagKey& key, bool value) { _put(key.section, key.name, value, true); }
+
+void Settings::set(const setting::NumberKey& key, double value) {
+  _put(key.section, key.name,
+       key.whole ? ordered_json(static_cast<long long>(std::trunc(value))) : ordered_json(value), true);
+}
+
+void Settings::set(const setting::WholeKey& key, long long value) {
+  _put(key.section, key.name, value, true);
+}
+
+void Settings::set(const setting::TextKey& key, const std::string& value) {
+  _put(key.section, key.name, value, true);
+}
+
+void Settings::set(const setting::ListKey& key, const std::vector<std::string>& value) {
+  _put(key.section, key.name, value, true);
+}
+
+void Settings::set_hotkey(std::string_view action, const std::string& combination) {
+  _put(setting::HOTKEYS, action, combination, true);
+}
+
+void Settings::hold(const setting::NumberKey& key, double value) {
+  _put(key.section, key.name,
+       key.whole ? ordered_json(static_cast<long long>(std::trunc(value))) : ordered_json(value), false);
+}
+
+void Settings::hold(const setting::TextKey& key, const std::string& value) {
+  _put(key.section, key.name, value, false);
+}
+
+void Settings::save() const { _store.save(); }
+
+void Settings::on_change(Listener listener) { _listeners.push_back(std::move(listener)); }
+
+void Settings::_put(std::string_view section, std::string_view name, ordered_json value, bool save_now) {
+  if (save_now) {
+    // The store's own set: it creates or replaces the objects on the way and saves.
+    try {
+      if (section.empty()) {
+        _store.set({std::string(name)}, std::move(value));
+      } else {
+        _store.set({std::string(section), std::string(name)}, std::move(value));
+      }
+    } catch (...) {
+      _changed(section, name);  // the value is in memory all the same
+      throw;
+    }
+  } else {
+    if (!_store.data.is_object()) _store.data = ordered_json::object();
+    ordered_json* node = &_store.data;
+    if (!section.empty()) {
+      node = &(*node)[std::string(section)];
+      if (!node->is_object()) *node = ordered_json::object();
+    }
+    (*node)[std::string(name)] = std::move(value);
+  }
+  _changed(section, name);
+}
+
+void Settings::_changed(std::string_view section, std::string_view name) const {
+  for (const Listener& listener : _listeners) listener(section, name);
+}
+
+}  // namespace vocarel
