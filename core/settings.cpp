@@ -12,60 +12,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json default_of(const setting::FlagKey& key) { return key.fallback; }
-ordered_json default_of(const setting::NumberKey& key) {
-  if (key.whole) return static_cast<long long>(key.fallback);
-  return key.fallback;
-}
-ordered_json default_of(const setting::WholeKey& key) { return key.fallback; }
-ordered_json default_of(const setting::TextKey& key) { return std::string(key.fallback); }
-ordered_json default_of(const setting::ListKey& /*key*/) { return ordered_json::array(); }
-
-template <typename Key>
-void add_default(ordered_json& tree, const Key& key) {
-  if (key.section.empty()) {
-    tree[std::string(key.name)] = default_of(key);
-  } else {
-    tree[std::string(key.section)][std::string(key.name)] = default_of(key);
-  }
-}
-
-ordered_json make_defaults() {
-  using namespace setting;
-  ordered_json tree = ordered_json::object();
-  for (const SourceSlot& slot : SOURCE_SLOTS) {
-    add_default(tree, slot.enabled);
-    add_default(tree, slot.handle);
-  }
-  for (const auto& key : {READ_COMMENTS, READ_FOLLOWS, READ_GIFTS, ANNOUNCE_NAME}) add_default(tree, key);
-  for (const Narrator& narrator : NARRATORS) add_default(tree, narrator.voice);
-  add_default(tree, RATE);
-  add_default(tree, VOLUME);
-  add_default(tree, LANGUAGE);
-  add_default(tree, OVERLAY_ENABLED);
-  add_default(tree, OVERLAY_ALPHA);
-  tree[std::string(OVERLAY_GEOMETRY.name)] = std::string(DEFAULT_OVERLAY_GEOMETRY);
-  add_default(tree, VOICE_COMMANDS_ENABLED);
-  add_default(tree, VOICE_COMMANDS_CONSENT);
-  for (const SourceSlot& slot : SOURCE_SLOTS) add_default(tree, slot.read_aloud);
-  add_default(tree, SKIP_COMMANDS);
-  add_default(tree, IGNORED_USERS);
-  add_default(tree, BANNED_WORDS);
-  add_default(tree, BANNED_WORDS_ACTION);
-  add_default(tree, MAX_SPOKEN_CHARS);
-  add_default(tree, SPOKEN_FORMAT);
-  add_default(tree, setting::SPEECH_MAX_WAIT_S);
-  add_default(tree, setting::SPEECH_MAX_QUEUE);
-  tree[std::string(HOTKEYS)] = ordered_json::object();
-  add_default(tree, MIN_GIFT_DIAMONDS);
-  add_default(tree, WEB_OVERLAY_ENABLED);
-  add_default(tree, WEB_OVERLAY_PORT);
-  add_default(tree, WEB_OVERLAY_TOKEN);
-  add_default(tree, EMOJI_SPEECH);
-  add_default(tree, MAIN_WINDOW_GEOMETRY);
-  return tree;
-}
-
 // The member a key names in a tree, or null when a node on the way is missing or no object.
 const ordered_json* find_member(const ordered_json& tree, std::string_view section, std::string_view name) {
   const ordered_json* node = &tree;
@@ -120,8 +66,6 @@ std::vector<std::string> read(const ordered_json& tree, const setting::ListKey& 
 
 }  // namespace
 
-const ordered_json DEFAULTS = make_defaults();
-
 SpeakingRules speaking_rules_from_settings(const ordered_json& settings) {
   using namespace setting;
   SpeakingRules rules;
@@ -140,7 +84,8 @@ SpeakingRules speaking_rules_from_settings(const ordered_json& settings) {
   rules.max_spoken_chars = max_chars > 0 && max_chars <= 1'000'000 ? static_cast<int>(max_chars) : 0;
   rules.spoken_format =
       spoken_format_from_word(read_text(settings, SPOKEN_FORMAT).value_or("")).value_or(rules.spoken_format);
-  rules.emoji_speech = emoji_speech_from_word(read_text(settings, EMOJI_SPEECH).value_or("")).value_or(rules.emoji_speech);
+  rules.emoji_speech =
+      emoji_speech_from_word(read_text(settings, EMOJI_SPEECH).value_or("")).value_or(rules.emoji_speech);
   rules.min_gift_diamonds = read(settings, MIN_GIFT_DIAMONDS);
   return rules;
 }

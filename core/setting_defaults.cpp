@@ -1,0 +1,73 @@
+// DEFAULTS, the tree of a new settings file, made from the named keys in the file's order.
+// Apart from the rest of Settings so the file store can be built with nothing else.
+#include <string>
+
+#include "core/config.h"
+#include "core/setting_keys.h"
+#include "core/source_slots.h"
+
+namespace vocarel {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json default_of(const setting::FlagKey& key) { return key.fallback; }
+ordered_json default_of(const setting::NumberKey& key) {
+  if (key.whole) return static_cast<long long>(key.fallback);
+  return key.fallback;
+}
+ordered_json default_of(const setting::WholeKey& key) { return key.fallback; }
+ordered_json default_of(const setting::TextKey& key) { return std::string(key.fallback); }
+ordered_json default_of(const setting::ListKey& /*key*/) { return ordered_json::array(); }
+
+template <typename Key>
+void add_default(ordered_json& tree, const Key& key) {
+  if (key.section.empty()) {
+    tree[std::string(key.name)] = default_of(key);
+  } else {
+    tree[std::string(key.section)][std::string(key.name)] = default_of(key);
+  }
+}
+
+ordered_json make_defaults() {
+  using namespace setting;
+  ordered_json tree = ordered_json::object();
+  for (const SourceSlot& slot : SOURCE_SLOTS) {
+    add_default(tree, slot.enabled);
+    add_default(tree, slot.handle);
+  }
+  for (const auto& key : {READ_COMMENTS, READ_FOLLOWS, READ_GIFTS, ANNOUNCE_NAME}) add_default(tree, key);
+  for (const Narrator& narrator : NARRATORS) add_default(tree, narrator.voice);
+  add_default(tree, RATE);
+  add_default(tree, VOLUME);
+  add_default(tree, LANGUAGE);
+  add_default(tree, OVERLAY_ENABLED);
+  add_default(tree, OVERLAY_ALPHA);
+  tree[std::string(OVERLAY_GEOMETRY.name)] = std::string(DEFAULT_OVERLAY_GEOMETRY);
+  add_default(tree, VOICE_COMMANDS_ENABLED);
+  add_default(tree, VOICE_COMMANDS_CONSENT);
+  for (const SourceSlot& slot : SOURCE_SLOTS) add_default(tree, slot.read_aloud);
+  add_default(tree, SKIP_COMMANDS);
+  add_default(tree, IGNORED_USERS);
+  add_default(tree, BANNED_WORDS);
+  add_default(tree, BANNED_WORDS_ACTION);
+  add_default(tree, MAX_SPOKEN_CHARS);
+  add_default(tree, SPOKEN_FORMAT);
+  add_default(tree, setting::SPEECH_MAX_WAIT_S);
+  add_default(tree, setting::SPEECH_MAX_QUEUE);
+  tree[std::string(HOTKEYS)] = ordered_json::object();
+  add_default(tree, MIN_GIFT_DIAMONDS);
+  add_default(tree, WEB_OVERLAY_ENABLED);
+  add_default(tree, WEB_OVERLAY_PORT);
+  add_default(tree, WEB_OVERLAY_TOKEN);
+  add_default(tree, EMOJI_SPEECH);
+  add_default(tree, MAIN_WINDOW_GEOMETRY);
+  return tree;
+}
+
+}  // namespace
+
+const ordered_json DEFAULTS = make_defaults();
+
+}  // namespace vocarel
