@@ -69,7 +69,7 @@ int main() {
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
   ::setenv("SDL_DISKAUDIODELAY", "0", 1);
-  ensure_mixer_open();
+  const MixerHold output;  // open for the whole run: the post-mix hook belongs to the open output
   mixer_api().SetPostMix(on_mixed, nullptr);
 
   auto parts = test::real_speech_parts();

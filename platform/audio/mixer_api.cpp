@@ -20,6 +20,7 @@ MixerApi load() {
   MixerApi api{};
   library.bind(api.Init, "Mix_Init");
   library.bind(api.OpenAudio, "Mix_OpenAudio");
+  library.bind(api.CloseAudio, "Mix_CloseAudio");
   library.bind(api.QuerySpec, "Mix_QuerySpec");
   library.bind(api.LoadMUS, "Mix_LoadMUS");
   library.bind(api.FreeMusic, "Mix_FreeMusic");

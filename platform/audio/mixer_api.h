@@ -12,6 +12,7 @@ namespace vocarel {
 struct MixerApi {
   int (*Init)(int flags);
   int (*OpenAudio)(int frequency, Uint16 format, int channels, int chunksize);
+  void (*CloseAudio)();
   int (*QuerySpec)(int* frequency, Uint16* format, int* channels);
   Mix_Music* (*LoadMUS)(const char* file);
   void (*FreeMusic)(Mix_Music* music);

@@ -19,6 +19,7 @@ SdlApi load() {
   library.bind(api.InitSubSystem, "SDL_InitSubSystem");
   library.bind(api.QuitSubSystem, "SDL_QuitSubSystem");
   library.bind(api.GetError, "SDL_GetError");
+  library.bind(api.GetCurrentAudioDriver, "SDL_GetCurrentAudioDriver");
   library.bind(api.Delay, "SDL_Delay");
   library.bind(api.GetNumAudioDevices, "SDL_GetNumAudioDevices");
   library.bind(api.OpenAudioDevice, "SDL_OpenAudioDevice");

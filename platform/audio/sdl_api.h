@@ -14,6 +14,7 @@ struct SdlApi {
   int (*InitSubSystem)(Uint32 flags);
   void (*QuitSubSystem)(Uint32 flags);
   const char* (*GetError)();
+  const char* (*GetCurrentAudioDriver)();
   void (*Delay)(Uint32 ms);
   int (*GetNumAudioDevices)(int iscapture);
   SDL_AudioDeviceID (*OpenAudioDevice)(const char* device, int iscapture, const SDL_AudioSpec* desired,

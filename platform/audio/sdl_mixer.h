@@ -1,15 +1,34 @@
-// The process's one SDL2_mixer output: opened on first use with the library's default format and
-// kept open for the rest of the run, shared by speech (as music) and tones (on channels).
+// The process's one SDL2_mixer output, shared by speech (as music) and tones (on channels):
+// opened when a sound starts, and closed again once nothing has played for a while, so that
+// an idle program has no audio thread waking for every buffer.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 
 namespace vocarel {
 
-// Opens the output when it is not open yet; throws std::runtime_error with SDL's reason, and the
-// next call tries again.
-void ensure_mixer_open();
+// The output stays open while one of these lives; when the last one goes, it is closed after
+// mixer_idle_close_after() of silence (a new holder in the meantime keeps it open). The
+// constructor opens the output when it is closed, and throws std::runtime_error with SDL's
+// reason when that fails (the next holder tries again).
+class MixerHold {
+ public:
+  MixerHold();
+  ~MixerHold();
+  MixerHold(const MixerHold&) = delete;
+  MixerHold& operator=(const MixerHold&) = delete;
+};
+
+// How long the output stays open once the last sound has ended: long enough that the phrases
+// of a lively chat follow each other on an open device, short enough that a quiet stream goes
+// back to no audio thread at all. Tests shorten it.
+inline constexpr std::chrono::milliseconds MIXER_IDLE_CLOSE_AFTER{3000};
+void set_mixer_idle_close_after(std::chrono::milliseconds delay);
+
+// Whether the output is open now (the audio thread runs only then).
+bool mixer_output_open();
 
 // Plays a file once as the mixer's music (WAV, MP3, ...) at volume 0..1 (clamped) and returns when
 // it has ended, noticing the end within poll_ms. The file is released before returning. When stop

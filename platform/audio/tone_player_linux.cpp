@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "platform/audio/mixer_api.h"
@@ -26,8 +27,9 @@ class SdlTonePlayer : public TonePlayer {
   bool beep(int frequency_hz, int duration_ms) override {
     if (frequency_hz < MIN_FREQUENCY_HZ || frequency_hz > MAX_FREQUENCY_HZ) return false;
     if (duration_ms <= 0) return true;
+    std::optional<MixerHold> hold;  // the output stays open until the tone has played
     try {
-      ensure_mixer_open();
+      hold.emplace();
     } catch (...) {
       return false;
     }
