@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of a build and prints its figures. The idle-CPU programs
 # take a minute each (they measure a connected source, or the overlay page, over 60 s).
+# VOCAREL_NODE_PEER (a folder where npm installed youtube-chat) adds the Node reader to the
+# chat-answer benchmark.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build/default}
@@ -24,6 +26,11 @@ QT_QPA_PLATFORM=offscreen run app/bench_app_dispatch
 if [ "${QUICK:-0}" != 1 ]; then
   run tiktok/bench_tiktok_idle
   run youtube/youtube_idle_cpu_bench
+  if [ -x "$BUILD/bench/app/bench_live_fakes" ] && command -v Xvfb >/dev/null; then
+    echo "=== whole program: comment to overlay page and to activity log, idle CPU with three sources"
+    python3 bench/app/live_bench.py --app "$BUILD/vocarel" --fakes "$BUILD/bench/app/bench_live_fakes" ||
+      echo "(missed its target or failed)"
+  fi
   if [ -x "$BUILD/tests/e2e/web_overlay_fakes" ] && command -v chromium >/dev/null; then
     echo "=== browser-source overlay: the idle program with one page connected"
     python3 tests/e2e/run_web_overlay_e2e.py --app "$BUILD/vocarel" --fakes "$BUILD/tests/e2e/web_overlay_fakes" \

@@ -293,6 +293,7 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
   int sockets_ended = 0;
   int scripts_finished = 0;
   std::deque<std::vector<FakeEvent>> on_demand;
+  std::vector<std::chrono::steady_clock::time_point> on_demand_written;
   std::uint64_t next_log_id = 1000;
   unsigned short port = 0;
 
@@ -552,6 +553,8 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
             if (events) {
               const std::string frame = push_frame(*events, true, account.room_id, gzipped);
               co_await ws->async_write(asio::buffer(frame), asio::redirect_error(use_awaitable, error));
+              std::lock_guard lock(mutex);
+              on_demand_written.push_back(std::chrono::steady_clock::now());
             } else {
               timer.expires_after(std::chrono::milliseconds(5));
               co_await timer.async_wait(asio::redirect_error(use_awaitable, error));
@@ -681,6 +684,11 @@ void FakeTikTok::add_account(FakeAccount account) {
 void FakeTikTok::push_on_demand(std::vector<FakeEvent> events) {
   std::lock_guard lock(_impl->mutex);
   _impl->on_demand.push_back(std::move(events));
+}
+
+std::vector<std::chrono::steady_clock::time_point> FakeTikTok::on_demand_written() const {
+  std::lock_guard lock(_impl->mutex);
+  return _impl->on_demand_written;
 }
 
 void FakeTikTok::set_options(FakeTikTokOptions options) {

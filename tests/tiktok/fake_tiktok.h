@@ -122,6 +122,8 @@ class FakeTikTok {
   // Sent by the socket of the account that is playing its on_demand step (the first such
   // socket to look), in a batch of their own.
   void push_on_demand(std::vector<FakeEvent> events);
+  // When each on-demand batch was written to its socket (the kernel has the bytes), in order.
+  std::vector<std::chrono::steady_clock::time_point> on_demand_written() const;
   void set_options(FakeTikTokOptions options);
 
   unsigned short port() const { return _port; }
