@@ -77,7 +77,7 @@ void ActivityFile::append(std::string_view line) {
   if (!_day || *_day != today) {
     // Midnight passed (or the first line): what was buffered belongs to the old day's file.
     if (_file) _file->flush();
-    _file = std::make_unique<AppendFile>(_folder / activity_file_name(today));
+    _file = std::make_unique<AppendFile>(_folder / activity_file_name(today), native_line_ending());
     _day = today;
     prune_activity_files(_folder, today);
   }

@@ -1,6 +1,5 @@
 #include "core/config.h"
 
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
@@ -12,25 +11,6 @@
 namespace vocarel {
 
 using nlohmann::ordered_json;
-
-namespace {
-
-// The file's bytes, or nothing when it is missing or cannot be read.
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    // The standard library reports a failed read (a folder named config.json, an I/O
-    // error) by throwing from inside the iterator.
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return bytes;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 std::optional<ordered_json> parse_config_text(std::string_view bytes) {
   // Editors on Windows add a byte-order mark to UTF-8 files they save; it says nothing about
@@ -94,17 +74,27 @@ ordered_json loaded_settings(std::optional<std::string_view> bytes) {
 
 ConfigManager::ConfigManager(const std::filesystem::path& folder) : path(folder / CONFIG_FILENAME) {
   remove_stale_temporaries(path);
-  auto bytes = read_file(path);
+  SettingsFileRead file = read_settings_file(path);
   data = DEFAULTS;
-  if (!bytes) return;
-  if (auto tree = parse_config_text(*bytes)) {
+  if (file.outcome == SettingsFileRead::Outcome::missing) return;
+  if (file.outcome == SettingsFileRead::Outcome::refused) {
+    _refusal = std::move(file.reason);
+    return;
+  }
+  if (auto tree = parse_config_text(file.bytes)) {
     _deep_merge(data, *tree);
-  } else if (!blank(*bytes)) {
+  } else if (file.through_link) {
+    // The link's target is some other file of the user's (or of whoever planted the link):
+    // a copy of it is no remedy, and writing settings over it would destroy it.
+    _refusal = "a symbolic link to a file that holds no settings";
+  } else if (!blank(file.bytes)) {
     // A blank file (a save cut short before writes were atomic) holds nothing worth a
     // copy, and keeping it would overwrite an older copy that does.
-    _unreadable_bytes = std::move(bytes);
+    _unreadable_bytes = std::move(file.bytes);
   }
 }
+
+std::string ConfigManager::refusal() const { return _refusal.value_or(""); }
 
 std::filesystem::path ConfigManager::unreadable_copy() const {
   if (!_unreadable_bytes) return {};
@@ -137,13 +127,22 @@ void ConfigManager::set(std::initializer_list<std::string> keys, ordered_json va
 }
 
 void ConfigManager::save() const {
+  if (_refusal) {
+    throw std::runtime_error(path_text(path) + " is left as it is until it can be read (" + *_refusal + ")");
+  }
+  std::string text = config_file_text(data, native_line_ending());
+  // A larger file would be refused at the next start: better not written than lost then.
+  if (text.size() > MAX_SETTINGS_FILE_BYTES) {
+    throw std::runtime_error("cannot write " + path_text(path) + ": the settings exceed " +
+                             std::to_string(MAX_SETTINGS_FILE_BYTES) + " bytes");
+  }
   // Kept before the file is replaced, and only once: after this save config.json holds
   // settings again. A copy that cannot be written fails the save, so the file stays.
   if (_unreadable_bytes) {
     write_file_atomically(unreadable_copy(), *_unreadable_bytes);
     _unreadable_bytes.reset();
   }
-  write_file_atomically(path, config_file_text(data, native_line_ending()));
+  write_file_atomically(path, text);
 }
 
 void _migrate_old_config(const std::filesystem::path& base_dir) {

@@ -21,11 +21,19 @@ extern const nlohmann::ordered_json DEFAULTS;
 
 class ConfigManager {
  public:
-  // Loads folder/config.json at once. A missing, unreadable or malformed file (not JSON,
-  // not UTF-8, not an object at the top) gives a fresh copy of DEFAULTS; nothing is written
-  // until the first set or save. The temporary files of saves that a killed process left
-  // in folder are removed first.
+  // Loads folder/config.json at once. A missing or malformed file (not JSON, not UTF-8,
+  // not an object at the top) gives a fresh copy of DEFAULTS; nothing is written until the
+  // first set or save. The temporary files of saves that a killed process left in folder
+  // are removed first. A config.json that is there but must not be written over gives
+  // DEFAULTS too, and a refusal: one that cannot be read (no permission, an I/O error), one
+  // that is not a regular file (a pipe, a device, a folder) or too large, and a symbolic
+  // link that does not lead to a settings file.
   explicit ConfigManager(const std::filesystem::path& folder);
+
+  // Why config.json is not used and never written over (every save throws, naming it), in
+  // the system's words; empty when the store may save. It holds until the program starts
+  // again, so what the user repairs meanwhile is never replaced by this run's defaults.
+  std::string refusal() const;
 
   // The copy the first save makes of a config.json that was there but held no settings,
   // so that a hand-edited file with one comma too few is not lost with its API keys;
@@ -53,6 +61,7 @@ class ConfigManager {
  private:
   // The bytes of a config.json that could not be read, until the first save has kept them.
   mutable std::optional<std::string> _unreadable_bytes;
+  std::optional<std::string> _refusal;
 };
 
 // The tree a store holds after loading its file's bytes (nothing when there is no file or

@@ -430,6 +430,19 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
       "bei der ersten Aenderung als {text} aufbewahrt.",
       "Impossibile leggere config.json; sono in uso le impostazioni predefinite. Il file originale sara "
       "conservato come {text} alla prima modifica."}},
+    {"config_refused",
+     {"Não foi possível usar config.json ({text}); as configurações padrão estão em uso e nenhuma alteração "
+      "será gravada sobre ele. Corrija o arquivo e reinicie o Vocarel.",
+      "config.json cannot be used ({text}); the default settings are in use and no change is written over "
+      "it. Fix the file and restart Vocarel.",
+      "No se puede usar config.json ({text}); se usan los ajustes predeterminados y ningún cambio se "
+      "escribirá encima. Corrija el archivo y reinicie Vocarel.",
+      "Impossible d’utiliser config.json ({text}) ; les réglages par défaut sont utilisés et aucun "
+      "changement ne l’écrasera. Corrigez le fichier et redémarrez Vocarel.",
+      "config.json kann nicht verwendet werden ({text}); die Standardeinstellungen gelten, und keine "
+      "Änderung überschreibt die Datei. Reparieren Sie sie und starten Sie Vocarel neu.",
+      "Impossibile usare config.json ({text}); sono in uso le impostazioni predefinite e nessuna modifica "
+      "lo sovrascriverà. Correggi il file e riavvia Vocarel."}},
     // First-run texts: problems shown in the window, voice samples, slider values, control names and tips.
     {"log_emote_only", {"(emote)", "(emote)", "(emoticono)", "(émoticône)", "(Emote)", "(emote)"}},
     {"problem_data_folder",

@@ -67,6 +67,9 @@ class Settings {
 
   // The copy kept of a config.json that could not be read; empty when there is none.
   std::filesystem::path unreadable_copy() const { return _store.unreadable_copy(); }
+  // Why config.json is never written over in this run (every save throws); empty when saves
+  // may go ahead.
+  std::string refusal() const { return _store.refusal(); }
   const std::filesystem::path& path() const { return _store.path; }
 
  private:

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -122,6 +123,8 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
       return t("problem_data_folder") + " (" + reason + "); " + t("problem_settings_kept_in") + " " + folder;
     });
   }
+  if (const auto refusal = settings->refusal(); !refusal.empty())
+    _report_problem([refusal] { return t("config_refused", {{"text", refusal}}); });
   if (const auto copy = settings->unreadable_copy(); !copy.empty())
     _report_problem([copy = path_text(copy)] { return t("config_unreadable", {{"text", copy}}); });
   if (!voices_error.empty())
@@ -313,9 +316,9 @@ void VocarelApp::_handle_event(const Event& event) {
   } else if (const auto* command = std::get_if<VoiceCommandEvent>(&event)) {
     _on_voice_command(command->command_id, command->heard_text);
   } else if (const auto* speech = std::get_if<SpeechFailureEvent>(&event)) {
-    _report_problem([failure = SpeechFailureReport{speech->kind, speech->detail}] {
-      return speech_failure_text(failure);
-    });
+    _report_problem([failure = SpeechFailureReport{speech->kind,
+                                                   speech->detail}] { return speech_failure_text(failure); },
+                    "speech");
   }
   // Any other kind is ignored.
 }
@@ -366,7 +369,8 @@ void VocarelApp::_report_save_problem(const std::exception& e) {
   std::cerr << "[Vocarel] " << e.what() << std::endl;
   // Our own sentence in the interface language; the system's reason stays as it came.
   _report_problem(
-      [reason = std::string(e.what())] { return t("problem_settings_save") + " (" + reason + ")"; });
+      [reason = std::string(e.what())] { return t("problem_settings_save") + " (" + reason + ")"; },
+      "settings_save");
 }
 
 void VocarelApp::_request_drag_save() {
@@ -385,20 +389,37 @@ void VocarelApp::_finish_drag_saves() {
   }
 }
 
-void VocarelApp::_report_problem(std::function<std::string()> words) {
-  // Shown once per distinct failure; repeats of the same failure do not flash the line.
+void VocarelApp::_report_problem(std::function<std::string()> words, std::string kind) {
   const std::string message = words();
-  if (message == _last_problem || !_problem_label) return;
-  _last_problem = message;
-  _problem_words = std::move(words);
-  _problem_label->setText(QString::fromStdString(message));
-  _problem_label->setVisible(true);
+  const auto same = std::find_if(_problems.begin(), _problems.end(), [&](const ShownProblem& shown) {
+    return shown.kind == kind && (!kind.empty() || shown.words() == message);
+  });
+  // Repeats of a failure already on the line (a full disk at every poll) do not flash it.
+  if (same != _problems.end() && same->words() == message) return;
+  if (same != _problems.end()) _problems.erase(same);
+  _problems.insert(_problems.begin(), ShownProblem{std::move(kind), std::move(words)});
+  // More than a few lines would push the window's controls away; the oldest is the most
+  // likely to be over.
+  constexpr std::size_t MAX_SHOWN_PROBLEMS = 5;
+  if (_problems.size() > MAX_SHOWN_PROBLEMS) _problems.resize(MAX_SHOWN_PROBLEMS);
+  _refresh_problem_text();
+}
+
+void VocarelApp::_clear_problem(const std::string& kind) {
+  const auto before = _problems.size();
+  std::erase_if(_problems, [&](const ShownProblem& shown) { return shown.kind == kind; });
+  if (_problems.size() != before) _refresh_problem_text();
 }
 
 void VocarelApp::_refresh_problem_text() {
-  if (!_problem_words || !_problem_label) return;
-  _last_problem = _problem_words();
-  _problem_label->setText(QString::fromStdString(_last_problem));
+  if (!_problem_label) return;
+  std::string text;
+  for (const ShownProblem& shown : _problems) {
+    if (!text.empty()) text += '\n';
+    text += shown.words();
+  }
+  _problem_label->setText(QString::fromStdString(text));
+  _problem_label->setVisible(!_problems.empty());
 }
 
 }  // namespace vocarel

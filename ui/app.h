@@ -99,7 +99,7 @@ struct AppComponents {
   std::function<bool(QWidget* parent, const std::string& title, const std::string& text)> ask_yes_no;
   // Opens an address in the default web browser; the result is ignored.
   std::function<void(const std::string& url)> open_url;
-  // Folder of the speech debug log; empty means the system temporary folder.
+  // Folder of the speech debug log, of the user's alone; empty means the current folder.
   std::filesystem::path temp_dir;
   AppTimings timings;
 };
@@ -369,8 +369,11 @@ class VocarelApp : public QObject {
   // Writes what a drag left unwritten (at its release and at close).
   void _finish_drag_saves();
   // words gives the problem's text in the current language, so a language change rewords
-  // the line; the same text twice in a row is shown once.
-  void _report_problem(std::function<std::string()> words);
+  // the line. Every problem keeps its own line, newest first, so none hides another; a
+  // problem of the same kind (or, without one, the same text) takes its predecessor's place.
+  void _report_problem(std::function<std::string()> words, std::string kind = {});
+  // The problem of that kind is over (the disk has room again): its line goes.
+  void _clear_problem(const std::string& kind);
   void _refresh_problem_text();
   // A failed save: on standard error as it came, in the window in the interface language.
   void _report_save_problem(const std::exception& e);
@@ -383,8 +386,11 @@ class VocarelApp : public QObject {
   std::unique_ptr<ActivityFile> _activity_file;
   QString _log_pending;   // log box lines of the poll under way
   bool _in_poll = false;  // inside _poll_queue: lines wait for _flush_logs
-  std::string _last_problem;
-  std::function<std::string()> _problem_words;
+  struct ShownProblem {
+    std::string kind;
+    std::function<std::string()> words;
+  };
+  std::vector<ShownProblem> _problems;  // newest first
   bool _closing = false;
   QPointer<QWidget> _root_guard;
 };

@@ -51,10 +51,15 @@ void VocarelApp::_flush_logs() {
   if (_debug_log) _debug_log->flush();
   _activity_file->flush();
   // The chat log is the streamer's record of the live: losing lines is said, once per cause.
-  if (_activity_file->failing())
-    _report_problem([path = path_text(_activity_file->current_path())] {
-      return t("activity_file_failed", {{"text", path}});
-    });
+  if (_activity_file->failing()) {
+    _report_problem(
+        [path = path_text(_activity_file->current_path())] {
+          return t("activity_file_failed", {{"text", path}});
+        },
+        "activity_file");
+  } else {
+    _clear_problem("activity_file");
+  }
   if (_log_pending.isEmpty() || !log_box) return;
   // One edit block per poll: the box lays out and trims its oldest lines once, not per line.
   // The box is read-only for the user; code may still insert at the end.
@@ -91,10 +96,10 @@ void VocarelApp::_maybe_speak(const std::string& platform, RecordKind msg_kind, 
 }
 
 std::filesystem::path VocarelApp::_debug_log_path() const {
-  if (!_components.temp_dir.empty()) return _components.temp_dir / "vocarel_tts_debug.log";
-  std::error_code ec;
-  const auto tmp = std::filesystem::temp_directory_path(ec);
-  return (ec ? std::filesystem::path(".") : tmp) / "vocarel_tts_debug.log";
+  // Never the shared temporary folder: the log holds viewers' words, and a link planted
+  // there would lead them into another account's files.
+  return (_components.temp_dir.empty() ? std::filesystem::path(".") : _components.temp_dir) /
+         "vocarel_tts_debug.log";
 }
 
 void VocarelApp::_log_tts_debug(const std::string& debug_line) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 
 namespace vocarel {
 
@@ -28,7 +29,14 @@ std::filesystem::path link_target(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_symlink(path, error)) return path;
   std::filesystem::path resolved = std::filesystem::canonical(path, error);
-  return error ? path : resolved;  // a dangling link is replaced like a missing file
+  // Writing through a link to a device or to a file not there yet would put settings
+  // wherever the link's maker chose, under this user's rights.
+  if (error ||
+      std::filesystem::symlink_status(resolved, error).type() != std::filesystem::file_type::regular) {
+    throw std::runtime_error("cannot write " + path_text(path) +
+                             ": a symbolic link that does not lead to a regular file");
+  }
+  return resolved;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "platform/files/config_file.h"
 
@@ -118,6 +119,64 @@ void write_file_atomically(const std::filesystem::path& requested, std::string_v
   DeleteFileW(temp.c_str());
   if (fall_back && write_in_place(target, bytes) == 0) return;
   fail("replace", target, error);
+}
+
+namespace {
+
+SettingsFileRead refused(std::string reason, bool through_link) {
+  SettingsFileRead result;
+  result.outcome = SettingsFileRead::Outcome::refused;
+  result.reason = std::move(reason);
+  result.through_link = through_link;
+  return result;
+}
+
+}  // namespace
+
+SettingsFileRead read_settings_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status named = fs::symlink_status(path, error);
+  if (named.type() == fs::file_type::not_found) return {};
+  if (error) return refused(error.message(), false);
+  const bool through_link = named.type() == fs::file_type::symlink;
+  const fs::file_status target = through_link ? fs::status(path, error) : named;
+  if (through_link && target.type() == fs::file_type::not_found)
+    return refused("a symbolic link to a file that does not exist", true);
+  if (target.type() != fs::file_type::regular) return refused("not a regular file", through_link);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND && !through_link) return {};
+    return refused(error_text(code), through_link);
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size) || static_cast<unsigned long long>(size.QuadPart) > max_bytes) {
+    CloseHandle(file);
+    return refused("larger than " + std::to_string(max_bytes) + " bytes", through_link);
+  }
+  SettingsFileRead result;
+  result.outcome = SettingsFileRead::Outcome::read;
+  result.through_link = through_link;
+  char buffer[16384];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      const DWORD code = GetLastError();
+      CloseHandle(file);
+      return refused(error_text(code), through_link);
+    }
+    if (got == 0) break;
+    result.bytes.append(buffer, got);
+    if (result.bytes.size() > max_bytes) {
+      CloseHandle(file);
+      return refused("larger than " + std::to_string(max_bytes) + " bytes", through_link);
+    }
+  }
+  CloseHandle(file);
+  return result;
 }
 
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {

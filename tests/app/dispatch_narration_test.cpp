@@ -288,6 +288,35 @@ TEST(ActivityFileProblem, AnUnwritableActivityFileIsShownOnceAndTheLogBoxGoesOn)
   EXPECT_EQ(h.speech->spoken.size(), 2u);
 }
 
+// A full disk reports at every poll; that must not hide a settings save that failed in
+// between, and the warning goes once lines reach the file again.
+TEST(ActivityFileProblem, ProblemsNeverHideOneAnotherAndTheActivityLineGoesWhenWritingWorksAgain) {
+  Harness h;
+  auto app = h.build();
+  ASSERT_TRUE(drained(*app));
+  const auto blocked = h.data_dir() / activity_file_name(local_today());
+  std::filesystem::create_directories(blocked);
+  h.report(MessageEvent{"tiktok", RecordKind::comment, "Ana", "um"});
+  ASSERT_TRUE(drained(*app));
+  std::filesystem::create_directories(h.data_dir() / "config.json" / "x");  // saves fail too
+  find<QAbstractButton>(*app, "chk_gifts")->click();
+  h.report(MessageEvent{"tiktok", RecordKind::comment, "Ana", "dois"});
+  ASSERT_TRUE(drained(*app));
+  auto* problem = find<QLabel>(*app, "problem_label");
+  const std::string activity = "Não foi possível gravar o registro de atividade em " + blocked.string() + ".";
+  QStringList lines = problem->text().split('\n');
+  ASSERT_EQ(lines.size(), 2) << problem->text().toStdString();
+  EXPECT_TRUE(lines[0].startsWith("Não foi possível salvar as configurações (")) << lines[0].toStdString();
+  EXPECT_EQ(lines[1].toStdString(), activity);
+
+  std::filesystem::remove(blocked);
+  h.report(MessageEvent{"tiktok", RecordKind::comment, "Ana", "tres"});
+  ASSERT_TRUE(drained(*app));
+  lines = problem->text().split('\n');
+  ASSERT_EQ(lines.size(), 1) << problem->text().toStdString();
+  EXPECT_TRUE(lines[0].startsWith("Não foi possível salvar as configurações (")) << lines[0].toStdString();
+}
+
 TEST_F(Narration, UnwritableTempFolderIsSilentAndSpeechGoesOn) {
   std::filesystem::remove_all(h.tmp_dir());
   std::filesystem::create_directories(h.tmp_dir() / "vocarel_tts_debug.log");  // a folder where the file goes

@@ -193,9 +193,13 @@ TEST_F(Controls, ProblemsAreWordedInTheInterfaceLanguageWithTheSystemsReason) {
   std::filesystem::remove(h.data_dir() / "config.json");
   std::filesystem::create_directories(h.data_dir() / "config.json" / "x");
   widget<QAbstractButton>("chk_gifts")->click();
-  const std::string text = problem->text().toStdString();
+  // Newest first, and the data folder's line stays below it.
+  const QStringList lines = problem->text().split('\n');
+  ASSERT_EQ(lines.size(), 2) << problem->text().toStdString();
+  const std::string text = lines[0].toStdString();
   EXPECT_TRUE(text.starts_with("Einstellungen konnten nicht gespeichert werden (")) << text;
   EXPECT_TRUE(text.ends_with(")")) << text;
+  EXPECT_TRUE(lines[1].startsWith("Datenordner nicht verfügbar")) << lines[1].toStdString();
 
   // The line follows a change of language (which fails to be stored as well).
   choose(widget<QComboBox>("language_menu"), "English");

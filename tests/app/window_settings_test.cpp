@@ -331,6 +331,32 @@ TEST_F(Settings, FooterLinksAndDonationKey) {
   EXPECT_TRUE(h.read_config().empty());  // nothing of this is stored
 }
 
+// A link planted at config.json (or any file that cannot be used) is named in the window;
+// the changes the user makes are refused with a visible reason and never reach the file.
+TEST_F(Settings, ASettingsFileThatCannotBeUsedIsNamedAndChangesAreNotWrittenOverIt) {
+  std::filesystem::create_directories(h.data_dir());
+  const auto profile = h.data_dir() / "profile";
+  std::ofstream(profile) << "export PATH=$HOME/bin:$PATH\n";
+  std::filesystem::create_symlink(profile, h.data_dir() / "config.json");
+  start();
+  auto* banner = widget<QLabel>("problem_label");
+  EXPECT_TRUE(banner->isVisibleTo(window()));
+  EXPECT_TRUE(
+      banner->text().startsWith("Não foi possível usar config.json (a symbolic link to a file that holds no "
+                                "settings)"))
+      << banner->text().toStdString();
+
+  button("chk_gifts")->click();
+  const QStringList lines = banner->text().split('\n');
+  ASSERT_EQ(lines.size(), 2) << banner->text().toStdString();
+  EXPECT_TRUE(lines[0].startsWith("Não foi possível salvar as configurações (")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith("Não foi possível usar config.json")) << lines[1].toStdString();
+  std::ifstream kept(profile, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "export PATH=$HOME/bin:$PATH\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(h.data_dir() / "config.json"));
+  EXPECT_FALSE(std::filesystem::exists(h.data_dir() / "config.json.bad"));
+}
+
 TEST_F(Settings, AnUnreadableSettingsFileIsNamedOnceAndKeptBeforeTheFirstChange) {
   const std::string broken = "{\"speech_api_key\": \"chave\" \"rate\": 200}";
   start(broken);

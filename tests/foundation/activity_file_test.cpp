@@ -2,8 +2,11 @@
 #include "core/activity_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "test_support.h"
 
@@ -86,6 +89,36 @@ TEST(ActivityFile, AppendsToTheDaysFileAcrossRunsAndSurvivesAMissingFolder) {
   lost.append("three\n");  // the folder is back: written from here on
   lost.flush();
   EXPECT_EQ(read_bytes(folder / "missing" / "activity-2026-06-05.log"), "three\n");
+}
+
+// A full disk cuts a write short; the file-size limit does the same to this process alone.
+TEST(ActivityFile, ALineAFullDiskCutIsEndedBeforeTheNextAndTheFileIsTheUsersAlone) {
+  ScratchFolder folder;
+  const auto today = [] { return 2026y / June / 5d; };
+  ActivityFile file(folder.path(), today);
+  file.append("one\n");
+  file.flush();
+  const fs::path path = folder / "activity-2026-06-05.log";
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
+
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = old_limit;
+  full.rlim_cur = 4 + 6;  // room for "one\n" and six bytes more
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  file.append("two is cut here\n");
+  file.append("and so is this\n");
+  file.flush();
+  const bool failed = file.failing();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(failed);
+
+  file.append("three\n");  // space is back
+  file.flush();
+  EXPECT_FALSE(file.failing());
+  EXPECT_EQ(read_bytes(path), "one\ntwo is\nthree\n");
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include "core/config.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <iostream>
 
+#include "platform/files/config_file.h"
 #include "platform/files/paths.h"
 #include "test_support.h"
 
@@ -342,7 +349,7 @@ TEST(ConfigSave, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
   config.set({"rate"}, 200);
   EXPECT_EQ(read_bytes(config.path), golden("first_save.json"));
   EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"config.json"});
-  EXPECT_EQ(fs::status(config.path).permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::status(config.path).permissions(), fs::perms(0600));  // tightened: it holds API keys
 }
 
 TEST(ConfigSave, AReaderOfTheOldFileKeepsSeeingItWhole) {
@@ -393,6 +400,141 @@ TEST(ConfigSave, FailedReplaceRemovesTheTemporaryFile) {
   EXPECT_THROW(config.set({"rate"}, 1), std::runtime_error);
   EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"config.json"});
   EXPECT_TRUE(fs::is_directory(folder / "config.json"));
+}
+
+// ---- what must never be written over ----
+
+// Runs check as an account without the rights the case takes away: the "nobody" account
+// when the tests run as root (who may read anything), in this process otherwise. check
+// returns what went wrong, empty when nothing did.
+std::string as_user_without_rights(const std::function<std::string()>& check) {
+  if (geteuid() != 0) return check();
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    std::string outcome = "could not become nobody";
+    try {
+      if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) outcome = check();
+    } catch (const std::exception& e) {
+      outcome = e.what();
+    }
+    (void)!write(pipe_ends[1], outcome.data(), outcome.size());
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  std::string outcome;
+  char buffer[512];
+  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, got);
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return outcome;
+}
+
+// Loads the folder, then tries a change: the store must name the reason, hold the
+// defaults, refuse to save and leave every name in the folder as it was.
+std::string refuses_and_keeps(const fs::path& folder, const std::string& reason) {
+  const auto before = folder_entries(folder);
+  ConfigManager config(folder);
+  std::string wrong;
+  if (config.data != DEFAULTS) wrong += "not the defaults; ";
+  if (config.refusal().find(reason) == std::string::npos) wrong += "refusal '" + config.refusal() + "'; ";
+  try {
+    config.set({"rate"}, 200);
+    wrong += "the save went through; ";
+  } catch (const std::runtime_error& error) {
+    if (std::string(error.what()).find(reason) == std::string::npos)
+      wrong += std::string("save said ") + error.what();
+  }
+  if (folder_entries(folder) != before) wrong += "names in the folder changed; ";
+  return wrong;
+}
+
+TEST(ConfigRefusal, WhatCannotBeReadAsSettingsIsNamedAndNeverWrittenOver) {
+  const std::string settings = R"({"rate": 111, "speech_api_key": "chave"})";
+  const std::string notes = "export PATH=$HOME/bin:$PATH\n";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder)> make;  // makes config.json and what it names
+    std::string reason;
+    const char* kept;  // a file whose bytes must stay, relative to the folder
+    std::string kept_bytes;
+    bool as_root_only = false;
+  };
+  const Case cases[] = {
+      {"a file the user may not read",
+       [&](const fs::path& folder) {
+         write_bytes(folder / "config.json", settings);
+         chmod((folder / "config.json").c_str(), 0);
+         // The user's own file, when the test itself runs as root.
+         if (geteuid() == 0) (void)!chown((folder / "config.json").c_str(), 65534, 65534);
+       },
+       "Permission denied", "config.json", settings},
+      {"a link to a file that holds no settings",
+       [&](const fs::path& folder) {
+         write_bytes(folder / "profile", notes);
+         fs::create_symlink(folder / "profile", folder / "config.json");
+       },
+       "holds no settings", "profile", notes},
+      {"a link to nothing",
+       [](const fs::path& folder) { fs::create_symlink(folder / "gone", folder / "config.json"); },
+       "does not exist", nullptr, ""},
+      {"a link to a folder",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "elsewhere");
+         fs::create_symlink(folder / "elsewhere", folder / "config.json");
+       },
+       "a folder", nullptr, ""},
+      {"a named pipe", [](const fs::path& folder) { mkfifo((folder / "config.json").c_str(), 0600); },
+       "a named pipe", nullptr, ""},
+      {"a folder", [](const fs::path& folder) { fs::create_directory(folder / "config.json"); }, "a folder",
+       nullptr, ""},
+      {"a link to a device of the test's own",
+       [](const fs::path& folder) {
+         ASSERT_EQ(mknod((folder / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
+         fs::create_symlink(folder / "zero", folder / "config.json");
+       },
+       "a device", nullptr, "", true},
+      {"a file too large to be settings",
+       [&](const fs::path& folder) {
+         write_bytes(folder / "config.json",
+                     R"({"pad": ")" + std::string(MAX_SETTINGS_FILE_BYTES, 'x') + "\"}");
+       },
+       "larger than", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as_root_only && geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": making a device takes root\n";
+      continue;
+    }
+    ScratchFolder scratch;
+    c.make(scratch.path());
+    if (geteuid() == 0) (void)!chown(scratch.path().c_str(), 65534, 65534);  // the user's data folder
+    EXPECT_EQ(as_user_without_rights([&] { return refuses_and_keeps(scratch.path(), c.reason); }), "");
+    if (c.kept) {
+      const fs::path kept = scratch / c.kept;
+      chmod(kept.c_str(), 0600);
+      EXPECT_EQ(read_bytes(kept), c.kept_bytes);
+    }
+    EXPECT_FALSE(fs::exists(scratch / "config.json.bad"));
+  }
+}
+
+TEST(ConfigRefusal, ALinkToSettingsIsFollowedAndTheTargetTightenedToTheUserAlone) {
+  ScratchFolder folder;
+  write_bytes(folder / "vocarel.json", R"({"rate": 111})");
+  chmod((folder / "vocarel.json").c_str(), 0644);
+  fs::create_symlink(folder / "vocarel.json", folder / "config.json");
+  ConfigManager config(folder.path());
+  EXPECT_EQ(config.refusal(), "");
+  EXPECT_EQ(config.get({"rate"}), 111);
+  config.set({"rate"}, 200);
+  EXPECT_TRUE(fs::is_symlink(folder / "config.json"));
+  EXPECT_EQ(ConfigManager(folder.path()).get({"rate"}), 200);
+  EXPECT_EQ(fs::status(folder / "vocarel.json").permissions(), fs::perms(0600));
 }
 
 // ---- legacy migration ----
