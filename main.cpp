@@ -45,15 +45,20 @@ int main(int argc, char** argv) {
   _migrate_old_config(base_dir);
 
   // The data folder normally exists or can be made; if not, keep the settings for this
-  // run in the temporary folder and tell the user in the window.
+  // run in the private temporary folder and tell the user in the window.
   std::filesystem::path data_folder;
   std::string data_error;
   try {
     data_folder = data_dir();
   } catch (const std::exception& e) {
-    data_folder = temp_dir() / APP_DATA_DIRNAME;
+    // The settings hold API keys: a folder of this user's alone, never the shared one.
     std::error_code ec;
-    std::filesystem::create_directories(data_folder, ec);
+    try {
+      data_folder = private_temp_dir() / APP_DATA_DIRNAME;
+    } catch (const std::exception&) {
+      data_folder = std::filesystem::current_path(ec) / APP_DATA_DIRNAME;
+    }
+    if (std::filesystem::create_directory(data_folder, ec)) restrict_folder_to_user(data_folder);
     // The window words it in the interface language, with the folder it used instead.
     data_error = e.what();
     std::cerr << "[Vocarel] data folder unavailable (" << data_error << "); settings in "

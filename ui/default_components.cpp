@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "platform/audio/sdl_mixer.h"
 #include "platform/audio/wav_player.h"
 #include "platform/edge_tts/edge_tts_client.h"
+#include "platform/files/paths.h"
 #include "platform/hotkeys/system_hotkeys.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/recognizer/recognizer_settings.h"
@@ -55,6 +57,16 @@ SpeechFailureKind speech_failure_kind(edge_tts::EdgeTtsFailure failure) {
   return SpeechFailureKind::online_other;
 }
 
+// Phrases are viewers' words: they go where no other account can read or redirect them.
+std::filesystem::path phrase_folder() {
+  try {
+    return private_temp_dir();
+  } catch (const std::exception& e) {
+    std::cerr << "[Vocarel] " << e.what() << std::endl;
+    return ".";  // every phrase would fail without a folder; the current one still works
+  }
+}
+
 TTSEngine::Parts speech_parts(const RuntimeSettings& settings) {
   edge_tts::EdgeTtsOptions online;
   set_if_given(online.service_url, settings.edge_tts_url);
@@ -80,9 +92,7 @@ TTSEngine::Parts speech_parts(const RuntimeSettings& settings) {
                             const std::atomic<bool>& stop) {
     play_music_file(mp3_path, volume, MP3_END_POLL_MS, &stop);
   };
-  std::error_code ec;
-  parts.tmp_dir = std::filesystem::temp_directory_path(ec);
-  if (ec) parts.tmp_dir = ".";  // every phrase would fail without a folder; the current one still works
+  parts.tmp_dir = phrase_folder();
   return parts;
 }
 
@@ -162,6 +172,7 @@ AppComponents default_components(const RuntimeSettings& settings) {
   components.open_url = [](const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
   };
+  components.temp_dir = phrase_folder();  // the speech debug log's
   return components;
 }
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/files/private_file.h"
+
 namespace vocarel {
 namespace {
 
@@ -289,24 +291,12 @@ WavAudio read_wav_file(const std::filesystem::path& path) {
 
 void write_wav_file(const std::filesystem::path& path, const WavAudio& audio) {
   const auto header = header_of(audio);
-  const std::uintmax_t size = header.size() + audio.frames.size() + (audio.frames.size() & 1);
-  // An existing file is overwritten in place rather than truncated first: on ext4 a truncated and
-  // rewritten file is flushed to disk on close, which costs more than the whole amplification.
-  std::error_code ec;
-  const bool exists = std::filesystem::is_regular_file(path, ec);  // false, with ec set, when absent
-  std::ofstream out(
-      path, exists ? std::ios::binary | std::ios::in | std::ios::out : std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-  out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-  out.write(reinterpret_cast<const char*>(audio.frames.data()),
-            static_cast<std::streamsize>(audio.frames.size()));
-  if (audio.frames.size() & 1) out.put(0);
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-  if (!exists) return;
-  ec.clear();
-  if (std::filesystem::file_size(path, ec) != size && !ec) std::filesystem::resize_file(path, size, ec);
-  if (ec) throw std::runtime_error("cannot write " + path.string() + ": " + ec.message());
+  const char pad = 0;
+  // A file of the user's alone, never reached through a link: phrases are viewers' words.
+  write_private_file(
+      path, {std::string_view(reinterpret_cast<const char*>(header.data()), header.size()),
+             std::string_view(reinterpret_cast<const char*>(audio.frames.data()), audio.frames.size()),
+             std::string_view(&pad, audio.frames.size() & 1)});
 }
 
 }  // namespace vocarel

@@ -7,12 +7,12 @@
 #include <boost/asio/this_coro.hpp>
 #include <chrono>
 #include <exception>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <stdexcept>
 
 #include "platform/edge_tts/edge_tts_protocol.h"
+#include "platform/files/private_file.h"
 #include "platform/net/url.h"
 #include "platform/websocket/websocket_connection.h"
 
@@ -250,11 +250,7 @@ std::string EdgeTtsClient::synthesize(const std::string& text, const std::string
 void EdgeTtsClient::save_mp3(const std::string& text, const std::string& voice, const std::string& rate,
                              const std::filesystem::path& mp3_path) {
   const std::string audio = synthesize(text, voice, rate);
-  std::ofstream out(mp3_path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write " + mp3_path.string());
-  out.write(audio.data(), static_cast<std::streamsize>(audio.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + mp3_path.string());
+  write_private_file(mp3_path, {audio});
 }
 
 }  // namespace vocarel::edge_tts

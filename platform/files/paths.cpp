@@ -13,6 +13,7 @@ std::filesystem::path data_dir() {
     throw std::filesystem::filesystem_error("data folder is not a directory", folder,
                                             std::make_error_code(std::errc::not_a_directory));
   }
+  restrict_folder_to_user(folder);
   return folder;
 }
 

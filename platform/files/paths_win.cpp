@@ -20,4 +20,13 @@ std::filesystem::path home_dir() {
   return std::filesystem::current_path();
 }
 
+std::filesystem::path private_temp_dir() {
+  // %TEMP% lies in the user's own profile, closed to other accounts.
+  std::filesystem::path folder = temp_dir() / APP_DATA_DIRNAME;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+void restrict_folder_to_user(const std::filesystem::path&) {}
+
 }  // namespace vocarel

@@ -129,7 +129,8 @@ class Run:
         self.steps = []
         self.home = os.path.join(folder, "home")
         self.config_path = os.path.join(self.home, "Zephra42Vocarel", "config.json")
-        self.debug_log = os.path.join(self.home, "vocarel_tts_debug.log")
+        self.runtime = os.path.join(folder, "run")
+        self.debug_log = os.path.join(self.runtime, "Zephra42Vocarel", "vocarel_tts_debug.log")
         self.audio = os.path.join(folder, "audio.raw")
         self.app_output = os.path.join(args.artifacts, "app_output.log")
 
@@ -269,7 +270,7 @@ class Run:
     def start(self):
         args = self.args
         os.makedirs(os.path.join(self.home, "Zephra42Vocarel"))
-        runtime = os.path.join(self.folder, "run")
+        runtime = self.runtime
         os.makedirs(runtime, mode=0o700)
         with open(self.config_path, "w", encoding="utf-8") as f:
             json.dump(SETTINGS, f, indent=2, ensure_ascii=False)
@@ -678,6 +679,26 @@ class Run:
             if os.path.exists(path):
                 shutil.copy(path, os.path.join(self.args.artifacts, os.path.basename(path)))
 
+    def check_file_modes(self):
+        """Everything the program wrote is the user's alone, and nothing of it lies in the shared folder."""
+        wrong = []
+        for top in (os.path.join(self.home, "Zephra42Vocarel"), os.path.join(self.runtime, "Zephra42Vocarel")):
+            for folder, _, files in os.walk(top):
+                mode = os.lstat(folder).st_mode & 0o7777
+                if mode != 0o700:
+                    wrong.append(f"{folder}: {mode:o}")
+                for name in files:
+                    mode = os.lstat(os.path.join(folder, name)).st_mode & 0o7777
+                    if mode != 0o600:
+                        wrong.append(f"{os.path.join(folder, name)}: {mode:o}")
+        # TMPDIR is the home folder in this run: only the data folder of the program's may be there.
+        wrong += [f"{name} in the temporary folder" for name in os.listdir(self.home)
+                  if "vocarel" in name.lower() and name != "Zephra42Vocarel"]
+        if not os.path.exists(self.debug_log):
+            wrong.append("no speech debug log in the private folder")
+        if wrong:
+            raise Failure("files open to others or in the shared folder:\n" + "\n".join(wrong))
+
     def check_output(self):
         with open(self.app_output, encoding="utf-8", errors="replace") as f:
             errors = [line for line in f if "[TTS erro]" in line]
@@ -714,6 +735,7 @@ def main():
             step()
             print(f"ok {current} ({time.monotonic() - started:.1f} s)", flush=True)
         run.check_output()
+        run.check_file_modes()
     except Exception as failure:  # a failed check, or the run itself broke: show what there is
         print(f"FAILED in step {current}: {failure if isinstance(failure, Failure) else repr(failure)}",
               file=sys.stderr)

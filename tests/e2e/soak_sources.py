@@ -140,7 +140,7 @@ def main():
     os.makedirs(runtime, mode=0o700)
     with open(os.path.join(home, "Zephra42Vocarel", "config.json"), "w", encoding="utf-8") as f:
         json.dump(SETTINGS, f, indent=2)
-    debug_log = os.path.join(home, "vocarel_tts_debug.log")
+    debug_log = os.path.join(runtime, "Zephra42Vocarel", "vocarel_tts_debug.log")
     app_output = os.path.join(args.artifacts, "app_output.log")
     timeline_path = os.path.join(args.artifacts, "statuses.log")
 
