@@ -1,6 +1,8 @@
 #include "platform/tiktok_live/sign_fetch.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -118,6 +120,54 @@ SignedFetch interpret_sign_response(const HttpResponse& response) {
   if (parse_room_id(room_id)) out.room_id = room_id;
   out.result = std::move(result);
   return out;
+}
+
+namespace {
+
+std::string_view stripped(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool is_cookie_attribute(std::string_view name) {
+  static constexpr std::string_view ATTRIBUTES[] = {
+      "path",     "domain",      "max-age", "expires", "secure",     "httponly", "samesite",
+      "priority", "partitioned", "version", "comment", "commenturl", "discard",  "port"};
+  return std::any_of(std::begin(ATTRIBUTES), std::end(ATTRIBUTES), [&](std::string_view attribute) {
+    return name.size() == attribute.size() &&
+           std::equal(name.begin(), name.end(), attribute.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  });
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> sign_cookie_pairs(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const auto add = [&](std::string_view pair) {
+    const std::size_t eq = pair.find('=');
+    if (eq == std::string_view::npos) return;  // a flag attribute (Secure, HttpOnly)
+    const std::string_view name = stripped(pair.substr(0, eq));
+    if (name.empty() || is_cookie_attribute(name)) return;
+    pairs.emplace_back(std::string(name), std::string(stripped(pair.substr(eq + 1))));
+  };
+  while (!text.empty()) {
+    const std::size_t end = text.find(';');
+    std::string_view segment = text.substr(0, end);
+    // Set-Cookie lines joined with ", ": a comma followed by a name and "=" starts the next
+    // cookie. Cookie values hold no commas; an Expires date does, but no "=" after it.
+    for (std::size_t comma; (comma = segment.find(',')) != std::string_view::npos;) {
+      const std::string_view after = segment.substr(comma + 1);
+      if (after.find('=') == std::string_view::npos) break;
+      add(segment.substr(0, comma));
+      segment = after;
+    }
+    add(segment);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return pairs;
 }
 
 }  // namespace vocarel

@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/http_client.h"
 #include "platform/tiktok_live/webcast.pb.h"
@@ -19,5 +22,10 @@ struct SignedFetch {
 
 // A completed answer (any status) of the sign server, worded in the interface language.
 SignedFetch interpret_sign_response(const HttpResponse& response);
+
+// The cookies of an X-Set-TT-Cookie value, as (name, value) in order: "a=b; c=d", or cookies
+// written as Set-Cookie lines (joined with ", ") whose attributes (Path, Domain, Max-Age,
+// Expires, Secure, ...) tell a browser how to keep them and are never cookies themselves.
+std::vector<std::pair<std::string, std::string>> sign_cookie_pairs(std::string_view text);
 
 }  // namespace vocarel

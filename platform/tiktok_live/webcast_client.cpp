@@ -64,25 +64,6 @@ std::string failure_text(const HttpResponse& response) {
   }
 }
 
-// "a=b; c=d" as the sign server's X-Set-TT-Cookie carries them.
-std::vector<std::pair<std::string, std::string>> cookie_pairs(std::string_view text) {
-  const auto strip = [](std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return std::string(s);
-  };
-  std::vector<std::pair<std::string, std::string>> pairs;
-  while (!text.empty()) {
-    const std::size_t end = text.find(';');
-    const std::string_view pair = text.substr(0, end);
-    if (const std::size_t eq = pair.find('='); eq != std::string_view::npos)
-      pairs.emplace_back(strip(pair.substr(0, eq)), strip(pair.substr(eq + 1)));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return pairs;
-}
-
 // TikTok's page answers ask for this data centre; its socket wants the same.
 constexpr const char* TARGET_IDC_COOKIE = "tt-target-idc";
 constexpr const char* TARGET_IDC = "useast1a";
@@ -404,7 +385,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     }
     if (!transport_allowed(*url)) co_return failure("Endereco de chat sem criptografia recusado");
     cookies->set(*url, TARGET_IDC_COOKIE, TARGET_IDC);
-    for (const auto& [name, value] : cookie_pairs(fetch.tt_cookies)) cookies->set(*url, name, value);
+    for (const auto& [name, value] : sign_cookie_pairs(fetch.tt_cookies)) cookies->set(*url, name, value);
 
     WebcastSocket::Options options;
     options.room_id = *numeric_room;

@@ -114,22 +114,35 @@ void read_action(element action, std::vector<ChatAction>& out) {
   }
 }
 
-// One parser per thread, kept between answers: its buffers grow to the largest answer once
+simdjson::dom::parser small_parser() {
+  simdjson::dom::parser made;
+  // Should this fail, the parse that follows fails too, and the answer is refused.
+  [[maybe_unused]] const auto failed = made.allocate(std::size_t{64} * 1024, MAX_JSON_DEPTH);
+  return made;
+}
+
+// One parser per thread, kept between answers: its buffers grow to the answers' size once
 // instead of being allocated for every poll. Its depth bound is the guard every JSON from
 // outside gets, enforced while parsing instead of in a pass of its own.
 simdjson::dom::parser& answer_parser() {
-  thread_local simdjson::dom::parser parser = [] {
-    simdjson::dom::parser made;
-    // Should this fail, the parse that follows fails too, and the answer is refused.
-    [[maybe_unused]] const auto failed = made.allocate(std::size_t{64} * 1024, MAX_JSON_DEPTH);
-    return made;
-  }();
+  thread_local simdjson::dom::parser parser = small_parser();
   return parser;
 }
+
+// Buffers grown for an answer far above real ones (tens of kilobytes) would stay the
+// thread's for good, several times that answer's size: they go once it is read.
+constexpr std::size_t LARGEST_KEPT_PARSER_BYTES = std::size_t{1} << 20;
 
 }  // namespace
 
 std::optional<ChatAnswer> parse_chat_answer(std::string_view body) {
+  // Runs after the answer below has copied out what it keeps from the parser's buffers.
+  struct Shrink {
+    bool due;
+    ~Shrink() {
+      if (due) answer_parser() = small_parser();
+    }
+  } shrink{body.size() > LARGEST_KEPT_PARSER_BYTES};
   element root;
   if (answer_parser().parse(body.data(), body.size()).get(root) || !root.is_object()) return std::nullopt;
   ChatAnswer answer;
@@ -152,8 +165,13 @@ std::optional<ChatAnswer> parse_chat_answer(std::string_view body) {
     }
   }
   array actions;
-  if (const auto list = member(*chat, "actions"); list && !list->get(actions))
-    for (const element action : actions) read_action(action, answer.actions);
+  if (const auto list = member(*chat, "actions"); list && !list->get(actions)) {
+    std::size_t read = 0;
+    for (const element action : actions) {
+      if (read++ == MAX_ACTIONS_PER_ANSWER) break;
+      read_action(action, answer.actions);
+    }
+  }
   return answer;
 }
 

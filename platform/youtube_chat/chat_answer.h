@@ -2,6 +2,7 @@
 // next continuation and the server's suggested wait before asking again.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,13 @@ struct ChatAnswer {
   bool ended() const { return continuation.empty(); }
 };
 
-// Absent when the body is not a JSON object.
+// Real answers carry a few dozen actions, a busy chat's first answer a few hundred; more
+// than this in one answer is a flood that would only queue minutes of speech.
+inline constexpr std::size_t MAX_ACTIONS_PER_ANSWER = 1000;
+
+// Absent when the body is not a JSON object. Only the first MAX_ACTIONS_PER_ANSWER actions
+// are read. The parser's buffers that a body far above a real answer's size made grow are
+// released once it is read.
 std::optional<ChatAnswer> parse_chat_answer(std::string_view body);
 
 }  // namespace vocarel

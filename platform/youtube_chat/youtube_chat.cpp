@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/http_client.h"
+#include "platform/common/free_memory.h"
 #include "platform/common/json_depth.h"
 #include "platform/net/url.h"
 #include "platform/youtube_chat/youtube_page.h"
@@ -91,12 +92,27 @@ void YouTubeChat::terminate() {
   _http->cancel();
 }
 
+namespace {
+
+// Declared before an answer's locals, so it runs once they are freed.
+struct ReleaseAfterLargeAnswer {
+  std::size_t bytes = 0;
+  ~ReleaseAfterLargeAnswer() {
+    constexpr std::size_t LARGE = std::size_t{1} << 20;  // real answers are tens of kilobytes
+    if (bytes > LARGE) return_free_memory_to_system();
+  }
+};
+
+}  // namespace
+
 void YouTubeChat::_fetch() {
+  ReleaseAfterLargeAnswer release;
   const std::string body =
       "{\"context\":" + _context_json + ",\"continuation\":" + json(_continuation).dump() + "}";
   HttpHeaders headers{{"X-Youtube-Client-Name", "1"}};
   if (!_client_version.empty()) headers.push_back({"X-Youtube-Client-Version", _client_version});
   const HttpResponse response = _http->post(_chat_url, headers, body, "application/json");
+  release.bytes = response.body.size();
   if (_terminated) return;  // cut short by terminate(): not a failure
   if (!response.ok()) {
     _alive = false;

@@ -350,6 +350,24 @@ TEST(SignServer, FailuresSayWhatHappened) {
   EXPECT_EQ(ok.tt_cookies, "ttwid=1; msToken=2");
 }
 
+// The socket's Cookie header gets cookies only: what tells a browser how to keep a cookie
+// (its attributes) is dropped, however the signer wrote the header.
+TEST(SignResponse, TheTikTokCookiesAreTheCookiesAloneWithoutTheirAttributes) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  const std::pair<std::string, Pairs> cases[] = {
+      {"ttwid=1%7Cabc; msToken=2", {{"ttwid", "1%7Cabc"}, {"msToken", "2"}}},
+      {"ttwid=1; Path=/; Domain=.tiktok.com; Max-Age=31536000; HttpOnly; Secure; SameSite=None",
+       {{"ttwid", "1"}}},
+      {"ttwid=1; path=/; expires=Wed, 21 Oct 2026 07:28:00 GMT, msToken=2; Domain=tiktok.com",
+       {{"ttwid", "1"}, {"msToken", "2"}}},
+      {"ttwid=1; Max-Age=60, tt_csrf_token=x; Priority=High; Partitioned",
+       {{"ttwid", "1"}, {"tt_csrf_token", "x"}}},
+      {" a = 1 ;; =nameless; flag", {{"a", "1"}}},
+      {"", {}},
+  };
+  for (const auto& [header, expected] : cases) EXPECT_EQ(sign_cookie_pairs(header), expected) << header;
+}
+
 // ---- addresses and settings ------------------------------------------------------------
 
 TEST(Addresses, ParsingEncodingAndThePlainTextRule) {

@@ -178,6 +178,26 @@ TEST(ChatAnswer, MessageText) {
   EXPECT_EQ(items[1].text, "veja site.com");
 }
 
+// One answer cannot queue more than a bounded number of actions, whatever it carries; what
+// follows the flood (the continuation, written after the actions) is still read.
+TEST(ChatAnswer, TheActionsOfOneAnswerAreBounded) {
+  for (const std::size_t count :
+       {std::size_t{3}, MAX_ACTIONS_PER_ANSWER, MAX_ACTIONS_PER_ANSWER + 1, std::size_t{100000}}) {
+    SCOPED_TRACE(count);
+    json actions = json::array();
+    for (std::size_t i = 0; i < count; ++i)
+      actions.push_back(text_message("viewer" + std::to_string(i), json::array({{{"text", "oi"}}})));
+    const auto answer = parse_chat_answer(answer_with(actions));
+    ASSERT_TRUE(answer);
+    const auto items = comments_of(*answer);
+    ASSERT_EQ(items.size(), std::min(count, MAX_ACTIONS_PER_ANSWER));
+    EXPECT_EQ(items.front().author, "viewer0");
+    EXPECT_EQ(items.back().author, "viewer" + std::to_string(items.size() - 1));
+    EXPECT_EQ(answer->continuation, "next");
+    EXPECT_EQ(answer->timeout_ms, 500);
+  }
+}
+
 TEST(ChatAnswer, OnlyMessagesAreComments) {
   auto item = [](const json& renderer) { return json{{"addChatItemAction", {{"item", renderer}}}}; };
   const json author = {{"simpleText", "Ana"}};
