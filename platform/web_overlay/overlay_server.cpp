@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -37,6 +38,11 @@ using boost::system::error_code;
 namespace {
 
 constexpr std::size_t HEADER_LIMIT_BYTES = 8192;
+// After an answer, what the client still sends (a request body) is read and dropped up to
+// this much for up to this long before the connection closes: closing with bytes unread
+// would reset it, and the client would lose the answer.
+constexpr std::size_t DRAIN_LIMIT_BYTES = 64 * 1024;
+constexpr std::chrono::milliseconds DRAIN_WAIT{1000};
 // Long enough for the server's own thread to take a posted close on an idle loop; the
 // window waits no longer than this for a port it may want to bind again at once.
 constexpr std::chrono::seconds STOP_WAIT{2};
@@ -105,9 +111,33 @@ struct OverlayServer::State {
     arm_keep_alive();
   }
 
-  std::size_t open_count() {
-    connections.remove_if([](const std::weak_ptr<Connection>& c) { return c.expired(); });
-    return connections.size();
+  void forget_ended() {
+    connections.remove_if([](const std::weak_ptr<Connection>& c) {
+      const auto connection = c.lock();
+      return !connection || connection->closed;
+    });
+  }
+
+  std::size_t stream_count() {
+    forget_ended();
+    return std::count_if(connections.begin(), connections.end(), [](const std::weak_ptr<Connection>& c) {
+      const auto connection = c.lock();
+      return connection && connection->streaming;
+    });
+  }
+
+  // Makes room for one more request: the oldest still unanswered goes when all are taken.
+  void make_room_for_a_request() {
+    forget_ended();
+    std::shared_ptr<Connection> oldest;
+    std::size_t requests = 0;
+    for (const auto& weak : connections) {
+      const auto connection = weak.lock();
+      if (!connection || connection->streaming) continue;
+      if (!oldest) oldest = connection;
+      ++requests;
+    }
+    if (oldest && requests >= options.max_requests) oldest->close();
   }
 
   asio::awaitable<void> accept_loop() {
@@ -123,10 +153,11 @@ struct OverlayServer::State {
         continue;
       }
       const auto peer = socket.remote_endpoint(error);
-      if (error || !peer.address().is_loopback() || open_count() >= options.max_connections) {
+      if (error || !peer.address().is_loopback()) {
         socket.close(error);
         continue;
       }
+      make_room_for_a_request();
       auto connection = std::make_shared<Connection>(std::move(socket));
       connections.push_back(connection);
       asio::co_spawn(io, serve(connection), asio::detached);
@@ -139,7 +170,9 @@ struct OverlayServer::State {
     http::request_parser<http::empty_body> parser;
     parser.header_limit(HEADER_LIMIT_BYTES);
     connection->stream.expires_after(std::chrono::milliseconds(options.request_timeout_ms));
-    co_await http::async_read(connection->stream, buffer, parser, asio::redirect_error(use_awaitable, error));
+    // The head only: a body (which no route takes) is drained after the answer.
+    co_await http::async_read_header(connection->stream, buffer, parser,
+                                     asio::redirect_error(use_awaitable, error));
     if (error || stopping) {
       connection->close();
       co_return;
@@ -147,7 +180,7 @@ struct OverlayServer::State {
     const auto& request = parser.get();
     const OverlayRoute route = route_overlay_request(view(request.method_string()), view(request.target()),
                                                      view(request[http::field::host]), port, token);
-    if (route == OverlayRoute::events) {
+    if (route == OverlayRoute::events && stream_count() < options.max_streams) {
       co_await stream_events(connection, view(request["Last-Event-ID"]));
       co_return;
     }
@@ -163,7 +196,8 @@ struct OverlayServer::State {
       response.prepare_payload();
       co_await http::async_write(connection->stream, response, asio::redirect_error(use_awaitable, error));
     } else {
-      const http::status status = route == OverlayRoute::wrong_host     ? http::status::forbidden
+      const http::status status = route == OverlayRoute::events         ? http::status::service_unavailable
+                                  : route == OverlayRoute::wrong_host   ? http::status::forbidden
                                   : route == OverlayRoute::wrong_method ? http::status::method_not_allowed
                                                                         : http::status::not_found;
       http::response<http::empty_body> response{status, request.version()};
@@ -172,7 +206,21 @@ struct OverlayServer::State {
       response.prepare_payload();
       co_await http::async_write(connection->stream, response, asio::redirect_error(use_awaitable, error));
     }
+    if (!error) co_await drain(connection, buffer.size());
     connection->close();
+  }
+
+  // Ends our side and reads what the client still sends until it closes its own, so the
+  // answer reaches it instead of a reset. already counts what came with the head.
+  asio::awaitable<void> drain(std::shared_ptr<Connection> connection, std::size_t already) {
+    error_code error;
+    connection->stream.socket().shutdown(tcp::socket::shutdown_send, error);
+    connection->stream.expires_after(DRAIN_WAIT);
+    std::array<char, 4096> dropped{};
+    for (std::size_t drained = already; !error && !connection->closed && drained < DRAIN_LIMIT_BYTES;) {
+      drained += co_await connection->stream.async_read_some(asio::buffer(dropped),
+                                                             asio::redirect_error(use_awaitable, error));
+    }
   }
 
   asio::awaitable<void> stream_events(std::shared_ptr<Connection> connection,

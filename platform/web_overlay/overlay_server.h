@@ -11,10 +11,17 @@
 namespace vocarel {
 
 struct OverlayServerOptions {
-  int keep_alive_ms = 15000;            // a comment line to every stream this often
-  int request_timeout_ms = 10000;       // a connection that sends no whole request goes
-  int retry_ms = 1000;                  // the browser's wait before it reconnects
-  std::size_t max_connections = 16;     // the next one is closed as soon as it is accepted
+  int keep_alive_ms = 15000;  // a comment line to every stream this often
+  // A connection that has not sent its whole request head by then goes: a browser sends it
+  // at once, so only a connection held open on purpose waits that long.
+  int request_timeout_ms = 2000;
+  int retry_ms = 1000;  // the browser's wait before it reconnects
+  // Event streams have places of their own, which requests not yet answered never take; a
+  // stream beyond them is answered 503.
+  std::size_t max_streams = 16;
+  // Connections still sending or being answered a request; a new one beyond this takes the
+  // place of the oldest, so half-open connections cannot keep a browser out.
+  std::size_t max_requests = 8;
   std::size_t max_queued_frames = 256;  // a page that reads no more is dropped past this
   std::size_t history_lines = 10;       // replayed to a page that (re)connects, as the overlay keeps
 };

@@ -1,5 +1,5 @@
 // The overlay server on 127.0.0.1, with plain sockets playing the browser: the refusals,
-// the connection limit, the other interfaces, and the event stream as bytes on the wire.
+// the connection limits, request bodies, the other interfaces, and the event stream as bytes on the wire.
 #include "platform/web_overlay/overlay_server.h"
 
 #include <arpa/inet.h>
@@ -186,31 +186,66 @@ TEST_F(OverlayServerTest, ListensOnLoopbackOnly) {
   EXPECT_TRUE(from_inside.connected());
 }
 
-TEST_F(OverlayServerTest, ClosesTheSeventeenthConnectionAndServesAgainOnceOneEnds) {
+// Connections that never finish a request cannot keep a browser out: each new one takes the
+// oldest one's place, and none outlives the header time-out. Streams have places of their own.
+TEST_F(OverlayServerTest, HalfOpenConnectionsNeverKeepAPageOutAndStreamsHaveTheirOwnPlaces) {
   start();
-  std::vector<std::unique_ptr<Client>> held;
+  std::vector<std::unique_ptr<Client>> half_open;
+  const auto hold_twenty = [&] {
+    half_open.clear();
+    for (int i = 0; i < 20; ++i) {
+      half_open.push_back(std::make_unique<Client>(port));
+      ASSERT_TRUE(half_open.back()->connected());
+      half_open.back()->send("GET " + page_path() + " HTTP/1.1\r\n");  // and never the rest
+    }
+  };
+  hold_twenty();
+  const auto asked = std::chrono::steady_clock::now();
+  Client page(port);
+  page.get(page_path(), host_of(port));
+  EXPECT_TRUE(page.read_to_end(2000ms).starts_with("HTTP/1.1 200 OK")) << "a page fetch behind 20 half-open";
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+
+  std::vector<std::unique_ptr<Client>> streams;
   for (int i = 0; i < 16; ++i) {
-    held.push_back(std::make_unique<Client>(port));
-    ASSERT_TRUE(held.back()->connected());
+    hold_twenty();  // renewed between streams, as an attack would
+    streams.push_back(std::make_unique<Client>(port));
+    streams.back()->get(events_path(), host_of(port));
+    EXPECT_NE(streams.back()->read_until("retry: ").find("HTTP/1.1 200 OK"), std::string::npos)
+        << "stream " << i;
   }
-  // The 16th is open on the server's side once it answers nothing within a moment.
-  EXPECT_FALSE(held.back()->read_until("x", 200ms).size());
-  EXPECT_FALSE(held.back()->ended());
-
   Client seventeenth(port);
-  seventeenth.get(page_path(), host_of(port));
-  EXPECT_EQ(seventeenth.read_to_end(), "");
-  EXPECT_TRUE(seventeenth.ended());
+  seventeenth.get(events_path(), host_of(port));
+  EXPECT_TRUE(seventeenth.read_to_end().starts_with("HTTP/1.1 503 Service Unavailable"));
+  for (const auto& stream : streams) EXPECT_FALSE(stream->ended());
 
-  held.front().reset();  // the server sees this one end and frees its place
-  std::string answer;
-  for (int attempt = 0; attempt < 50 && !answer.starts_with("HTTP/1.1 200"); ++attempt) {
-    std::this_thread::sleep_for(20ms);
-    Client again(port);
-    again.get(page_path(), host_of(port));
-    answer = again.read_to_end();
+  // The header time-out ends what is left of the half-open ones.
+  for (const auto& held : half_open) {
+    held->read_to_end(2500ms);
+    EXPECT_TRUE(held->ended());
   }
-  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer;
+}
+
+// A request with a body is answered, the body read and dropped, and the answer not lost to
+// a reset of the connection.
+TEST_F(OverlayServerTest, ARequestBodyIsDrainedSoItsAnswerArrives) {
+  start();
+  const std::string host = "Host: " + host_of(port) + "\r\n";
+  const std::string cases[] = {
+      "POST " + page_path() + " HTTP/1.1\r\n" + host + "Content-Length: 11\r\n\r\nhello=world",
+      "POST " + events_path() + " HTTP/1.1\r\n" + host + "Content-Length: 40000\r\n\r\n" +
+          std::string(40000, 'x'),
+      "PUT " + page_path() + " HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n4000\r\n" +
+          std::string(0x4000, 'y') + "\r\n0\r\n\r\n",
+  };
+  for (const std::string& request : cases) {
+    Client client(port);
+    client.send(request);
+    std::this_thread::sleep_for(50ms);  // the answer and the close are sent before the client reads
+    EXPECT_TRUE(client.read_to_end().starts_with("HTTP/1.1 405 Method Not Allowed\r\n"))
+        << request.substr(0, 60);
+    EXPECT_TRUE(client.ended());
+  }
 }
 
 TEST_F(OverlayServerTest, DropsAConnectionThatSendsNoWholeRequestInTime) {
