@@ -98,6 +98,8 @@ if(DPKG_DEB)
   # .deb gets the stripped program. CPack can only split files it receives unstripped, so
   # stripping is switched on per generator, in the file below.
   set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+  set(CPACK_VOCAREL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackFixInstalledSize.cmake)
 endif()
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackPerGenerator.cmake)
 include(CPack)

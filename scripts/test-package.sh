@@ -50,6 +50,10 @@ echo "$(basename "$DEB"): $deb_bytes bytes, Installed-Size $declared_kb KB, unpa
 [ "$deb_bytes" -lt "$MAX_DEB_BYTES" ] || fail "the package is $deb_bytes bytes, the limit is $MAX_DEB_BYTES"
 [ "$declared_kb" -lt "$MAX_INSTALLED_KB" ] || fail "Installed-Size is $declared_kb KB, the limit is $MAX_INSTALLED_KB"
 [ "$unpacked_kb" -lt "$MAX_INSTALLED_KB" ] || fail "the unpacked tree is $unpacked_kb KB, the limit is $MAX_INSTALLED_KB"
+# What the package declares is what its tree takes, counted as dpkg counts it.
+read -r _ declared_again _ computed_kb < <(bash "$ROOT/scripts/deb-installed-size.sh" "$DEB")
+[ "$declared_again" = "$computed_kb" ] ||
+  fail "Installed-Size is $declared_again KB, but the package's tree takes $computed_kb KB"
 
 # What software centres and Debian's own checker read; lintian's warnings are listed, only
 # its errors fail.
