@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -110,8 +111,12 @@ struct SpeechCount {
   std::atomic<long> requested{0};  // speak() calls
   std::atomic<long> played{0};     // phrases played to the end
   std::mutex mutex;
-  std::vector<std::string> rendered;  // texts handed to the synthesizer, in order
+  // The texts handed to the synthesizer, in order, as hashes of their debug-log form: the
+  // checker's own record must not grow the memory the soak reports as the program's.
+  std::vector<std::size_t> rendered;
 };
+
+std::size_t phrase_key(std::string_view logged_form) { return std::hash<std::string_view>{}(logged_form); }
 
 // The real synthesizer, noting each text it renders.
 class NotingSynthesizer : public SpeechSynthesizer {
@@ -123,7 +128,7 @@ class NotingSynthesizer : public SpeechSynthesizer {
                      const std::string& voice_id) override {
     {
       std::lock_guard lock(_count->mutex);
-      _count->rendered.push_back(text);
+      _count->rendered.push_back(phrase_key(quoted_phrase(text)));
     }
     _inner->render_to_wav(text, wav_path, rate_wpm, voice_id);
   }
@@ -353,9 +358,9 @@ int main(int argc, char** argv) {
     for (long i = 0; i < options.comments; ++i) {
       std::this_thread::sleep_until(started + interval * i);
       const std::string platform = PLATFORMS[i % 3];
-      if (i == 100000) rss_at_100k = rss_mib();
       reports->at(platform).on_message(RecordKind::comment, AUTHORS[(i / 3) % std::size(AUTHORS)],
                                        corpus[static_cast<std::size_t>(i) % corpus.size()]);
+      if (i + 1 == 100000) rss_at_100k = rss_mib();  // the 100,000th comment is posted
       if (per_ten_seconds > 0 && i % per_ten_seconds == 0) {
         for (const char* p : PLATFORMS) reports->at(p).on_viewer_count(1000 + i / per_ten_seconds);
         reports->at("tiktok").on_top_viewers({"Ana", "Bia", "Caio"});
@@ -407,25 +412,29 @@ int main(int argc, char** argv) {
   probe.timer.stop();
   QApplication::processEvents();
   const double rss_end = rss_mib();
+  // The program's peak, taken before the checks below read the logs back into this process.
+  const double peak_end = peak_rss_mib();
 
   // Every comment queued a phrase (the debug log says which); every one was rendered and played,
   // in the order queued.
   const DebugLog debug_log = read_debug_log(tmp_dir / "vocarel_tts_debug.log");
   const std::vector<std::string>& logged = debug_log.phrases;
-  std::vector<std::string> rendered;
+  std::vector<std::size_t> rendered;
   {
     std::lock_guard lock(count->mutex);
-    rendered = count->rendered;
+    rendered = std::move(count->rendered);
   }
   // The queue's own bounds may drop phrases (too old at their turn, or beyond the most that
   // may wait) and count them: those are not lost, and the rest must still come in order.
   const long dropped = debug_log.dropped;
   long out_of_order = 0;
   std::size_t next = 0;
-  for (const std::string& phrase : rendered) {
-    const std::string quoted = quoted_phrase(phrase);
+  std::vector<std::size_t> logged_keys;
+  logged_keys.reserve(logged.size());
+  for (const std::string& phrase : logged) logged_keys.push_back(phrase_key(phrase));
+  for (const std::size_t key : rendered) {
     std::size_t at = next;
-    while (at < logged.size() && logged[at] != quoted) ++at;
+    while (at < logged_keys.size() && logged_keys[at] != key) ++at;
     if (at == logged.size()) {
       ++out_of_order;
     } else {
@@ -469,7 +478,7 @@ int main(int argc, char** argv) {
   std::printf(
       "RSS: start %.1f MiB, at comment 100,000 %s, last comment %.1f MiB, end %.1f MiB, peak %.1f MiB; "
       "activity log %d lines\n",
-      rss_start, at_100k, rss_at_fed, rss_end, peak_rss_mib(), log_lines);
+      rss_start, at_100k, rss_at_fed, rss_end, peak_end, log_lines);
 
   // Each comment once in the activity files (a run across midnight spans two of them).
   std::vector<fs::path> activity_files;
