@@ -1,7 +1,11 @@
 // Decoding and dispatching pushed webcast frames of 50 chat messages each, next to the
 // floor: protobuf's own parse of the same bytes (and zlib's inflate for gzipped frames).
 // Prints messages per second, CPU per 1,000 messages and our cost as a multiple of the floor:
-// the median of per-round ratios, the two sides alternating round by round.
+// the median of per-round ratios, the two sides alternating round by round. Two kinds of
+// chat: the fake's lean ones (about 220 bytes), and real-size ones laid out as a live's are
+// (three avatar sizes of signed CDN links, badges, the sec_uid, follow counts, the chat's
+// display fields: about 2.9 KB each, thirteen times the lean ones), where most of the CPU goes in a real
+// live.
 #include <time.h>
 
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include "platform/tiktok_live/webcast.pb.h"
 #include "platform/tiktok_live/webcast_codec.h"
 #include "tests/tiktok/fake_tiktok.h"
+#include "tests/tiktok/wire.h"
 
 using namespace vocarel;
 
@@ -27,7 +32,69 @@ double thread_cpu_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-std::vector<std::string> make_frames(bool gzipped) {
+// Letters that differ from user to user, as a CDN's signatures and ids do, so gzip finds
+// only the repetition a real frame has.
+std::string hex_of(std::uint64_t seed, std::size_t length) {
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    out.push_back("0123456789abcdef"[(seed >> 60) & 15]);
+  }
+  return out;
+}
+
+WireWriter image(std::uint64_t seed, int size) {
+  WireWriter model;
+  for (const char* host : {"p16-sign-va", "p77-sign-va"}) {
+    model.bytes(
+        1, std::string("https://") + host + ".tiktokcdn.com/tos-maliva-avt-0068/" + hex_of(seed, 32) +
+               "~tplv-tiktok-shrink:" + std::to_string(size) + ":" + std::to_string(size) +
+               ".webp?lk3s=a5d48078&nonce=" + hex_of(seed + 1, 5) + "&refresh_token=" + hex_of(seed + 2, 32) +
+               "&x-expires=1767312000&x-signature=" + hex_of(seed + 3, 28) + "%3D&shp=a5d48078&idc=useast5");
+  }
+  model.bytes(2, "tos-maliva-avt-0068/" + hex_of(seed, 32));
+  return model;
+}
+
+FakeEvent real_size_chat(const std::string& nickname, const std::string& text, std::uint64_t n) {
+  WireWriter user;
+  user.varint(1, 6900000000000000001ull + n * 7919)
+      .varint(2, 1000000 + n)
+      .bytes(3, nickname)
+      .bytes(5, "live todo dia às 20h ð® segue aí")
+      .message(9, image(n, 100))
+      .message(10, image(n, 720))
+      .message(11, image(n, 1080));
+  WireWriter follow;
+  follow.varint(1, 120 + n % 400).varint(2, 3000 + n % 9000).varint(3, n % 2);
+  user.message(22, follow).bytes(38, "handle_" + nickname).bytes(46, "MS4wLjABAAAA" + hex_of(n + 9, 64));
+  for (int b = 0; b < 3; ++b) {
+    WireWriter badge_image;
+    badge_image
+        .bytes(1, "https://p16-webcast.tiktokcdn.com/webcast-va/grade_badge_icon_lite_lv" +
+                      std::to_string(10 + b * 5) + "_v1.png~tplv-obj.image")
+        .bytes(2, "webcast-va/grade_badge_icon_lite_lv" + std::to_string(10 + b * 5) + "_v1.png");
+    WireWriter badge;
+    badge.varint(1, 1 + b).message(2, badge_image).bytes(3, "Level " + std::to_string(10 + b * 5));
+    badge.bytes(4, R"({"level":")" + std::to_string(10 + b * 5) + R"(","privilege_id":")" +
+                       hex_of(n + b, 19) + R"(","data_version":"2"})");
+    user.message(64, badge);
+  }
+  WireWriter common;
+  common.bytes(1, "WebcastChatMessage")
+      .varint(2, 7400000000000000000ull + n)
+      .varint(3, 7312345678901234567ull)
+      .varint(4, 1760000000000ull + n * 37)
+      .varint(6, 1)
+      .boolean(7, true);
+  WireWriter area;
+  area.varint(2, n % 1000).bytes(3, "user_label_" + std::to_string(n % 5));
+  WireWriter chat;
+  chat.message(1, common).message(2, user).bytes(3, text).bytes(14, "pt").message(20, area);
+  return {"WebcastChatMessage", chat.data()};
+}
+
+std::vector<std::string> make_frames(bool gzipped, bool real_size) {
   static const char* TEXTS[] = {"oi",
                                 "boa noite pessoal!",
                                 "kkkkkkkkk muito bom",
@@ -41,7 +108,9 @@ std::vector<std::string> make_frames(bool gzipped) {
     std::vector<FakeEvent> events;
     for (int m = 0; m < MESSAGES_PER_FRAME; ++m) {
       const int n = f * MESSAGES_PER_FRAME + m;
-      events.push_back(fake_chat("viewer_" + std::to_string(n % 997), TEXTS[n % 8]));
+      const std::string name = "viewer_" + std::to_string(n % 997);
+      events.push_back(real_size ? real_size_chat(name, TEXTS[n % 8], static_cast<std::uint64_t>(n))
+                                 : fake_chat(name, TEXTS[n % 8]));
     }
     frames.push_back(
         encode_push_frame(encode_fetch_result(events, true, "internal_ext:bench"), 1000 + f, gzipped));
@@ -86,8 +155,8 @@ double floor_parse(const std::vector<std::string>& frames, int rounds, std::size
 }
 
 // Returns whether our path stayed within twice the floor.
-bool report(const char* label, bool gzipped) {
-  const auto frames = make_frames(gzipped);
+bool report(const char* label, bool gzipped, bool real_size) {
+  const auto frames = make_frames(gzipped, real_size);
   std::size_t bytes = 0;
   for (const auto& f : frames) bytes += f.size();
   const int passes = 5;  // over all frames, per side and round
@@ -102,8 +171,8 @@ bool report(const char* label, bool gzipped) {
   const double t_ours = rounds.median_ours_s();
   const double t_floor = rounds.median_baseline_s();
   const double ratio = rounds.median_ratio();
-  std::printf("%s frames (%zu bytes avg, %d chats each):\n", label, bytes / frames.size(),
-              MESSAGES_PER_FRAME);
+  std::printf("%s frames of %s chats (%zu bytes avg, %d chats each):\n", label,
+              real_size ? "real-size" : "lean", bytes / frames.size(), MESSAGES_PER_FRAME);
   std::printf("  ours  : %10.0f msgs/s  %7.1f us CPU per 1000 msgs\n", messages / t_ours,
               t_ours / messages * 1e9);
   std::printf("  floor : %10.0f msgs/s  %7.1f us CPU per 1000 msgs (protobuf parse%s)\n", messages / t_floor,
@@ -119,7 +188,10 @@ bool report(const char* label, bool gzipped) {
 }  // namespace
 
 int main() {
-  const bool plain = report("plain", false);
-  const bool gzipped = report("gzipped", true);
-  return plain && gzipped ? 0 : 1;
+  bool ok = true;
+  ok &= report("plain", false, false);
+  ok &= report("gzipped", true, false);
+  ok &= report("plain", false, true);
+  ok &= report("gzipped", true, true);
+  return ok ? 0 : 1;
 }
