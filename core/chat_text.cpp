@@ -67,11 +67,33 @@ MessageEvent bounded_record(MessageEvent record) {
   return record;
 }
 
+namespace {
+
+// The characters of Unicode's Bidi_Control property: marks, embeddings, overrides and
+// isolates, which only change the order letters are drawn in.
+bool is_bidi_control(utf8proc_int32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string without_bidi_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    const CodePoint point = code_point_at(text, offset);
+    if (!point.valid || !is_bidi_control(point.value)) out.append(text.substr(offset, point.length));
+    offset += point.length;
+  }
+  return out;
+}
+
 std::string isolated_for_display(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2 * FIRST_STRONG_ISOLATE.size());
   out += FIRST_STRONG_ISOLATE;
-  int open_isolates = 0;
   std::size_t offset = 0;
   while (offset < text.size()) {
     const CodePoint point = code_point_at(text, offset);
@@ -83,19 +105,13 @@ std::string isolated_for_display(std::string_view text) {
       out += ' ';
     } else if (!point.valid || c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
       out += REPLACEMENT;
-    } else if (c == 0x2069) {
-      // Closing more than the text opened would end our isolate early and free the rest.
-      if (open_isolates > 0) {
-        --open_isolates;
-        out += POP_DIRECTIONAL_ISOLATE;
-      }
-    } else {
-      if (c >= 0x2066 && c <= 0x2068) ++open_isolates;
+    } else if (!is_bidi_control(c)) {
+      // Dropped: an override drawn reversed would show a word other than the one the
+      // banned-word list looked at, and a stray pop could end our isolate early.
       out.append(text.substr(offset, point.length));
     }
     offset += point.length;
   }
-  for (; open_isolates > 0; --open_isolates) out += POP_DIRECTIONAL_ISOLATE;
   out += POP_DIRECTIONAL_ISOLATE;
   return out;
 }

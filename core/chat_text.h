@@ -27,11 +27,16 @@ std::string bounded_text(std::string_view text, std::size_t max_characters);
 // The record with its author bounded as a name and its text as a message.
 MessageEvent bounded_record(MessageEvent record);
 
-// text as the log and the overlay show it, between FIRST STRONG ISOLATE and POP
-// DIRECTIONAL ISOLATE, so the direction of its letters and any bidirectional control in
-// it end with it. Inside, line and paragraph breaks and tabs become spaces, other C0 and
-// C1 control characters (and DEL) U+FFFD, a POP DIRECTIONAL ISOLATE that closes nothing of
-// the text's own is dropped and isolates the text leaves open are closed.
+// text as the log and both overlays show it, between FIRST STRONG ISOLATE and POP
+// DIRECTIONAL ISOLATE, so the direction of its letters ends with it. Inside, line and
+// paragraph breaks and tabs become spaces, other C0 and C1 control characters (and DEL)
+// U+FFFD, and the bidirectional controls go (see without_bidi_controls): the letters are
+// drawn in the order they were sent, so what shows is what the banned words were matched on.
 std::string isolated_for_display(std::string_view text);
+
+// text without the characters of Unicode's Bidi_Control property (marks, embeddings,
+// overrides, isolates): "\u202Essa" reads "ssa", as it is then drawn, and never the word
+// its reversal would draw.
+std::string without_bidi_controls(std::string_view text);
 
 }  // namespace vocarel

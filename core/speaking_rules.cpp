@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/text_normalize.h"
 #include "core/text_trim.h"
@@ -234,7 +235,8 @@ bool has_banned_word(std::string_view text, const std::vector<std::string>& bann
 }
 
 std::string displayed_text(std::string_view text, const SpeakingRules& rules) {
-  return replace_banned_words(text, rules.banned_words, BANNED_WORD_MASK);
+  // Matched on the text as it is drawn: a reversal would hide a word from the list.
+  return replace_banned_words(without_bidi_controls(text), rules.banned_words, BANNED_WORD_MASK);
 }
 
 std::string cut_spoken_text(std::string_view text, int max_chars, std::string_view language) {

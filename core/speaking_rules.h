@@ -58,7 +58,8 @@ std::string replace_banned_words(std::string_view text, const std::vector<std::s
 // Whether text holds any banned word, compared as replace_banned_words does.
 bool has_banned_word(std::string_view text, const std::vector<std::string>& banned);
 
-// A comment's text as the log and overlays show it: as received, banned words masked.
+// A comment's text as the log and overlays show it: as received without bidirectional
+// controls (so it reads in the order it was sent), banned words masked.
 std::string displayed_text(std::string_view text, const SpeakingRules& rules);
 
 // text cut to at most max_chars characters at a word boundary (a single word longer than

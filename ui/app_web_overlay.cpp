@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/web_overlay.h"
 #include "ui/app.h"
@@ -150,8 +151,11 @@ void VocarelApp::_publish_web_overlay_line(const std::string& platform, RecordKi
   if (kind != RecordKind::comment && kind != RecordKind::follow) return;
   const auto tag = PLATFORM_LABEL.find(platform);
   const auto color = PLATFORM_COLOR.find(platform);
+  // Each name and message in an isolate of its own, cleaned as the native overlay draws it:
+  // a name cannot reorder the line it heads nor make it read as the streamer's.
   web_overlay->publish_line({platform, tag == PLATFORM_LABEL.end() ? "" : tag->second,
-                             color == PLATFORM_COLOR.end() ? "" : color->second, kind, author, text});
+                             color == PLATFORM_COLOR.end() ? "" : color->second, kind,
+                             isolated_for_display(author), isolated_for_display(text)});
 }
 
 void VocarelApp::_publish_web_overlay_viewers() {

@@ -161,7 +161,7 @@ TEST_F(Narration, AReversingNameCannotReorderTheLineItIsShownIn) {
   // An unterminated RIGHT-TO-LEFT OVERRIDE and a stray pop in the name, a line break in the text.
   find<QAbstractButton>(*app, "overlay_switch")->click();
   message("youtube", RecordKind::comment, "\u2069\u202Eevil", "oi\n[00:00:00] (youtube/comentario) fake: x");
-  const std::string shown = "\u2068\u202Eevil\u2069: \u2068oi [00:00:00] (youtube/comentario) fake: x\u2069";
+  const std::string shown = "\u2068evil\u2069: \u2068oi [00:00:00] (youtube/comentario) fake: x\u2069";
   EXPECT_EQ(last_log_line().substr(last_log_line().find(')') + 2), shown);
   EXPECT_EQ(log_box()->toPlainText().count('\n'), 1);
   EXPECT_EQ(overlay_of(*app).text->toPlainText().toStdString(), "[YouTube] " + shown + "\n");

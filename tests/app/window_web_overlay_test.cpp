@@ -108,11 +108,16 @@ TEST_F(WebOverlayRow, GetsTheNativeOverlaysLinesWhicheverOverlayIsShown) {
     return a.platform == b.platform && a.tag == b.tag && a.color == b.color && a.kind == b.kind &&
            a.author == b.author && a.text == b.text;
   };
-  EXPECT_TRUE(same(lines[0], {"tiktok", "[TikTok 1]", "#fe2c55", RecordKind::comment, "Ana", "<b>oi</b>"}));
+  // Each name and message isolated, as the native overlay draws them.
+  const auto shown = [](const std::string& text) { return "\u2068" + text + "\u2069"; };
+  EXPECT_TRUE(same(
+      lines[0], {"tiktok", "[TikTok 1]", "#fe2c55", RecordKind::comment, shown("Ana"), shown("<b>oi</b>")}));
+  EXPECT_TRUE(same(lines[1], {"tiktok2", "[TikTok 2]", "#25f4ee", RecordKind::follow, shown("Bia"),
+                              shown("comecou a seguir")}));
   EXPECT_TRUE(
-      same(lines[1], {"tiktok2", "[TikTok 2]", "#25f4ee", RecordKind::follow, "Bia", "comecou a seguir"}));
-  EXPECT_TRUE(same(lines[2], {"youtube", "[YouTube]", "#ff0000", RecordKind::comment, "Eva", "ola"}));
-  EXPECT_TRUE(same(lines[3], {"tiktok", "[TikTok 1]", "#fe2c55", RecordKind::comment, "Teste", "teste"}));
+      same(lines[2], {"youtube", "[YouTube]", "#ff0000", RecordKind::comment, shown("Eva"), shown("ola")}));
+  EXPECT_TRUE(same(lines[3],
+                   {"tiktok", "[TikTok 1]", "#fe2c55", RecordKind::comment, shown("Teste"), shown("teste")}));
   EXPECT_EQ(server().viewer_lines,
             (std::vector<std::string>{"[TikTok] 1.500", "[TikTok] 1.500  [YouTube] 20", "[TikTok] 1.500"}));
 

@@ -7,7 +7,9 @@ its DevTools pipe, as OBS loads the page.
                          --screenshots artifacts/screenshots [--measure-cpu 30]
 
 Checks: the page gets the viewer line; a comment holding markup, sent through the fake,
-is in the page's DOM within a second, as text; the page comes back by itself after the
+is in the page's DOM within a second, as text; a name ending in RIGHT-TO-LEFT OVERRIDE and a
+reversed word in a message are drawn isolated, every letter in the order it was sent; the
+page comes back by itself after the
 program restarts; the page is transparent, and a shot of it over a checkerboard is kept
 as web_overlay_checkerboard.png. With --measure-cpu S the idle program's CPU use over S
 seconds, with the page connected, is printed and held under half a core's percent.
@@ -32,6 +34,7 @@ from e2e_desktop import Failure, Processes, wait_until  # noqa: E402
 DISPLAYS = range(180, 190)  # this run's own X display numbers
 PAGE_SIZE = (600, 400)
 CPU_LIMIT_PERCENT = 0.5
+FSI, PDI = "\u2068", "\u2069"  # each name and message is one isolate
 MARKUP = "<b>negrito</b> & <img src=x onerror=\"document.title='injected'\"> <script>x()</script>"
 CHROMIUM_FLAGS = [
     "--headless=new", "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",
@@ -224,7 +227,7 @@ class Run:
     def step_comment(self):
         self.fakes.ask("comment Ana\t" + MARKUP)
         sent = time.monotonic()
-        expected = "[TikTok 1] Ana: " + MARKUP
+        expected = f"[TikTok 1] {FSI}Ana{PDI}: {FSI}{MARKUP}{PDI}"
         wait_until("the comment in the page", lambda: expected in self.lines(), 5, 0.01)
         self.comment_delay = time.monotonic() - sent
         if self.comment_delay > 1.0:
@@ -240,9 +243,33 @@ class Run:
         if size != "28px":
             raise Failure(f"?size=28 gave a font size of {size}")
 
+    def step_isolation(self):
+        # A name that ends in an override would draw the rest of the line reversed (the
+        # streamer's words, seemingly), and "\u202essa" would draw a word the banned-word list
+        # never saw.
+        self.fakes.ask("comment Eve\u202e\toi \u202essa")
+        expected = f"[TikTok 1] {FSI}Eve{PDI}: {FSI}oi ssa{PDI}"
+        wait_until("the comment with overrides", lambda: expected in self.lines(), 5, 0.01)
+        lefts = self.browser.evaluate("""(() => {
+            const node = document.querySelector('#lines .line:last-child .rest').firstChild;
+            const range = document.createRange();
+            const lefts = [];
+            for (let i = 0; i < node.data.length; i++) {
+              if (!/[A-Za-z:]/.test(node.data[i])) continue;
+              range.setStart(node, i);
+              range.setEnd(node, i + 1);
+              lefts.push([node.data[i], range.getBoundingClientRect().left]);
+            }
+            return lefts;
+          })()""")
+        order = [x for _, x in lefts]
+        if len(lefts) != len("Eve:oissa") or order != sorted(order) or len(set(order)) != len(order):
+            raise Failure(f"the line is not drawn in the order it was sent: {lefts}")
+
     def step_screenshot(self):
         self.fakes.ask("comment Bia\tsalve, chat! Ótima live")
-        wait_until("the second comment", lambda: "[TikTok 1] Bia: salve, chat! Ótima live" in self.lines(), 5, 0.01)
+        wait_until("the second comment",
+                   lambda: f"[TikTok 1] {FSI}Bia{PDI}: {FSI}salve, chat! Ótima live{PDI}" in self.lines(), 5, 0.01)
         time.sleep(0.2)  # one frame drawn with both
         import base64
         raw = os.path.join(self.folder, "page.png")
@@ -269,9 +296,10 @@ class Run:
         wait_until("the TikTok account live again", lambda: self.fakes.ask("tiktok")["opened"] >= 2, 20, 0.1)
         time.sleep(0.5)  # the fake's viewer count, then its on-demand comments
         self.fakes.ask("comment Caio\tvoltei")
-        wait_until("a comment after the restart", lambda: "[TikTok 1] Caio: voltei" in self.lines(), 10, 0.02)
+        wait_until("a comment after the restart", lambda: f"[TikTok 1] {FSI}Caio{PDI}: {FSI}voltei{PDI}" in self.lines(),
+                   10, 0.02)
         lines = self.lines()
-        if lines.count("[TikTok 1] Ana: " + MARKUP) != 1:
+        if lines.count(f"[TikTok 1] {FSI}Ana{PDI}: {FSI}{MARKUP}{PDI}") != 1:
             raise Failure(f"the page lost or repeated its lines over the restart: {lines}")
 
     def measure_cpu(self, seconds):
@@ -306,7 +334,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM"))
     current = "start"
     try:
-        steps = [run.start, run.step_page, run.step_comment, run.step_screenshot, run.step_restart]
+        steps = [run.start, run.step_page, run.step_comment, run.step_isolation, run.step_screenshot,
+                 run.step_restart]
         if args.measure_cpu:
             steps.append(lambda: run.measure_cpu(args.measure_cpu))
         for step in steps:

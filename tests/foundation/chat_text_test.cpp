@@ -65,10 +65,13 @@ TEST(IsolatedForDisplay, ControlsReplacedAndBidiContained) {
       {"breaks and tabs", "a\nb\r\nc\td\u2028e\u2029f\u0085g", FSI + "a b  c d e f g" + PDI},
       {"other C0, DEL and C1", std::string("a\0b\x1b[31m\x7f\u0080\u009f", 12),
        FSI + "a" + R + "b" + R + "[31m" + R + R + R + PDI},
-      {"unterminated override stays inside", "\u202Eabc", FSI + "\u202Eabc" + PDI},
-      {"a stray pop cannot close ours", "\u2069\u202Eevil", FSI + "\u202Eevil" + PDI},
-      {"the text's own isolates are closed", "\u2067abc", FSI + "\u2067abc" + PDI + PDI},
-      {"matched isolates kept", "\u2066a\u2069b", FSI + "\u2066a\u2069b" + PDI},
+      // Letters are drawn in the order they came: "\u202Essa" shows ssa, never the word its
+      // reversal would draw, and nothing can end our isolate early.
+      {"an override is dropped", "oi \u202Essa", FSI + "oi ssa" + PDI},
+      {"a stray pop is dropped", "\u2069\u202Eevil", FSI + "evil" + PDI},
+      {"embeddings, isolates and marks are dropped", "\u202Ba\u202C\u2067b\u2069\u200Fc\u061Cd\u200Ee",
+       FSI + "abcde" + PDI},
+      {"right-to-left letters stay", "\u05E9\u05DC\u05D5\u05DD", FSI + "\u05E9\u05DC\u05D5\u05DD" + PDI},
       {"not UTF-8",
        "a\xFF"
        "b",

@@ -299,5 +299,22 @@ TEST(SpeakingRulesOverlay, IgnoredUsersAndOtherKindsStayOutAndBannedWordsAreMask
   EXPECT_FALSE(overlay_record({"tiktok", RecordKind::share, "Ana", ""}, rules));
 }
 
+// The overlays show a message in the order it was sent, and the banned words are matched on
+// exactly that: a reversal can neither draw a banned word nor hide one.
+TEST(SpeakingRulesOverlay, BannedWordsAreMatchedOnTheTextAsItIsDrawn) {
+  const SpeakingRules rules = banned({"ass"}, BannedWordsAction::remove);
+  const std::pair<std::string, std::string> cases[] = {
+      {"oi \u202Essa", "oi ssa"},        // would have drawn "ass", unmasked
+      {"oi a\u202Dss\u202C", "oi ***"},  // an override inside the word would have hidden it
+      {"oi a\u2066s\u2069s", "oi ***"},  // so would an isolate
+      {"oi \u202Bass\u202C", "oi ***"},
+  };
+  for (const auto& [text, shown] : cases) {
+    const auto record = overlay_record({"tiktok", RecordKind::comment, "Ana", text}, rules);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->text, shown) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vocarel
