@@ -69,6 +69,9 @@ void check_shown(const std::string& input) {
     }
   }
   FUZZ_CHECK(depth == 0);
+  // Nothing inside may change the order letters are drawn in.
+  const std::string_view inner = std::string_view(shown).substr(3, shown.size() - 6);
+  FUZZ_CHECK(vocarel::without_bidi_controls(inner) == inner);
 }
 
 }  // namespace
