@@ -25,21 +25,6 @@
 
 namespace vocarel {
 
-namespace {
-
-long long floor_div(long long a, long long b) {
-  long long q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-}  // namespace
-
-std::pair<int, int> centred_origin(int screen_width, int screen_height, int width, int height) {
-  return {static_cast<int>(floor_div(screen_width - width, 2)),
-          static_cast<int>(floor_div(screen_height - height, 2))};
-}
-
 VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::path& data_dir,
                        AppComponents components, const std::string& data_error)
     : VocarelApp(std::move(base_dir_), data_dir, std::make_unique<Settings>(data_dir), std::move(components),
@@ -183,8 +168,7 @@ SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
 
 void VocarelApp::_build_window() {
   root->setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " " + display_version()));
-  root->resize(980, 820);
-  root->setMinimumSize(860, 720);
+  root->setMinimumSize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
   set_background(root, palette_color("bg"));
 
   // The blocks of _build_ui stack in this column; a hidden line above them reports
@@ -202,14 +186,9 @@ void VocarelApp::_build_window() {
   _problem_label->setVisible(false);
   column->addWidget(_problem_label);
 
-  // Centre on the screen by floor division; on a small screen the offsets go negative.
+  // Inside the work area of its screen, where it was left if that is still on a screen.
   QCoreApplication::processEvents();
-  QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
-  if (screen) {
-    const QSize size = screen->size();
-    const auto [left, top] = centred_origin(size.width(), size.height(), 980, 820);
-    root->move(left, top);
-  }
+  _place_main_window();
 }
 
 void VocarelApp::_set_window_icon() {
@@ -330,8 +309,13 @@ bool VocarelApp::eventFilter(QObject* watched, QEvent* event) {
     QTimer::singleShot(0, this, [this] {
       _set_window_icon();
       _start_hotkeys();
+      // The frame is known now: a title bar taller than assumed still stays on the screen.
+      _hold_main_window_inside_screen();
+      _geometry_remembered = true;
     });
   }
+  if (watched == root && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    _remember_main_window_geometry();
   if (watched == root && event->type() == QEvent::Close && !_closing) {
     event->ignore();  // _on_close destroys the window itself
     _on_close();

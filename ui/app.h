@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -69,6 +70,16 @@ struct AppTimings {
   // freezes it for longer than about one frame.
   int poll_budget_ms = 8;
 };
+
+// The main window's size when nothing is stored and the screen has room for it, and its
+// smallest size, which with a frame fits a 1366x768 screen less a 40-pixel task bar. What
+// does not fit the smallest height scrolls: the settings panel, never the log's last lines.
+inline constexpr int MAIN_WINDOW_WIDTH = 980;
+inline constexpr int MAIN_WINDOW_HEIGHT = 820;
+inline constexpr int MAIN_WINDOW_MIN_WIDTH = 860;
+inline constexpr int MAIN_WINDOW_MIN_HEIGHT = 600;
+// The activity log shows at least this many lines at any window size.
+inline constexpr int LOG_BOX_MIN_LINES = 8;
 
 // The activity log box keeps this many of the newest lines: enough to scroll back over
 // several minutes of a busy live, while a twelve-hour stream no longer piles up every line
@@ -348,6 +359,13 @@ class VocarelApp : public QObject {
   QLabel* _problem_label = nullptr;
 
   void _build_window();
+  // The main window's place (app_geometry.cpp): opened inside a work area, held inside it
+  // once the real frame is known, and stored at each move and resize after that.
+  void _place_main_window();
+  void _hold_main_window_inside_screen();
+  void _remember_main_window_geometry();
+  bool _geometry_remembered = false;  // from the first paint on
+  QRect _placed_geometry;
   // The window icon is decoded (all its sizes, up to 256 px) and handed to the window
   // manager once the window has drawn itself: it is not part of the first frame.
   void _set_window_icon();
@@ -394,8 +412,5 @@ class VocarelApp : public QObject {
   bool _closing = false;
   QPointer<QWidget> _root_guard;
 };
-
-// Left/top edges that centre a window on a screen, each by floor division.
-std::pair<int, int> centred_origin(int screen_width, int screen_height, int width, int height);
 
 }  // namespace vocarel

@@ -125,8 +125,10 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
   log_box->setUndoRedoEnabled(false);  // the log only grows: no undo history to keep
   // A word wider than the box breaks where it must instead of widening the line.
   log_box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  // At the smallest window size the log gives up height to the settings rows above it.
-  log_box->setMinimumHeight(56);
+  // Whatever the window's size, the log shows its last lines; the settings above give way.
+  log_box->setMinimumHeight(LOG_BOX_MIN_LINES * log_box->fontMetrics().lineSpacing() +
+                            2 * (LOG_BOX_PADDING_PX + log_box->frameWidth() +
+                                 static_cast<int>(log_box->document()->documentMargin())));
   WidgetLook log_look;
   log_look.fill = palette_color("panel");
   log_look.border = palette_color("border");

@@ -25,12 +25,16 @@
 #include "ui/control_value_texts.h"
 #include "ui/overlay.h"
 #include "ui/theme.h"
+#include "ui/widgets/fitting_scroll_area.h"
 #include "ui/widgets/on_off_switch.h"
 #include "ui/widgets/value_slider.h"
 
 namespace vocarel {
 
 namespace {
+
+// The least of the settings panel a short window shows; the rest scrolls.
+constexpr int SETTINGS_MIN_VISIBLE_PX = 90;
 
 using json = nlohmann::ordered_json;
 
@@ -72,7 +76,18 @@ void VocarelApp::_build_ui() {
   }
   column->addWidget(cards_row);
 
-  _build_settings_panel(root);
+  // On a short screen the settings scroll inside their own area: the log keeps its lines.
+  auto* settings_scroll = new FittingScrollArea(root, SETTINGS_MIN_VISIBLE_PX);
+  settings_scroll->setObjectName("settings_scroll");
+  auto* settings_holder = new QWidget(settings_scroll);
+  settings_holder->setObjectName("settings_holder");
+  auto* holder_column = new QVBoxLayout(settings_holder);
+  holder_column->setContentsMargins(0, 0, 0, 0);
+  holder_column->setSpacing(0);
+  _build_settings_panel(settings_holder);
+  settings_scroll->setWidget(settings_holder);
+  settings_holder->setAutoFillBackground(false);
+  column->addWidget(settings_scroll);
   _build_log_panel(root);
   _build_footer(root);
 }

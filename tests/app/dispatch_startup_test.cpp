@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include "core/i18n.h"
@@ -13,22 +15,42 @@
 namespace vocarel::testing {
 namespace {
 
-TEST(Startup, WindowTitleSizeAndCentring) {
+TEST(Startup, WindowTitleSizeAndPlaceInsideTheWorkArea) {
   Harness h;
   auto app = h.build();
   QWidget* window = app->main_window();
   EXPECT_EQ(window->windowTitle().toStdString(), "Zephra42 Vocarel v1.03");
-  EXPECT_EQ(window->size(), QSize(980, 820));
-  EXPECT_EQ(window->minimumSize(), QSize(860, 720));
-  const auto screen = window->screen()->size();
-  const auto [left, top] = centred_origin(screen.width(), screen.height(), 980, 820);
-  EXPECT_EQ(window->pos(), QPoint(left, top));
+  EXPECT_EQ(window->minimumSize(), QSize(860, 600));
+  // The default size where the work area has room for it, less where it has not.
+  const QRect area = window->screen()->availableGeometry();
+  EXPECT_EQ(window->width(), std::max(860, std::min(980, area.width() - 16)));
+  EXPECT_EQ(window->height(), std::max(600, std::min(820, area.height() - 39)));
+  EXPECT_GE(window->y(), area.y());
+  EXPECT_GE(window->x(), area.x());
 }
 
-TEST(Startup, CentringTakesTheFloor) {
-  EXPECT_EQ(centred_origin(1920, 1080, 980, 820), std::make_pair(470, 130));
-  EXPECT_EQ(centred_origin(1366, 768, 980, 820), std::make_pair(193, -26));
-  EXPECT_EQ(centred_origin(979, 819, 980, 820), std::make_pair(-1, -1));
+// A size and place left in the settings come back; one on a screen that is gone does not.
+TEST(Startup, TheMainWindowOpensWhereItWasLeft) {
+  Harness h;
+  {
+    auto app = h.build();
+    QWidget* window = app->main_window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    pump(50);
+    window->setGeometry(8, 60, 860, 640);  // the offscreen screen is 800 wide: the minimum width at its edge
+    pump(50);
+  }
+  ASSERT_NE(h.read_config().find("\"main_window_geometry\": \"860x640+8+60\""), std::string::npos)
+      << h.read_config();
+  {
+    auto app = h.build();
+    EXPECT_EQ(app->main_window()->geometry(), QRect(8, 60, 860, 640));
+  }
+  h.write_config(R"({"main_window_geometry": "860x640+-5000+60"})");
+  auto app = h.build();
+  const QRect area = app->main_window()->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(app->main_window()->geometry().topLeft()));
 }
 
 TEST(Startup, NothingIsDispatchedBeforeTheFirstPoll) {

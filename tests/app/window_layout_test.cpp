@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/i18n.h"
@@ -31,7 +34,8 @@ std::string describe(const QWidget* widget) {
 std::vector<std::string> cut_texts(QWidget* window) {
   std::vector<std::string> problems;
   for (QWidget* widget : window->findChildren<QWidget*>()) {
-    if (!widget->isVisibleTo(window) || widget->isWindow()) continue;
+    // A dialog's widgets are looked at with the dialog.
+    if (!widget->isVisibleTo(window) || widget->isWindow() || widget->window() != window) continue;
     // A read-only entry (the donation key) has to show its whole text: nobody can scroll it by typing.
     if (const auto* entry = qobject_cast<QLineEdit*>(widget); entry && entry->isReadOnly()) {
       const int need = entry->fontMetrics().horizontalAdvance(entry->text()) + 2 * 8 + 2;
@@ -69,10 +73,21 @@ std::vector<std::string> cut_texts(QWidget* window) {
                          std::to_string(widget->height()) + " < " + std::to_string(need.width()) + "x" +
                          std::to_string(need.height()));
     }
-    const QRect in_window(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    if (!window->rect().contains(in_window)) problems.push_back("outside the window: " + describe(widget));
-    // A row too low for what it holds clips it: the text is drawn only inside every parent.
+    // What a scroll area holds is whole inside its content, which scrolls into view.
+    QWidget* bounds = window;
     for (QWidget* parent = widget->parentWidget(); parent && parent != window;
+         parent = parent->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(
+              parent->parentWidget() ? parent->parentWidget()->parentWidget() : nullptr);
+          area && area->widget() == parent) {
+        bounds = parent;
+        break;
+      }
+    }
+    const QRect in_window(widget->mapTo(bounds, QPoint(0, 0)), widget->size());
+    if (!bounds->rect().contains(in_window)) problems.push_back("outside the window: " + describe(widget));
+    // A row too low for what it holds clips it: the text is drawn only inside every parent.
+    for (QWidget* parent = widget->parentWidget(); parent && parent != bounds;
          parent = parent->parentWidget()) {
       if (!parent->rect().contains(QRect(widget->mapTo(parent, QPoint(0, 0)), widget->size()))) {
         problems.push_back("clipped by " + describe(parent) + ": " + describe(widget));
@@ -83,7 +98,21 @@ std::vector<std::string> cut_texts(QWidget* window) {
   return problems;
 }
 
-class Layout : public WindowTest, public ::testing::WithParamInterface<std::string> {};
+// The default size, the smallest of the first version, and what a 1366x768 laptop with a
+// 40-pixel task bar leaves inside a 40-pixel frame (title bar and borders): 1366x700 in all.
+const QSize SIZES[] = {QSize(980, 820), QSize(860, 720), QSize(1366, 660), QSize(860, 600)};
+
+class Layout : public WindowTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  // At every size the log shows eight lines; at the default size the settings scroll not.
+  void expect_log_lines_and_settings_whole(QSize size) {
+    auto* log = widget<QPlainTextEdit>("log_box");
+    EXPECT_GE(log->viewport()->height(), 8 * log->fontMetrics().lineSpacing())
+        << size.width() << "x" << size.height();
+    if (size == QSize(980, 820))
+      EXPECT_FALSE(widget<QScrollArea>("settings_scroll")->verticalScrollBar()->isVisible()) << size.width();
+  }
+};
 
 TEST_P(Layout, TextsFitAtDefaultAndMinimumSize) {
   const std::string code = GetParam();
@@ -103,11 +132,12 @@ TEST_P(Layout, TextsFitAtDefaultAndMinimumSize) {
 
   window()->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-  for (const QSize size : {QSize(980, 820), QSize(860, 720)}) {
+  for (const QSize size : SIZES) {
     window()->resize(size);
     pump(20);
     ASSERT_EQ(window()->size(), size);
     const auto problems = cut_texts(window());
+    expect_log_lines_and_settings_whole(size);
     EXPECT_TRUE(problems.empty()) << code << " at " << size.width() << "x" << size.height() << ":\n"
                                   << [&] {
                                        std::string all;
@@ -128,7 +158,7 @@ TEST_P(Layout, TheQueueRowWhilePausedAndTheReadingRulesFitToo) {
   widget<QPushButton>("rules_btn")->click();
   QWidget* rules = widget<QWidget>("reading_rules");
   ASSERT_TRUE(QTest::qWaitForWindowExposed(rules));
-  for (const QSize size : {QSize(980, 820), QSize(860, 720)}) {
+  for (const QSize size : SIZES) {
     window()->resize(size);
     pump(20);
     std::vector<std::string> problems = cut_texts(window());
