@@ -241,13 +241,7 @@ void VocarelApp::_poll_queue() {
   _update_queue_status();
   // What is left waits only for the window to paint and take input; the queue will not call
   // for it, since this turn did not find it empty. Otherwise the next record wakes us.
-  if (out_of_time && !ui_queue.empty()) {
-    QTimer::singleShot(0, this, [this] { _poll_queue(); });
-  } else if (_shown_queue_counts.waiting > 0 && !_queue_count_refresh.isActive()) {
-    // The speech worker takes and drops phrases without a record: while some wait, their
-    // count beside the log is read again at the interval.
-    _queue_count_refresh.start(_components.timings.poll_ms);
-  }
+  if (out_of_time && !ui_queue.empty()) QTimer::singleShot(0, this, [this] { _poll_queue(); });
 }
 
 void VocarelApp::_handle_event(const Event& event) {

@@ -159,6 +159,10 @@ void VocarelApp::_update_queue_status() {
     _log_tts_debug(queue_debug_line(now_hms(), "dropped", counts));
   }
   _shown_queue_counts = counts;
+  // The speech worker takes and drops phrases without a record: while some wait, their count
+  // is read again at the interval, since no record may come to wake the window.
+  if (counts.waiting > 0 && !_queue_count_refresh.isActive())
+    _queue_count_refresh.start(_components.timings.poll_ms);
   QString text = qs(t("queue_waiting")) + " " + QString::number(counts.waiting);
   // The drops go on a second line, so the row keeps its width whatever the counts grow to.
   if (counts.too_old > 0 || counts.overflow > 0) {
