@@ -54,7 +54,7 @@ format-check: deps
 format: deps
 	bash scripts/format-check.sh --fix
 
-# clang-tidy over core/, platform/ and ui/ through the default build's compile database.
+# clang-tidy over base/, core/, platform/ and ui/ through the default build's compile database.
 lint: build
 	bash scripts/lint.sh
 

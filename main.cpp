@@ -6,11 +6,11 @@
 #include <memory>
 #include <utility>
 
+#include "base/files/paths.h"
 #include "core/command_line.h"
 #include "core/config.h"
 #include "core/i18n.h"
 #include "core/settings.h"
-#include "platform/files/paths.h"
 #include "platform/process/process_setup.h"
 #include "ui/app.h"
 #include "ui/default_components.h"

@@ -10,13 +10,19 @@ function(vocarel_target_defaults target)
 endfunction()
 
 # Boost 1.74's Asio needs <utility> before its own headers under -std=c++20.
+#   vocarel_uses_asio(target [WITHOUT_TLS])  WITHOUT_TLS: the target uses no asio::ssl, so it
+#   does not bring OpenSSL to the programs that link it.
 function(vocarel_uses_asio target)
+  cmake_parse_arguments(A "WITHOUT_TLS" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-include utility>)
   target_compile_definitions(${target} PRIVATE BOOST_ASIO_NO_DEPRECATED)
   # Boost 1.74 looks for co_await support under clang only in <experimental/coroutine>, which
   # libstdc++ lacks; clang's C++20 coroutines work with libstdc++'s <coroutine> as they are.
   target_compile_definitions(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:BOOST_ASIO_HAS_CO_AWAIT=1>)
-  target_link_libraries(${target} PRIVATE Boost::boost OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+  target_link_libraries(${target} PRIVATE Boost::boost Threads::Threads)
+  if(NOT A_WITHOUT_TLS)
+    target_link_libraries(${target} PRIVATE OpenSSL::SSL OpenSSL::Crypto)
+  endif()
 endfunction()
 
 # A GoogleTest executable registered with CTest under the given labels.

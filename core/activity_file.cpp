@@ -4,8 +4,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/files/config_file.h"
 #include "core/log_format.h"
-#include "platform/files/config_file.h"
 
 namespace vocarel {
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/common/json_depth.h"
-#include "platform/files/config_file.h"
-#include "platform/files/paths.h"
+#include "base/files/config_file.h"
+#include "base/files/paths.h"
+#include "base/json/json_depth.h"
 
 namespace vocarel {
 

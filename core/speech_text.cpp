@@ -6,10 +6,10 @@
 #include <cctype>
 #include <vector>
 
+#include "base/net/url.h"
 #include "core/emoji_names.h"
 #include "core/i18n.h"
 #include "core/text_normalize.h"
-#include "platform/net/url.h"
 
 namespace vocarel {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/net/url.h"
 #include "core/text_trim.h"
-#include "platform/net/url.h"
 
 namespace vocarel {
 namespace {

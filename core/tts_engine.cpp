@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/wav/wav_file.h"
 #include "core/edge_engine.h"
-#include "platform/audio/wav_file.h"
 
 namespace vocarel {
 namespace {

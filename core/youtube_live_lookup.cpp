@@ -1,8 +1,8 @@
 #include "core/youtube_live_lookup.h"
 
+#include "base/net/url.h"
+#include "base/youtube_page/youtube_page.h"
 #include "core/i18n.h"
-#include "platform/net/url.h"
-#include "platform/youtube_chat/youtube_page.h"
 
 namespace vocarel {
 namespace {

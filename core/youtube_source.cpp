@@ -6,12 +6,12 @@
 #include <thread>
 #include <utility>
 
+#include "base/net/url.h"
+#include "base/youtube_page/youtube_page.h"
 #include "core/i18n.h"
 #include "core/text_trim.h"
 #include "core/youtube_live_lookup.h"
 #include "core/youtube_target.h"
-#include "platform/net/url.h"
-#include "platform/youtube_chat/youtube_page.h"
 
 namespace vocarel {
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "base/net/url.h"
 #include "core/text_trim.h"
-#include "platform/net/url.h"
 
 namespace vocarel {
 namespace {

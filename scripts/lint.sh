@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# clang-tidy (settings in .clang-tidy) over every source file of core/, platform/ and ui/,
+# clang-tidy (settings in .clang-tidy) over every source file of base/, core/, platform/ and ui/,
 # through the compile database of the default build, files in parallel.
 # Exits non-zero on any finding. Usage: scripts/lint.sh [build-folder]
 set -euo pipefail
@@ -20,10 +20,10 @@ trap 'rm -f "$log"' EXIT
 # build folder.
 status=0
 run-clang-tidy -quiet -p "$build" -j "${LINT_JOBS:-$(nproc)}" \
-  -header-filter="^$root/(core|platform|ui)/" \
+  -header-filter="^$root/(base|core|platform|ui)/" \
   -extra-arg=-Wno-unknown-warning-option \
   -extra-arg=-DBOOST_ASIO_HAS_CO_AWAIT=1 \
-  "^$root/(core|platform|ui)/.*\\.cpp\$" >"$log" 2>&1 || status=$?
+  "^$root/(base|core|platform|ui)/.*\\.cpp\$" >"$log" 2>&1 || status=$?
 # clang-tidy's progress chatter hides the findings; keep the commands of failed files and the
 # diagnostics.
 sed -e 's/\x1b\[[0-9;]*m//g' "$log" |

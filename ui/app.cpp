@@ -14,11 +14,11 @@
 #include <chrono>
 #include <iostream>
 
+#include "base/files/config_file.h"
 #include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/version.h"
 #include "core/voice_commands.h"
-#include "platform/files/config_file.h"
 #include "ui/overlay.h"
 #include "ui/theme.h"
 #include "ui/widgets/widget_look.h"

@@ -30,11 +30,11 @@
 #include "core/speaking_rules.h"
 #include "core/speech_failure.h"
 #include "core/speech_queue.h"
+#include "core/tone_player.h"
 #include "core/version.h"
 #include "core/voice_info.h"
 #include "core/voice_listener.h"
 #include "core/web_overlay.h"
-#include "platform/audio/tone_player.h"
 #include "ui/bool_var.h"
 
 class QWidget;

@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "base/files/config_file.h"
+#include "base/files/paths.h"
 #include "core/i18n.h"
 #include "core/log_format.h"
 #include "core/narration.h"
-#include "platform/files/config_file.h"
-#include "platform/files/paths.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
 #include "ui/overlay.h"

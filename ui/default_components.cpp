@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/files/paths.h"
 #include "core/edge_engine.h"
 #include "core/speech_failure.h"
 #include "core/tiktok_source.h"
@@ -18,9 +19,9 @@
 #include "core/voice_commands.h"
 #include "core/youtube_source.h"
 #include "platform/audio/sdl_mixer.h"
+#include "platform/audio/tone_player.h"
 #include "platform/audio/wav_player.h"
 #include "platform/edge_tts/edge_tts_client.h"
-#include "platform/files/paths.h"
 #include "platform/hotkeys/system_hotkeys.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/recognizer/recognizer_settings.h"

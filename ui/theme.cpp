@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "platform/common/json_depth.h"
+#include "base/json/json_depth.h"
 #include "ui/widgets/dark_style.h"
 
 namespace vocarel {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/audio/wav_file.h"
+#include "base/wav/wav_file.h"
 
 using namespace vocarel;
 using Clock = std::chrono::steady_clock;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/wav/wav_file.h"
 #include "core/tts_engine.h"
-#include "platform/audio/wav_file.h"
 
 using namespace vocarel;
 using Clock = std::chrono::steady_clock;

@@ -1,7 +1,7 @@
 #include <stdexcept>
 
+#include "base/wav/wav_file.h"
 #include "platform/audio/sdl_mixer.h"
-#include "platform/audio/wav_file.h"
 #include "platform/audio/wav_player.h"
 
 namespace vocarel {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/audio/wav_file.h"
+#include "base/wav/wav_file.h"
 #include "platform/audio/wav_player.h"
 
 namespace vocarel {

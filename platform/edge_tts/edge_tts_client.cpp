@@ -11,9 +11,9 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/files/private_file.h"
+#include "base/net/url.h"
 #include "platform/edge_tts/edge_tts_protocol.h"
-#include "platform/files/private_file.h"
-#include "platform/net/url.h"
 #include "platform/websocket/websocket_connection.h"
 
 namespace vocarel::edge_tts {

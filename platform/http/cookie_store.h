@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/net/url.h"
+#include "base/net/url.h"
 
 namespace vocarel {
 

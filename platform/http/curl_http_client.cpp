@@ -8,10 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/net/url.h"
 #include "platform/curl_loader/curl_api.h"
 #include "platform/http/cookie_store.h"
 #include "platform/http/utf8_text.h"
-#include "platform/net/url.h"
 
 namespace vocarel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/common/json_depth.h"
+#include "base/json/json_depth.h"
 
 namespace vocarel {
 namespace {

@@ -1,9 +1,9 @@
 #include "platform/recognizer/web_speech_client.h"
 
+#include "base/net/url.h"
 #include "core/i18n.h"
 #include "core/recognizer.h"
 #include "platform/http/curl_http_client.h"
-#include "platform/net/url.h"
 #include "platform/recognizer/speech_response.h"
 
 namespace vocarel {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/audio/wav_file.h"
+#include "base/wav/wav_file.h"
 #include "platform/speech_synth/system_synthesizer.h"
 
 namespace vocarel {

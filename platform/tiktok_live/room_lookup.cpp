@@ -4,7 +4,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "platform/common/json_depth.h"
+#include "base/json/json_depth.h"
 
 namespace vocarel {
 

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "base/json/json_depth.h"
 #include "core/i18n.h"
-#include "platform/common/json_depth.h"
 #include "platform/tiktok_live/room_lookup.h"
 
 namespace vocarel {

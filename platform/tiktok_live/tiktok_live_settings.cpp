@@ -1,6 +1,6 @@
 #include "platform/tiktok_live/tiktok_live_settings.h"
 
-#include "platform/net/url.h"
+#include "base/net/url.h"
 
 namespace vocarel {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/net/url.h"
 #include "core/i18n.h"
 #include "platform/http/cookie_store.h"
 #include "platform/http/curl_http_client.h"
-#include "platform/net/url.h"
 #include "platform/tiktok_live/awaitable_http.h"
 #include "platform/tiktok_live/room_lookup.h"
 #include "platform/tiktok_live/sign_fetch.h"

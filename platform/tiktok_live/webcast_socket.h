@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/net/url.h"
+#include "base/net/url.h"
 #include "platform/tiktok_live/canceller.h"
 #include "platform/tiktok_live/webcast_codec.h"
 #include "platform/websocket/websocket_connection.h"

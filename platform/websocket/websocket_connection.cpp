@@ -18,7 +18,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <optional>
 
-#include "platform/net/url.h"
+#include "base/net/url.h"
 #include "platform/websocket/tls_client_context.h"
 
 namespace vocarel {

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/net/url.h"
+#include "base/net/url.h"
 
 namespace boost::asio::ssl {
 class context;

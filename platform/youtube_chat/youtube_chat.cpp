@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/json/json_depth.h"
+#include "base/net/url.h"
+#include "base/youtube_page/youtube_page.h"
 #include "core/http_client.h"
 #include "platform/common/free_memory.h"
-#include "platform/common/json_depth.h"
-#include "platform/net/url.h"
-#include "platform/youtube_chat/youtube_page.h"
 #include "platform/youtube_chat/youtube_site.h"
 
 namespace vocarel {

@@ -12,8 +12,8 @@
 #include <functional>
 #include <iostream>
 
-#include "platform/files/config_file.h"
-#include "platform/files/paths.h"
+#include "base/files/config_file.h"
+#include "base/files/paths.h"
 #include "test_support.h"
 
 namespace vocarel {

@@ -1,5 +1,5 @@
 // JSON from outside is refused when it nests deeper than the stack can copy or write.
-#include "platform/common/json_depth.h"
+#include "base/json/json_depth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/files/paths.h"
+#include "base/files/paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <functional>
 
+#include "base/files/private_file.h"
 #include "core/append_file.h"
-#include "platform/files/private_file.h"
 #include "test_support.h"
 
 namespace vocarel {

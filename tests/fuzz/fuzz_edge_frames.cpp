@@ -2,8 +2,8 @@
 // frames (a 2-byte header length, headers, MP3 audio) and the Date header of its handshake,
 // plus the service address a setting or the environment may give. None may be read past
 // its end, and the audio handed on is exactly the bytes after the headers.
+#include "base/net/url.h"
 #include "platform/edge_tts/edge_tts_protocol.h"
-#include "platform/net/url.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace edge = vocarel::edge_tts;

@@ -2,7 +2,7 @@
 // must stay inside the file, and what it reads must scale and write back to the same audio.
 #include <algorithm>
 
-#include "platform/audio/wav_file.h"
+#include "base/wav/wav_file.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // cookie header it came with: the first byte picks the status, the second whether the
 // cookies are there, the rest is the body. A failure is a readable sentence; a result is
 // a batch the decoder dispatches and a WebSocket address built from TikTok's own values.
-#include "platform/net/url.h"
+#include "base/net/url.h"
 #include "platform/tiktok_live/sign_fetch.h"
 #include "platform/tiktok_live/webcast_codec.h"
 #include "tests/fuzz/fuzz_check.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "base/youtube_page/youtube_page.h"
 #include "platform/http/utf8_text.h"
-#include "platform/youtube_chat/youtube_page.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/net/url.h"
 #include "platform/edge_tts/edge_tts_protocol.h"
-#include "platform/net/url.h"
 
 namespace vocarel::edge_tts {
 namespace {

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/wav/wav_file.h"
 #include "core/tts_engine.h"
-#include "platform/audio/wav_file.h"
 #include "tests/speech/disk_audio.h"
 #include "tests/speech/fake_edge_server.h"
 #include "tests/speech/real_speech_parts.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "base/wav/wav_file.h"
 #include "platform/audio/sdl_mixer.h"
 #include "platform/audio/tone_player.h"
-#include "platform/audio/wav_file.h"
 #include "platform/audio/wav_player.h"
 #include "platform/speech_synth/system_synthesizer.h"
 #include "tests/speech/disk_audio.h"

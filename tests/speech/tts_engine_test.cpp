@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/audio/wav_file.h"
+#include "base/wav/wav_file.h"
 
 namespace vocarel {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/audio/wav_file.h"
+#include "base/wav/wav_file.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "base/net/url.h"
 #include "platform/http/utf8_text.h"
-#include "platform/net/url.h"
 #include "platform/tiktok_live/gzip.h"
 #include "platform/tiktok_live/room_lookup.h"
 #include "platform/tiktok_live/sign_fetch.h"

@@ -25,7 +25,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/net/url.h"
+#include "base/net/url.h"
 #include "tests/faults/self_signed.h"
 
 namespace vocarel {

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
+#include "base/wav/wav_file.h"
 #include "platform/audio/tone_player.h"
-#include "platform/audio/wav_file.h"
 #include "platform/audio/wav_player.h"
 #include "win_test_support.h"
 

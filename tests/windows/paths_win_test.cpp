@@ -2,9 +2,9 @@
 // config.json with its times, on Windows.
 #include <gtest/gtest.h>
 
+#include "base/files/config_file.h"
+#include "base/files/paths.h"
 #include "core/config.h"
-#include "platform/files/config_file.h"
-#include "platform/files/paths.h"
 #include "win_test_support.h"
 
 namespace vocarel {

@@ -7,8 +7,8 @@
 
 #include <thread>
 
+#include "base/youtube_page/youtube_page.h"
 #include "platform/http/curl_http_client.h"
-#include "platform/youtube_chat/youtube_page.h"
 #include "tests/youtube/fake_youtube.h"
 #include "tests/youtube/fixture_files.h"
 

@@ -2,8 +2,8 @@
 // from the live capture in the one flag each case turns on.
 #include <gtest/gtest.h>
 
-#include "platform/net/url.h"
-#include "platform/youtube_chat/youtube_page.h"
+#include "base/net/url.h"
+#include "base/youtube_page/youtube_page.h"
 #include "platform/youtube_chat/youtube_site.h"
 #include "tests/youtube/fake_youtube.h"
 #include "tests/youtube/fixture_files.h"

@@ -2,11 +2,11 @@
 // pages that show one rule each; and the text helpers they rely on.
 #include <gtest/gtest.h>
 
-#include "platform/common/json_depth.h"
+#include "base/json/json_depth.h"
+#include "base/net/url.h"
+#include "base/youtube_page/youtube_page.h"
 #include "platform/http/utf8_text.h"
-#include "platform/net/url.h"
 #include "platform/youtube_chat/chat_answer.h"
-#include "platform/youtube_chat/youtube_page.h"
 #include "tests/youtube/fixture_files.h"
 
 namespace vocarel::testing {

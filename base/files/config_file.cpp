@@ -1,4 +1,4 @@
-#include "platform/files/config_file.h"
+#include "base/files/config_file.h"
 
 #include <atomic>
 #include <cstdint>

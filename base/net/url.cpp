@@ -1,4 +1,4 @@
-#include "platform/net/url.h"
+#include "base/net/url.h"
 
 #include <algorithm>
 #include <cctype>

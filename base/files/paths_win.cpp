@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/files/paths.h"
+#include "base/files/paths.h"
 
 namespace vocarel {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/files/config_file.h"
+#include "base/files/config_file.h"
 
 namespace vocarel {
 

@@ -1,6 +1,6 @@
-#include "platform/youtube_chat/json_extract.h"
+#include "base/json/json_extract.h"
 
-#include "platform/common/json_depth.h"
+#include "base/json/json_depth.h"
 
 namespace vocarel {
 

@@ -2,8 +2,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/files/config_file.h"
-#include "platform/files/private_file.h"
+#include "base/files/config_file.h"
+#include "base/files/private_file.h"
 
 namespace vocarel {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/files/config_file.h"
-#include "platform/files/private_file.h"
+#include "base/files/config_file.h"
+#include "base/files/private_file.h"
 
 namespace vocarel {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/files/config_file.h"
+#include "base/files/config_file.h"
 
 namespace vocarel {
 

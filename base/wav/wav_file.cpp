@@ -1,11 +1,11 @@
-#include "platform/audio/wav_file.h"
+#include "base/wav/wav_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/files/private_file.h"
+#include "base/files/private_file.h"
 
 namespace vocarel {
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/youtube_chat/youtube_page.h"
+#include "base/youtube_page/youtube_page.h"
 
 #include <utf8proc.h>
 
 #include <limits>
 
-#include "platform/common/json_depth.h"
-#include "platform/youtube_chat/json_extract.h"
-#include "platform/youtube_chat/text_pattern.h"
+#include "base/json/json_depth.h"
+#include "base/json/json_extract.h"
+#include "base/youtube_page/text_pattern.h"
 
 namespace vocarel {
 namespace {

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/files/paths.h"
+#include "base/files/paths.h"
 
 namespace vocarel {
 

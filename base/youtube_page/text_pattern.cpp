@@ -1,4 +1,4 @@
-#include "platform/youtube_chat/text_pattern.h"
+#include "base/youtube_page/text_pattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

@@ -1,4 +1,4 @@
-#include "platform/files/paths.h"
+#include "base/files/paths.h"
 
 namespace vocarel {
 
