@@ -84,7 +84,7 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, const 
   // The card's switch starts on; only a stored value or the default of loading turns it off.
   _enable_switches[key] = BoolVar(true);
   _enable_switches[key].bind(enable_switch);
-  QObject::connect(enable_switch, &OnOffSwitch::clicked, this,
+  QObject::connect(enable_switch, &OnOffSwitch::toggled, this,
                    [this, key](bool checked) { _on_toggle_platform(key, checked); });
 
   QHBoxLayout* entry_row = nullptr;

@@ -147,6 +147,8 @@ QLabel* VocarelApp::_make_value_label(QWidget* parent, ValueSlider* slider,
   QObject::connect(slider, &ValueSlider::valueChanged, label,
                    [label, words](double value) { label->setText(qs(words(value))); });
   label->setText(qs(words(slider->value())));
+  // A screen reader says the value as the label beside the slider shows it.
+  slider->setValueWords([words](double value) { return qs(words(value)); });
   return label;
 }
 
@@ -193,7 +195,8 @@ void VocarelApp::_refresh_control_texts() {
   describe(test_platform_menu, qs(t("acc_test_platform")), "tip_test_platform");
   describe(test_entry, qs(t("tip_test_entry")), "tip_test_entry");
   describe(test_button, {}, "tip_test_button");
-  describe(web_overlay_switch, name_from_label(web_overlay_label), "tip_web_overlay_switch");
+  // From the string table, not the label: the label is relabelled after this runs.
+  describe(web_overlay_switch, qs(t("web_overlay_label")).remove(':').trimmed(), "tip_web_overlay_switch");
   describe(web_overlay_url_entry, qs(t("acc_web_overlay_url")), "tip_web_overlay_url");
   describe(web_overlay_copy_btn, qs(t("acc_web_overlay_copy")), "tip_web_overlay_copy");
   describe(root->findChild<QWidget*>("footer_tiktok_btn"), qs(t("tip_footer_tiktok")), "tip_footer_tiktok");

@@ -199,7 +199,7 @@ void VocarelApp::_add_read_aloud_toggle(QWidget* title_line, QHBoxLayout* top, c
   top->addSpacing(6);
   _read_aloud_buttons[key] = button;
   _show_read_aloud_state(key);
-  QObject::connect(button, &QToolButton::clicked, this,
+  QObject::connect(button, &QToolButton::toggled, this,
                    [this, key](bool checked) { _store_reading_rule(find_slot(key)->read_aloud, checked); });
 }
 
@@ -271,7 +271,7 @@ void VocarelApp::_show_reading_rules() {
   commands->setObjectName("rules_skip_commands");
   commands->setChecked(_speaking_rules.skip_commands);
   grid->addWidget(commands, row++, 0, 1, 2);
-  QObject::connect(commands, &QCheckBox::clicked, this,
+  QObject::connect(commands, &QCheckBox::toggled, this,
                    [this](bool checked) { _store_reading_rule(setting::SKIP_COMMANDS, checked); });
 
   auto add_labelled = [&](const char* key, QWidget* control) {

@@ -154,7 +154,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
     auto* box = new QCheckBox(toggles_row);
     *slot = box;
     var->bind(box);
-    QObject::connect(box, &QCheckBox::clicked, this, [this] { _on_toggle_settings(); });
+    QObject::connect(box, &QCheckBox::toggled, this, [this] { _on_toggle_settings(); });
     toggles->addWidget(box);
   }
   chk_comments->setObjectName("chk_comments");
@@ -237,7 +237,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   overlay_switch->setObjectName("overlay_switch");
   overlay_switch->setOnColor(palette_color("green"));
   var_overlay_enabled.bind(overlay_switch);
-  QObject::connect(overlay_switch, &OnOffSwitch::clicked, this, [this] { _on_toggle_overlay(); });
+  QObject::connect(overlay_switch, &OnOffSwitch::toggled, this, [this] { _on_toggle_overlay(); });
   overlay_row->addWidget(overlay_switch);
   overlay_row->addSpacing(20);
   overlay_alpha_label = make_label(overlay_row_widget, "muted");
@@ -273,7 +273,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   voice_cmd_switch->setObjectName("voice_cmd_switch");
   voice_cmd_switch->setOnColor(palette_color("green"));
   var_voice_cmd_enabled.bind(voice_cmd_switch);
-  QObject::connect(voice_cmd_switch, &OnOffSwitch::clicked, this, [this] { _on_toggle_voice_commands(); });
+  QObject::connect(voice_cmd_switch, &OnOffSwitch::toggled, this, [this] { _on_toggle_voice_commands(); });
   voice_row->addWidget(voice_cmd_switch);
   voice_row->addSpacing(20);
   voice_list_btn = make_button(voice_row_widget, 130, C("primary"), C("primary_h"));

@@ -41,7 +41,7 @@ void VocarelApp::_build_web_overlay_row(QWidget* panel, QBoxLayout* rows) {
   web_overlay_switch->setObjectName("web_overlay_switch");
   web_overlay_switch->setOnColor(palette_color("green"));
   var_web_overlay_enabled.bind(web_overlay_switch);
-  QObject::connect(web_overlay_switch, &OnOffSwitch::clicked, this, [this] { _on_toggle_web_overlay(); });
+  QObject::connect(web_overlay_switch, &OnOffSwitch::toggled, this, [this] { _on_toggle_web_overlay(); });
   row->addWidget(web_overlay_switch);
   row->addSpacing(20);
   web_overlay_url_entry = new QLineEdit(row_widget);

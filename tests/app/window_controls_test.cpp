@@ -2,6 +2,7 @@
 // the voice menus in that language's order, the "hear it" buttons, the sliders' values,
 // a name and a tooltip on every control, the focus order, and problems worded in the
 // interface language.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
@@ -158,6 +159,75 @@ TEST_F(Controls, EveryControlHasANameAndATooltipInEachLanguage) {
   }
   // The closed voice menu may cut a name; its tooltip always holds the whole of it.
   EXPECT_TRUE(menu("voice_tiktok_menu")->toolTip().startsWith(menu("voice_tiktok_menu")->currentText()));
+}
+
+// A screen reader finds each slider as a slider with its name, value and range, sets it as
+// a user would, and every check box and switch saves when toggled through its action.
+TEST_F(Controls, SlidersAndToggleActionsOnTheAccessibilityTree) {
+  start(R"({"volume": 0.5, "rate": 200, "overlay_alpha": 0.4})");
+  const std::tuple<const char*, double, double, double, const char*> sliders[] = {
+      {"volume_slider", 0.5, 0.0, 1.0, "Volume"},
+      {"rate_slider", 200, 100, 260, "Velocidade da fala"},
+      {"overlay_alpha_slider", 0.4, 0.2, 1.0, "Transparencia"},
+  };
+  for (const auto& [name, value, low, high, label] : sliders) {
+    SCOPED_TRACE(name);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget<QWidget>(name));
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Slider);
+    EXPECT_EQ(accessible->text(QAccessible::Name), label);
+    EXPECT_EQ(accessible->text(QAccessible::Value), widget<QLabel>(std::string(name) + "_value")->text());
+    QAccessibleValueInterface* values = accessible->valueInterface();
+    ASSERT_NE(values, nullptr);
+    EXPECT_DOUBLE_EQ(values->currentValue().toDouble(), value);
+    EXPECT_DOUBLE_EQ(values->minimumValue().toDouble(), low);
+    EXPECT_DOUBLE_EQ(values->maximumValue().toDouble(), high);
+    EXPECT_GT(values->minimumStepSize().toDouble(), 0.0);
+  }
+  QAccessible::queryAccessibleInterface(widget<QWidget>("volume_slider"))
+      ->valueInterface()
+      ->setCurrentValue(0.25);
+  EXPECT_DOUBLE_EQ(stored()["volume"].get<double>(), 0.25);
+
+  const std::pair<const char*, std::vector<std::string>> toggles[] = {
+      {"chk_comments", {"read_comments"}},
+      {"chk_follows", {"read_follows"}},
+      {"chk_gifts", {"read_gifts"}},
+      {"chk_announce_name", {"announce_name"}},
+      {"switch_tiktok", {"tiktok", "enabled"}},
+      {"switch_tiktok2", {"tiktok2", "enabled"}},
+      {"switch_youtube", {"youtube", "enabled"}},
+      {"overlay_switch", {"overlay_enabled"}},
+      {"web_overlay_switch", {"web_overlay_enabled"}},
+  };
+  for (const auto& [name, path] : toggles) {
+    SCOPED_TRACE(name);
+    auto* box = widget<QAbstractButton>(name);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    const bool before = box->isChecked();
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    drain();
+    nlohmann::json value = stored();
+    for (const std::string& key : path) value = value[key];
+    EXPECT_EQ(value, !before);
+  }
+}
+
+TEST_F(Controls, TheOverlaySwitchesAreNamedInTheNewLanguage) {
+  start();
+  for (const Language& language : LANGUAGES) {
+    choose(menu("language_menu"), QString::fromUtf8(language.name.data(), language.name.size()));
+    for (const auto& [name, key] :
+         {std::pair<const char*, const char*>{"web_overlay_switch", "web_overlay_label"},
+          {"overlay_switch", "overlay_label"}}) {
+      QString expected = QString::fromStdString(t(key)).remove(':').trimmed();
+      EXPECT_EQ(QAccessible::queryAccessibleInterface(widget<QWidget>(name))->text(QAccessible::Name),
+                expected)
+          << language.code << " " << name;
+    }
+  }
 }
 
 TEST_F(Controls, TabGoesThroughTheWindowInTheOrderOfItsLayout) {

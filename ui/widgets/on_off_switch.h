@@ -7,10 +7,10 @@
 
 namespace vocarel {
 
-// A checkable button. Connect the user's handler to clicked(bool): it fires only for the
-// user's own action (a click anywhere on the switch or its text, or Space while it has
-// keyboard focus), with the new state. setChecked() from code never emits clicked; only
-// toggled(bool) follows every change, for views that merely mirror the state.
+// A checkable button. clicked(bool) fires for a click anywhere on the switch or its text
+// and for Space while it has keyboard focus; toggled(bool) for every change, also the toggle
+// action of assistive technology. The window's handlers listen to toggled and set the state
+// from code through BoolVar, which blocks the signals, so only the user's changes reach them.
 class OnOffSwitch : public QAbstractButton {
   Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/value_slider.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,12 +8,24 @@
 #include <cmath>
 
 #include "ui/theme.h"
+#include "ui/widgets/value_slider_accessible.h"
 
 namespace vocarel {
 
 ValueSlider::ValueSlider(QWidget* parent) : ValueSlider(0.0, 1.0, parent) {}
 
+namespace {
+
+void tell_assistive_technology(ValueSlider* slider, double value) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleValueChangeEvent event(slider, value);
+  QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
 ValueSlider::ValueSlider(double from, double to, QWidget* parent) : QWidget(parent) {
+  install_value_slider_accessibility();
   setRange(from, to);
   _value = _held(from);
   setFocusPolicy(Qt::StrongFocus);
@@ -36,7 +49,20 @@ void ValueSlider::setValue(double value) {
   const double before = _value;
   _value = _held(value);
   update();
-  if (_value != before) emit valueChanged(_value);
+  if (_value != before) {
+    tell_assistive_technology(this, _value);
+    emit valueChanged(_value);
+  }
+}
+
+void ValueSlider::setValueByUser(double value) {
+  if (std::isnan(value)) return;
+  _move_by_user(value);
+  emit userReleased();
+}
+
+QString ValueSlider::valueWords() const {
+  return _value_words ? _value_words(_value) : QString::number(_value);
 }
 
 void ValueSlider::setKeyStep(double step) { _key_step = std::isfinite(step) && step > 0 ? step : 0.0; }
@@ -68,6 +94,7 @@ void ValueSlider::_move_by_user(double value) {
   if (value == _value) return;
   _value = value;
   update();
+  tell_assistive_technology(this, _value);
   emit valueChanged(_value);
   emit userMoved(_value);
 }

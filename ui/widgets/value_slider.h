@@ -1,8 +1,11 @@
 // A horizontal slider over a real-valued range, continuous (no steps), for settings such as
-// volume 0..1, speaking rate 100..260 or overlay opacity 0.2..1.0.
+// volume 0..1, speaking rate 100..260 or overlay opacity 0.2..1.0. Screen readers see it as a
+// slider with its name, value words, range and step (ui/widgets/value_slider_accessible).
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <functional>
 
 namespace vocarel {
 
@@ -29,6 +32,14 @@ class ValueSlider : public QWidget {
 
   double value() const { return _value; }
   void setValue(double value);
+
+  // A value set as the user's own action, for assistive technology that sets it: held
+  // within the range, then userMoved (when it changed) and userReleased, as a click would.
+  void setValueByUser(double value);
+
+  // How the value is said to assistive technology ("75 %"); the number itself without one.
+  void setValueWords(std::function<QString(double)> words) { _value_words = std::move(words); }
+  QString valueWords() const;
 
   // What an arrow key moves (Page Up/Down move ten of them); 0 means 1/100 of the range.
   void setKeyStep(double step);
@@ -64,6 +75,7 @@ class ValueSlider : public QWidget {
   double _to = 1.0;
   double _value = 0.0;
   double _key_step = 0.0;
+  std::function<QString(double)> _value_words;
   bool _dragging = false;
   bool _hovered = false;
 };
