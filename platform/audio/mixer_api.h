@@ -6,25 +6,30 @@
 
 #include <SDL_mixer.h>
 
+#include "platform/runtime_library/library_functions.h"
+
+// The SDL2_mixer functions the program and its benchmarks use (see library_functions.h).
+#define VOCAREL_MIXER_FUNCTIONS(X) \
+  X(Mix_, Init)                    \
+  X(Mix_, OpenAudio)               \
+  X(Mix_, CloseAudio)              \
+  X(Mix_, QuerySpec)               \
+  X(Mix_, LoadMUS)                 \
+  X(Mix_, FreeMusic)               \
+  X(Mix_, VolumeMusic)             \
+  X(Mix_, PlayMusic)               \
+  X(Mix_, PlayingMusic)            \
+  X(Mix_, HaltMusic)               \
+  X(Mix_, QuickLoad_RAW)           \
+  X(Mix_, FreeChunk)               \
+  X(Mix_, PlayChannelTimed)        \
+  X(Mix_, Playing)                 \
+  X(Mix_, SetPostMix)
+
 namespace vocarel {
 
-// The SDL2_mixer functions the program uses.
 struct MixerApi {
-  int (*Init)(int flags);
-  int (*OpenAudio)(int frequency, Uint16 format, int channels, int chunksize);
-  void (*CloseAudio)();
-  int (*QuerySpec)(int* frequency, Uint16* format, int* channels);
-  Mix_Music* (*LoadMUS)(const char* file);
-  void (*FreeMusic)(Mix_Music* music);
-  int (*VolumeMusic)(int volume);
-  int (*PlayMusic)(Mix_Music* music, int loops);
-  int (*PlayingMusic)();
-  int (*HaltMusic)();
-  Mix_Chunk* (*QuickLoad_RAW)(Uint8* mem, Uint32 len);
-  void (*FreeChunk)(Mix_Chunk* chunk);
-  int (*PlayChannelTimed)(int channel, Mix_Chunk* chunk, int loops, int ticks);
-  int (*Playing)(int channel);
-  void (*SetPostMix)(void (*mix_func)(void* udata, Uint8* stream, int len), void* arg);
+  VOCAREL_MIXER_FUNCTIONS(VOCAREL_LIBRARY_FUNCTION)
 };
 
 // Loads the library once (thread-safe) and returns its functions; throws

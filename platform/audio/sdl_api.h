@@ -6,21 +6,25 @@
 
 #include <SDL.h>
 
+#include "platform/runtime_library/library_functions.h"
+
+// The SDL2 functions the program uses (see library_functions.h).
+#define VOCAREL_SDL_FUNCTIONS(X) \
+  X(SDL_, SetHint)               \
+  X(SDL_, InitSubSystem)         \
+  X(SDL_, QuitSubSystem)         \
+  X(SDL_, GetError)              \
+  X(SDL_, GetCurrentAudioDriver) \
+  X(SDL_, Delay)                 \
+  X(SDL_, GetNumAudioDevices)    \
+  X(SDL_, OpenAudioDevice)       \
+  X(SDL_, PauseAudioDevice)      \
+  X(SDL_, CloseAudioDevice)
+
 namespace vocarel {
 
-// The SDL2 functions the program uses.
 struct SdlApi {
-  SDL_bool (*SetHint)(const char* name, const char* value);
-  int (*InitSubSystem)(Uint32 flags);
-  void (*QuitSubSystem)(Uint32 flags);
-  const char* (*GetError)();
-  const char* (*GetCurrentAudioDriver)();
-  void (*Delay)(Uint32 ms);
-  int (*GetNumAudioDevices)(int iscapture);
-  SDL_AudioDeviceID (*OpenAudioDevice)(const char* device, int iscapture, const SDL_AudioSpec* desired,
-                                       SDL_AudioSpec* obtained, int allowed_changes);
-  void (*PauseAudioDevice)(SDL_AudioDeviceID dev, int pause_on);
-  void (*CloseAudioDevice)(SDL_AudioDeviceID dev);
+  VOCAREL_SDL_FUNCTIONS(VOCAREL_LIBRARY_FUNCTION)
 };
 
 // Loads the library once (thread-safe) and returns its functions; throws

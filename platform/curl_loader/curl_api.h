@@ -6,28 +6,32 @@
 
 #include <curl/curl.h>
 
+#include "platform/runtime_library/library_functions.h"
+
+// The libcurl functions the program uses (see library_functions.h). The multi interface lets
+// a request wait in short slices and notice a cancel.
+#define VOCAREL_CURL_FUNCTIONS(X) \
+  X(curl_, global_init)           \
+  X(curl_, easy_init)             \
+  X(curl_, easy_setopt)           \
+  X(curl_, easy_getinfo)          \
+  X(curl_, easy_reset)            \
+  X(curl_, easy_cleanup)          \
+  X(curl_, easy_strerror)         \
+  X(curl_, slist_append)          \
+  X(curl_, slist_free_all)        \
+  X(curl_, multi_init)            \
+  X(curl_, multi_add_handle)      \
+  X(curl_, multi_remove_handle)   \
+  X(curl_, multi_perform)         \
+  X(curl_, multi_poll)            \
+  X(curl_, multi_info_read)       \
+  X(curl_, multi_cleanup)
+
 namespace vocarel {
 
-// The libcurl functions the program uses.
 struct CurlApi {
-  CURLcode (*global_init)(long flags);
-  CURL* (*easy_init)();
-  CURLcode (*easy_setopt)(CURL* handle, CURLoption option, ...);
-  CURLcode (*easy_perform)(CURL* handle);
-  CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...);
-  void (*easy_reset)(CURL* handle);
-  void (*easy_cleanup)(CURL* handle);
-  const char* (*easy_strerror)(CURLcode code);
-  curl_slist* (*slist_append)(curl_slist* list, const char* text);
-  void (*slist_free_all)(curl_slist* list);
-  // The multi interface, so that a request can wait in short slices and notice a cancel.
-  CURLM* (*multi_init)();
-  CURLMcode (*multi_add_handle)(CURLM* multi, CURL* handle);
-  CURLMcode (*multi_remove_handle)(CURLM* multi, CURL* handle);
-  CURLMcode (*multi_perform)(CURLM* multi, int* running);
-  CURLMcode (*multi_poll)(CURLM* multi, curl_waitfd* extra, unsigned extra_count, int timeout_ms, int* ready);
-  CURLMsg* (*multi_info_read)(CURLM* multi, int* left);
-  CURLMcode (*multi_cleanup)(CURLM* multi);
+  VOCAREL_CURL_FUNCTIONS(VOCAREL_LIBRARY_FUNCTION)
 };
 
 // Loads the library and runs its global initialisation once (thread-safe), and returns its

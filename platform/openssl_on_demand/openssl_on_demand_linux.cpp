@@ -5,10 +5,12 @@
 // before the window could appear, for connections that are made only after it has. They stay
 // the system's shared libraries, so its security updates reach the program.
 //
-// The list is what our code and the Boost.Asio TLS stream call; an unoptimised build also
+// The lists are what our code and the Boost.Asio TLS stream call; an unoptimised build also
 // keeps the other branches of Boost's method switch, hence TLS_method and TLS_server_method.
 // A call to any other OpenSSL function makes the linker name the real libraries again: the
-// program still works, and the test program_loads_openssl_on_demand says so.
+// program still works, and the test program_loads_openssl_on_demand says so. A forwarder's
+// parameters cannot drift from OpenSSL's header either: a C function declared twice with two
+// types does not compile.
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -19,76 +21,76 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include "platform/runtime_library/library_functions.h"
 #include "platform/runtime_library/runtime_library.h"
 
-// library, return type, name, parameters, arguments
-#define VOCAREL_OPENSSL_FUNCTIONS(X)                                                                         \
-  X(crypto, long, BIO_ctrl, (BIO * b, int cmd, long larg, void* parg), (b, cmd, larg, parg))                 \
-  X(crypto, size_t, BIO_ctrl_pending, (BIO * b), (b))                                                        \
-  X(crypto, int, BIO_free, (BIO * a), (a))                                                                   \
-  X(crypto, int, BIO_new_bio_pair, (BIO * *bio1, size_t writebuf1, BIO * *bio2, size_t writebuf2),           \
+// One list per library (platform/runtime_library/library_functions.h): no prefix, since the
+// forwarders keep the real names; then the return type, parameters and arguments they need.
+#define VOCAREL_LIBCRYPTO_FUNCTIONS(X)                                                                       \
+  X(, BIO_ctrl, long, (BIO * b, int cmd, long larg, void* parg), (b, cmd, larg, parg))                       \
+  X(, BIO_ctrl_pending, size_t, (BIO * b), (b))                                                              \
+  X(, BIO_free, int, (BIO * a), (a))                                                                         \
+  X(, BIO_new_bio_pair, int, (BIO * *bio1, size_t writebuf1, BIO * *bio2, size_t writebuf2),                 \
     (bio1, writebuf1, bio2, writebuf2))                                                                      \
-  X(crypto, int, BIO_read, (BIO * b, void* data, int dlen), (b, data, dlen))                                 \
-  X(crypto, int, BIO_write, (BIO * b, const void* data, int dlen), (b, data, dlen))                          \
-  X(crypto, void, CRYPTO_free, (void* ptr, const char* file, int line), (ptr, file, line))                   \
-  X(crypto, int, CRYPTO_memcmp, (const void* in_a, const void* in_b, size_t len), (in_a, in_b, len))         \
-  X(crypto, void, ERR_clear_error, (void), ())                                                               \
-  X(crypto, unsigned long, ERR_get_error, (void), ())                                                        \
-  X(crypto, const char*, ERR_reason_error_string, (unsigned long e), (e))                                    \
-  X(crypto, int, EVP_Digest,                                                                                 \
+  X(, BIO_read, int, (BIO * b, void* data, int dlen), (b, data, dlen))                                       \
+  X(, BIO_write, int, (BIO * b, const void* data, int dlen), (b, data, dlen))                                \
+  X(, CRYPTO_free, void, (void* ptr, const char* file, int line), (ptr, file, line))                         \
+  X(, CRYPTO_memcmp, int, (const void* in_a, const void* in_b, size_t len), (in_a, in_b, len))               \
+  X(, ERR_clear_error, void, (void), ())                                                                     \
+  X(, ERR_get_error, unsigned long, (void), ())                                                              \
+  X(, ERR_reason_error_string, const char*, (unsigned long e), (e))                                          \
+  X(, EVP_Digest, int,                                                                                       \
     (const void* data, size_t count, unsigned char* md, unsigned int* size, const EVP_MD* type,              \
      ENGINE* impl),                                                                                          \
     (data, count, md, size, type, impl))                                                                     \
-  X(crypto, const EVP_MD*, EVP_sha256, (void), ())                                                           \
-  X(crypto, int, RAND_bytes, (unsigned char* buf, int num), (buf, num))                                      \
-  X(crypto, X509*, X509_STORE_CTX_get_current_cert, (const X509_STORE_CTX* ctx), (ctx))                      \
-  X(crypto, int, X509_STORE_CTX_get_error_depth, (const X509_STORE_CTX* ctx), (ctx))                         \
-  X(crypto, void*, X509_STORE_CTX_get_ex_data, (const X509_STORE_CTX* ctx, int idx), (ctx, idx))             \
-  X(crypto, int, X509_STORE_add_cert, (X509_STORE * ctx, X509 * x), (ctx, x))                                \
-  X(crypto, int, X509_check_host,                                                                            \
-    (X509 * x, const char* chk, size_t chklen, unsigned int flags, char** peername),                         \
+  X(, EVP_sha256, const EVP_MD*, (void), ())                                                                 \
+  X(, RAND_bytes, int, (unsigned char* buf, int num), (buf, num))                                            \
+  X(, X509_STORE_CTX_get_current_cert, X509*, (const X509_STORE_CTX* ctx), (ctx))                            \
+  X(, X509_STORE_CTX_get_error_depth, int, (const X509_STORE_CTX* ctx), (ctx))                               \
+  X(, X509_STORE_CTX_get_ex_data, void*, (const X509_STORE_CTX* ctx, int idx), (ctx, idx))                   \
+  X(, X509_STORE_add_cert, int, (X509_STORE * ctx, X509 * x), (ctx, x))                                      \
+  X(, X509_check_host, int, (X509 * x, const char* chk, size_t chklen, unsigned int flags, char** peername), \
     (x, chk, chklen, flags, peername))                                                                       \
-  X(crypto, int, X509_check_ip_asc, (X509 * x, const char* ipasc, unsigned int flags), (x, ipasc, flags))    \
-  X(crypto, void, X509_free, (X509 * a), (a))                                                                \
-  X(crypto, X509*, d2i_X509, (X509 * *a, const unsigned char** in, long len), (a, in, len))                  \
-  X(ssl, long, SSL_CTX_ctrl, (SSL_CTX * ctx, int cmd, long larg, void* parg), (ctx, cmd, larg, parg))        \
-  X(ssl, X509_STORE*, SSL_CTX_get_cert_store, (const SSL_CTX* ctx), (ctx))                                   \
-  X(ssl, SSL_verify_cb, SSL_CTX_get_verify_callback, (const SSL_CTX* ctx), (ctx))                            \
-  X(ssl, SSL_CTX*, SSL_CTX_new, (const SSL_METHOD* meth), (meth))                                            \
-  X(ssl, void, SSL_CTX_free, (SSL_CTX * ctx), (ctx))                                                         \
-  X(ssl, int, SSL_CTX_set_default_verify_paths, (SSL_CTX * ctx), (ctx))                                      \
-  X(ssl, uint64_t, SSL_CTX_set_options, (SSL_CTX * ctx, uint64_t op), (ctx, op))                             \
-  X(ssl, void, SSL_CTX_set_verify, (SSL_CTX * ctx, int mode, SSL_verify_cb callback), (ctx, mode, callback)) \
-  X(ssl, int, SSL_accept, (SSL * ssl), (ssl))                                                                \
-  X(ssl, int, SSL_connect, (SSL * ssl), (ssl))                                                               \
-  X(ssl, long, SSL_ctrl, (SSL * ssl, int cmd, long larg, void* parg), (ssl, cmd, larg, parg))                \
-  X(ssl, void, SSL_free, (SSL * ssl), (ssl))                                                                 \
-  X(ssl, int, SSL_get_error, (const SSL* s, int ret_code), (s, ret_code))                                    \
-  X(ssl, void*, SSL_get_ex_data, (const SSL* ssl, int idx), (ssl, idx))                                      \
-  X(ssl, int, SSL_get_ex_data_X509_STORE_CTX_idx, (void), ())                                                \
-  X(ssl, int, SSL_get_shutdown, (const SSL* ssl), (ssl))                                                     \
-  X(ssl, SSL_verify_cb, SSL_get_verify_callback, (const SSL* s), (s))                                        \
-  X(ssl, int, SSL_get_verify_mode, (const SSL* s), (s))                                                      \
-  X(ssl, SSL*, SSL_new, (SSL_CTX * ctx), (ctx))                                                              \
-  X(ssl, int, SSL_read, (SSL * ssl, void* buf, int num), (ssl, buf, num))                                    \
-  X(ssl, void, SSL_set_bio, (SSL * s, BIO * rbio, BIO * wbio), (s, rbio, wbio))                              \
-  X(ssl, int, SSL_set_ex_data, (SSL * ssl, int idx, void* data), (ssl, idx, data))                           \
-  X(ssl, void, SSL_set_verify, (SSL * s, int mode, SSL_verify_cb callback), (s, mode, callback))             \
-  X(ssl, int, SSL_shutdown, (SSL * s), (s))                                                                  \
-  X(ssl, int, SSL_write, (SSL * ssl, const void* buf, int num), (ssl, buf, num))                             \
-  X(ssl, const SSL_METHOD*, TLS_client_method, (void), ())                                                   \
-  X(ssl, const SSL_METHOD*, TLS_method, (void), ())                                                          \
-  X(ssl, const SSL_METHOD*, TLS_server_method, (void), ())
+  X(, X509_check_ip_asc, int, (X509 * x, const char* ipasc, unsigned int flags), (x, ipasc, flags))          \
+  X(, X509_free, void, (X509 * a), (a))                                                                      \
+  X(, d2i_X509, X509*, (X509 * *a, const unsigned char** in, long len), (a, in, len))
+
+#define VOCAREL_LIBSSL_FUNCTIONS(X)                                                                       \
+  X(, SSL_CTX_ctrl, long, (SSL_CTX * ctx, int cmd, long larg, void* parg), (ctx, cmd, larg, parg))        \
+  X(, SSL_CTX_get_cert_store, X509_STORE*, (const SSL_CTX* ctx), (ctx))                                   \
+  X(, SSL_CTX_get_verify_callback, SSL_verify_cb, (const SSL_CTX* ctx), (ctx))                            \
+  X(, SSL_CTX_new, SSL_CTX*, (const SSL_METHOD* meth), (meth))                                            \
+  X(, SSL_CTX_free, void, (SSL_CTX * ctx), (ctx))                                                         \
+  X(, SSL_CTX_set_default_verify_paths, int, (SSL_CTX * ctx), (ctx))                                      \
+  X(, SSL_CTX_set_options, uint64_t, (SSL_CTX * ctx, uint64_t op), (ctx, op))                             \
+  X(, SSL_CTX_set_verify, void, (SSL_CTX * ctx, int mode, SSL_verify_cb callback), (ctx, mode, callback)) \
+  X(, SSL_accept, int, (SSL * ssl), (ssl))                                                                \
+  X(, SSL_connect, int, (SSL * ssl), (ssl))                                                               \
+  X(, SSL_ctrl, long, (SSL * ssl, int cmd, long larg, void* parg), (ssl, cmd, larg, parg))                \
+  X(, SSL_free, void, (SSL * ssl), (ssl))                                                                 \
+  X(, SSL_get_error, int, (const SSL* s, int ret_code), (s, ret_code))                                    \
+  X(, SSL_get_ex_data, void*, (const SSL* ssl, int idx), (ssl, idx))                                      \
+  X(, SSL_get_ex_data_X509_STORE_CTX_idx, int, (void), ())                                                \
+  X(, SSL_get_shutdown, int, (const SSL* ssl), (ssl))                                                     \
+  X(, SSL_get_verify_callback, SSL_verify_cb, (const SSL* s), (s))                                        \
+  X(, SSL_get_verify_mode, int, (const SSL* s), (s))                                                      \
+  X(, SSL_new, SSL*, (SSL_CTX * ctx), (ctx))                                                              \
+  X(, SSL_read, int, (SSL * ssl, void* buf, int num), (ssl, buf, num))                                    \
+  X(, SSL_set_bio, void, (SSL * s, BIO * rbio, BIO * wbio), (s, rbio, wbio))                              \
+  X(, SSL_set_ex_data, int, (SSL * ssl, int idx, void* data), (ssl, idx, data))                           \
+  X(, SSL_set_verify, void, (SSL * s, int mode, SSL_verify_cb callback), (s, mode, callback))             \
+  X(, SSL_shutdown, int, (SSL * s), (s))                                                                  \
+  X(, SSL_write, int, (SSL * ssl, const void* buf, int num), (ssl, buf, num))                             \
+  X(, TLS_client_method, const SSL_METHOD*, (void), ())                                                   \
+  X(, TLS_method, const SSL_METHOD*, (void), ())                                                          \
+  X(, TLS_server_method, const SSL_METHOD*, (void), ())
 
 namespace vocarel {
 namespace {
 
 struct OpenSslApi {
-// The second `name` is the member being declared, which parentheses would not change.
-// NOLINTNEXTLINE(bugprone-macro-parentheses)
-#define VOCAREL_OPENSSL_SLOT(library, result, name, parameters, arguments) decltype(&::name) name = nullptr;
-  VOCAREL_OPENSSL_FUNCTIONS(VOCAREL_OPENSSL_SLOT)
-#undef VOCAREL_OPENSSL_SLOT
+  VOCAREL_LIBCRYPTO_FUNCTIONS(VOCAREL_LIBRARY_FUNCTION)
+  VOCAREL_LIBSSL_FUNCTIONS(VOCAREL_LIBRARY_FUNCTION)
 };
 
 OpenSslApi load() {
@@ -96,9 +98,8 @@ OpenSslApi load() {
   const RuntimeLibrary ssl("libssl.so.3", "OpenSSL (libssl)");
   const RuntimeLibrary crypto("libcrypto.so.3", "OpenSSL (libcrypto)");
   OpenSslApi api;
-#define VOCAREL_OPENSSL_BIND(library, result, name, parameters, arguments) library.bind(api.name, #name);
-  VOCAREL_OPENSSL_FUNCTIONS(VOCAREL_OPENSSL_BIND)
-#undef VOCAREL_OPENSSL_BIND
+  VOCAREL_BIND_LIBRARY_FUNCTIONS(VOCAREL_LIBSSL_FUNCTIONS, ssl, api);
+  VOCAREL_BIND_LIBRARY_FUNCTIONS(VOCAREL_LIBCRYPTO_FUNCTIONS, crypto, api);
   return api;
 }
 
@@ -110,8 +111,9 @@ const OpenSslApi& openssl() { return load_once<OpenSslApi, load>(); }
 }  // namespace vocarel
 
 extern "C" {
-#define VOCAREL_OPENSSL_FORWARD(library, result, name, parameters, arguments) \
+#define VOCAREL_OPENSSL_FORWARD(prefix, name, result, parameters, arguments) \
   result name parameters { return vocarel::openssl().name arguments; }
-VOCAREL_OPENSSL_FUNCTIONS(VOCAREL_OPENSSL_FORWARD)
+VOCAREL_LIBCRYPTO_FUNCTIONS(VOCAREL_OPENSSL_FORWARD)
+VOCAREL_LIBSSL_FUNCTIONS(VOCAREL_OPENSSL_FORWARD)
 #undef VOCAREL_OPENSSL_FORWARD
 }

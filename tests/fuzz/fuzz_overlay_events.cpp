@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // isolated_for_display always gives UTF-8, so the texts come back byte for byte.
   FUZZ_CHECK(parsed.value("author", std::string()) == author);
   FUZZ_CHECK(parsed.value("text", std::string()) == text);
-  FUZZ_CHECK(parsed.value("kind", std::string()) == (kind == vocarel::RecordKind::follow ? "follow" : "comment"));
+  FUZZ_CHECK(parsed.value("kind", std::string()) ==
+             (kind == vocarel::RecordKind::follow ? "follow" : "comment"));
   FUZZ_CHECK(parsed.value("sent_ms", std::int64_t{-1}) == sent_ms);
 
   // The viewer line and a line of raw bytes (not UTF-8 at all) are framed as safely.

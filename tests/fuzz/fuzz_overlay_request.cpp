@@ -29,9 +29,9 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
 void check_route(std::string_view method, std::string_view target, std::string_view host) {
   const vocarel::OverlayRoute route = vocarel::route_overlay_request(method, target, host, PORT, TOKEN);
   const std::string port = ":" + std::to_string(PORT);
-  const bool own_host = host == "127.0.0.1" + port ||
-                        (host.size() == 9 + port.size() && host.ends_with(port) &&
-                         ascii_equal_ignoring_case(host.substr(0, 9), "localhost"));
+  const bool own_host =
+      host == "127.0.0.1" + port || (host.size() == 9 + port.size() && host.ends_with(port) &&
+                                     ascii_equal_ignoring_case(host.substr(0, 9), "localhost"));
   const std::string_view path = target.substr(0, target.find('?'));
   switch (route) {
     case vocarel::OverlayRoute::page:
@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parser.put(boost::asio::buffer(input.data(), input.size()), error);
   if (!error && parser.is_header_done()) {
     const auto& request = parser.get();
-    const auto view = [](boost::beast::string_view text) { return std::string_view(text.data(), text.size()); };
+    const auto view = [](boost::beast::string_view text) {
+      return std::string_view(text.data(), text.size());
+    };
     check_route(view(request.method_string()), view(request.target()), view(request[http::field::host]));
   }
 
@@ -76,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t first = input.find('\n');
   const std::size_t second = first == std::string_view::npos ? first : input.find('\n', first + 1);
   if (second != std::string_view::npos) {
-    check_route(input.substr(0, first), input.substr(first + 1, second - first - 1), input.substr(second + 1));
+    check_route(input.substr(0, first), input.substr(first + 1, second - first - 1),
+                input.substr(second + 1));
   }
   return 0;
 }

@@ -1,8 +1,15 @@
-// The run-time library loader on Windows: LoadLibraryW of a DLL this build makes.
+// The run-time library loader on Windows: LoadLibraryW of a DLL this build makes, and a
+// function table bound from its list as the program's libraries are.
 #include <gtest/gtest.h>
 
+#include "platform/runtime_library/library_functions.h"
 #include "platform/runtime_library/runtime_library.h"
 #include "win_test_support.h"
+
+// The probe's functions as a user of the DLL declares them; the second is left out of the
+// DLL on purpose.
+extern "C" int vocarel_probe_answer();
+extern "C" int vocarel_probe_absent();
 
 namespace vocarel {
 namespace {
@@ -36,6 +43,32 @@ TEST(WindowsRuntimeLibrary, AMissingFunctionIsNamedInTheError) {
   try {
     library.bind(absent, "vocarel_probe_absent");
     FAIL() << "bind did not throw";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "probe lacks vocarel_probe_absent");
+  }
+}
+
+#define VOCAREL_PROBE_FUNCTIONS(X) X(vocarel_probe_, answer)
+#define VOCAREL_PROBE_FUNCTIONS_WITH_ABSENT(X) X(vocarel_probe_, answer) X(vocarel_probe_, absent)
+
+struct ProbeApi {
+  VOCAREL_PROBE_FUNCTIONS(VOCAREL_LIBRARY_FUNCTION)
+};
+struct ProbeApiWithAbsent {
+  VOCAREL_PROBE_FUNCTIONS_WITH_ABSENT(VOCAREL_LIBRARY_FUNCTION)
+};
+
+TEST(WindowsRuntimeLibrary, AFunctionTableIsBoundFromItsListAndNamesAMissingFunction) {
+  const RuntimeLibrary library(utf8(host_path(PROBE_LIBRARY_PATH)), "probe");
+  ProbeApi api;
+  VOCAREL_BIND_LIBRARY_FUNCTIONS(VOCAREL_PROBE_FUNCTIONS, library, api);
+  ASSERT_NE(api.answer, nullptr);
+  EXPECT_EQ(api.answer(), 42);
+
+  ProbeApiWithAbsent incomplete;
+  try {
+    VOCAREL_BIND_LIBRARY_FUNCTIONS(VOCAREL_PROBE_FUNCTIONS_WITH_ABSENT, library, incomplete);
+    FAIL() << "binding did not throw";
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "probe lacks vocarel_probe_absent");
   }
