@@ -40,7 +40,7 @@ class ConfigManager {
   // empty when the file was read, missing or blank.
   std::filesystem::path unreadable_copy() const;
 
-  // The member at keys ("tiktok", "handle"), or default_value when a key is missing or a
+  // The member at keys ("rate"; a section and a name), or default_value when a key is missing or a
   // node on the way is not an object. A member stored as null is returned as null.
   nlohmann::ordered_json get(std::initializer_list<std::string> keys,
                              nlohmann::ordered_json default_value = nullptr) const;

@@ -13,7 +13,7 @@
 namespace vocarel {
 
 struct MessageEvent {
-  std::string platform;  // "tiktok", "tiktok2" or "youtube"
+  std::string platform;  // the platform key of a source slot (core/source_slots.h)
   RecordKind kind = RecordKind::comment;
   std::string author;
   std::string text;
@@ -32,7 +32,7 @@ struct ViewerCountEvent {
 };
 
 struct TopViewersEvent {
-  std::string platform;  // "tiktok" or "tiktok2"
+  std::string platform;  // the platform key of a TikTok slot
   std::vector<std::string> names;
 };
 

@@ -3,6 +3,7 @@
 #include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/log_format.h"
+#include "core/source_slots.h"
 #include "core/speech_text.h"
 
 namespace vocarel {
@@ -104,14 +105,13 @@ std::string spoken_author(std::string_view author) {
 }
 
 std::string narrator_for(std::string_view platform) {
-  return platform.starts_with("tiktok") ? std::string("tiktok") : std::string(platform);
+  const SourceSlot* slot = find_slot(platform);
+  return std::string(slot ? narrator_of(*slot).key : platform);
 }
 
 std::string spoken_platform_name(std::string_view platform) {
-  if (platform == "tiktok") return "TikTok 1";
-  if (platform == "tiktok2") return "TikTok 2";
-  if (platform == "youtube") return "YouTube";
-  return std::string(platform);
+  const SourceSlot* slot = find_slot(platform);
+  return std::string(slot ? slot->spoken_name : platform);
 }
 
 std::string queue_debug_line(std::string_view ts, std::string_view event, const SpeechQueueCounts& counts) {

@@ -59,10 +59,11 @@ std::string last_comment_reply(const std::optional<LastComment>& last, std::stri
 // name is nothing else.
 std::string spoken_author(std::string_view author);
 
-// Both TikTok accounts speak with the "tiktok" narrator; any other platform with its own.
+// The narrator of the platform's slot (both TikTok accounts share one); a platform no slot
+// has speaks under its own key.
 std::string narrator_for(std::string_view platform);
 
-// "TikTok 1", "TikTok 2", "YouTube", or the key itself for any other platform.
+// The slot's spoken name ("TikTok 1"), or the key itself for a platform no slot has.
 std::string spoken_platform_name(std::string_view platform);
 
 // The speech debug log's line for a queue event ("skip", "clear", "pause", "resume" or

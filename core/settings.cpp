@@ -70,9 +70,8 @@ SpeakingRules speaking_rules_from_settings(const ordered_json& settings) {
   using namespace setting;
   SpeakingRules rules;
   if (!settings.is_object()) return rules;
-  rules.read_tiktok = read(settings, SOURCE_SLOTS[0].read_aloud);
-  rules.read_tiktok2 = read(settings, SOURCE_SLOTS[1].read_aloud);
-  rules.read_youtube = read(settings, SOURCE_SLOTS[2].read_aloud);
+  for (std::size_t slot = 0; slot < SOURCE_COUNT; ++slot)
+    rules.read_aloud[slot] = read(settings, SOURCE_SLOTS[slot].read_aloud);
   rules.skip_commands = read(settings, SKIP_COMMANDS);
   rules.ignored_users = read(settings, IGNORED_USERS);
   rules.banned_words = read(settings, BANNED_WORDS);

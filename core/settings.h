@@ -60,8 +60,8 @@ class Settings {
   void hold(const setting::TextKey& key, const std::string& value);
   void save() const;
 
-  // Called after every set or hold with the key's name ("rate", "tiktok"/"handle" gives
-  // "handle" with section "tiktok"), so views follow the settings instead of the reverse.
+  // Called after every set or hold with the key's section (empty at the top) and name, so
+  // views follow the settings instead of the reverse.
   using Listener = std::function<void(std::string_view section, std::string_view name)>;
   void on_change(Listener listener);
 

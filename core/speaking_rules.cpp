@@ -186,10 +186,8 @@ std::optional<SpokenFormat> spoken_format_from_word(std::string_view word) {
 }
 
 bool reads_platform(const SpeakingRules& rules, std::string_view platform) {
-  if (platform == "tiktok") return rules.read_tiktok;
-  if (platform == "tiktok2") return rules.read_tiktok2;
-  if (platform == "youtube") return rules.read_youtube;
-  return true;
+  const auto slot = slot_index(platform);
+  return !slot || rules.read_aloud[*slot];
 }
 
 bool is_ignored_user(const SpeakingRules& rules, std::string_view author) {

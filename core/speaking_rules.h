@@ -3,12 +3,14 @@
 // Widget-free, so the window, the overlays and the tests all apply the same decisions.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/events.h"
+#include "core/source_slots.h"
 #include "core/speech_text.h"
 
 namespace vocarel {
@@ -19,10 +21,14 @@ enum class SpokenFormat { name_says, text_only, name_text };
 // What the log and the overlays show in place of a banned word.
 inline constexpr std::string_view BANNED_WORD_MASK = "***";
 
+constexpr std::array<bool, SOURCE_COUNT> all_read() {
+  std::array<bool, SOURCE_COUNT> read{};
+  read.fill(true);
+  return read;
+}
+
 struct SpeakingRules {
-  bool read_tiktok = true;
-  bool read_tiktok2 = true;
-  bool read_youtube = true;
+  std::array<bool, SOURCE_COUNT> read_aloud = all_read();  // by slot (core/source_slots.h)
   bool skip_commands = true;
   std::vector<std::string> ignored_users;
   std::vector<std::string> banned_words;
@@ -40,7 +46,7 @@ std::optional<BannedWordsAction> banned_words_action_from_word(std::string_view 
 std::string_view spoken_format_word(SpokenFormat format);
 std::optional<SpokenFormat> spoken_format_from_word(std::string_view word);
 
-// Whether the account's records are read aloud at all ("tiktok", "tiktok2", "youtube").
+// Whether the account's records are read aloud at all; a platform no slot has is.
 bool reads_platform(const SpeakingRules& rules, std::string_view platform);
 
 // Whether author is on the ignored list: case-insensitive, with or without a leading "@"

@@ -58,7 +58,7 @@ std::size_t link_end(std::string_view text, std::size_t at) {
 }
 
 // What the voice calls the site: its name without "www." or "m." and without the ending
-// ("youtube" for www.youtube.com); a short name keeps its ending ("bit.ly", "kick.com").
+// (www.youtube.com is read as youtube); a short name keeps its ending ("bit.ly", "kick.com").
 std::string site_name(std::string_view address) {
   std::string_view rest = address;
   if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos)

@@ -7,10 +7,10 @@
 
 namespace vocarel {
 
-// "tiktok" and "tiktok2", the two TikTok cards.
+// Whether key names a TikTok slot (core/source_slots.h).
 bool is_tiktok_key(std::string_view key);
 
-// The other TikTok card of key.
+// The other TikTok slot of key.
 std::string other_tiktok_key(std::string_view key);
 
 // The other card as it stands when a card starts: its entry, its switch, and the name its
@@ -21,7 +21,7 @@ struct OtherAccount {
   std::string source_name;
 };
 
-// True when the card key may not start name. The first card gives way only when the
+// True when the card key may not start name. The first TikTok card gives way only when the
 // second's source already reads that very name; the second always gives way.
 bool refuses_duplicate_account(std::string_view key, std::string_view name, const OtherAccount& other);
 

@@ -14,7 +14,7 @@ namespace vocarel {
 // One chat line as the page draws it: the platform tag in its colour, then the author and
 // the text (a follow shows the author and the fixed follow words instead of the text).
 struct WebOverlayLine {
-  std::string platform;  // "tiktok", "tiktok2" or "youtube"
+  std::string platform;  // the platform key of a source slot (core/source_slots.h)
   std::string tag;       // "[TikTok 1]", or empty for a platform without one
   std::string color;     // "#rrggbb" of the tag
   RecordKind kind = RecordKind::comment;

@@ -15,7 +15,8 @@ add_library(vocarel_app STATIC
   app_web_overlay.cpp
   app_wrapping_row.cpp
   bool_var.cpp
-  hotkey_field.cpp)
+  hotkey_field.cpp
+  views/source_card.cpp)
 vocarel_target_defaults(vocarel_app)
 set_target_properties(vocarel_app PROPERTIES AUTOMOC ON)
 target_link_libraries(vocarel_app PUBLIC Qt6::Widgets vocarel_foundation vocarel_speech vocarel_widgets vocarel_overlay)

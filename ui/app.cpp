@@ -17,6 +17,7 @@
 #include "base/files/config_file.h"
 #include "core/chat_text.h"
 #include "core/i18n.h"
+#include "core/tiktok_accounts.h"
 #include "core/version.h"
 #include "core/voice_commands.h"
 #include "ui/overlay.h"
@@ -58,14 +59,19 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   std::string voices_error;
   voices = _components.list_voices(voices_error);
 
-  tiktok = _components.make_tiktok(_callbacks_for("tiktok"));
-  tiktok2 = _components.make_tiktok(_callbacks_for("tiktok2"));
-  _top_viewers = {{"tiktok", {}}, {"tiktok2", {}}};
-  SourceCallbacks youtube_callbacks = _callbacks_for("youtube");
-  youtube_callbacks.on_top_viewers = nullptr;  // YouTube has no top viewers
-  youtube = _components.make_youtube(std::move(youtube_callbacks));
-  sources = {{"tiktok", tiktok.get()}, {"tiktok2", tiktok2.get()}, {"youtube", youtube.get()}};
-  for (const auto& [key, source] : sources) _viewer_counts[key] = std::nullopt;
+  for (std::size_t i = 0; i < SOURCE_COUNT; ++i) {
+    const SourceSlot& slot = SOURCE_SLOTS[i];
+    const std::string key(slot.key);
+    SourceCallbacks callbacks = _callbacks_for(key);
+    if (slot.kind == SourceKind::tiktok) {
+      _top_viewers[key] = {};
+      _sources[i] = _components.make_tiktok(std::move(callbacks));
+    } else {
+      callbacks.on_top_viewers = nullptr;  // YouTube has no top viewers
+      _sources[i] = _components.make_youtube(std::move(callbacks));
+    }
+    _viewer_counts[key] = std::nullopt;
+  }
   _last_comment.reset();
 
   voice_commands = _components.make_voice_commands(
@@ -85,7 +91,8 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   root->setObjectName("main_window");
   root->installEventFilter(this);
 
-  for (const auto& [key, source] : sources) _last_status[key] = {SourceStatus::stopped, ""};
+  for (const SourceSlot& slot : SOURCE_SLOTS)
+    _last_status[std::string(slot.key)] = {SourceStatus::stopped, ""};
   _build_window();
   _build_ui();
 
@@ -256,7 +263,7 @@ void VocarelApp::_handle_event(const Event& event) {
       overlay->set_viewer_counts(_viewer_counts);
       _publish_web_overlay_viewers();
     }
-    if (platform.starts_with("tiktok") && status->status != SourceStatus::connected) {
+    if (is_tiktok_key(platform) && status->status != SourceStatus::connected) {
       _top_viewers[platform].clear();
       _update_top_viewers();
     }
@@ -322,7 +329,7 @@ void VocarelApp::_on_close() {
   if (_closing) return;
   _finish_drag_saves();
   _closing = true;
-  for (const auto& [key, source] : sources) source->stop();
+  for (const auto& source : _sources) source->stop();
   voice_commands->stop();
   if (_hotkeys) _hotkeys->unbind_all();
   _flush_logs();

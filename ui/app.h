@@ -3,11 +3,11 @@
 // Its members are split by concern over app*.cpp files; all run on the interface thread.
 #pragma once
 
-#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,6 +27,7 @@
 #include "core/save_coalescer.h"
 #include "core/settings.h"
 #include "core/source_callbacks.h"
+#include "core/source_slots.h"
 #include "core/speaking_rules.h"
 #include "core/speech_failure.h"
 #include "core/speech_queue.h"
@@ -36,6 +37,7 @@
 #include "core/voice_listener.h"
 #include "core/web_overlay.h"
 #include "ui/bool_var.h"
+#include "ui/views/source_card.h"
 
 class QWidget;
 class QLabel;
@@ -166,8 +168,10 @@ class VocarelApp : public QObject {
   void _alert_live_dropped(const std::string& platform);
 
   // --- platform cards and source control -------------------------------------------
-  void _build_platform_card(QWidget* parent, QGridLayout* grid, const std::string& key,
-                            const std::string& title, int column);
+  void _build_platform_card(QWidget* parent, QGridLayout* grid, std::size_t slot);
+  // The source and the card of a platform key; every key the window meets is a slot's.
+  LiveSource& _source(const std::string& key) const;
+  SourceCard& _card(const std::string& key) const;
   void _set_status_text(const std::string& platform, SourceStatus status, const std::string& detail);
   void _on_toggle_platform(const std::string& key, bool enabled);
   void _on_apply_handle(const std::string& key);
@@ -183,12 +187,12 @@ class VocarelApp : public QObject {
   void _refresh_texts();
   void _on_language_change(const std::string& display_name);
   void _load_settings_into_ui();
-  void _select_voice_in_menu(const std::string& narrator_key, const std::string& voice_id);
+  void _select_voice_in_menu(std::size_t narrator, const std::string& voice_id);
   std::optional<std::string> _voice_id_from_label(const std::string& label) const;
   void _apply_tts_settings();
   void _apply_source_toggles();
   void _on_toggle_settings();
-  void _on_voice_change(const std::string& narrator_key, const std::string& label);
+  void _on_voice_change(std::size_t narrator, const std::string& label);
   void _on_slider_change(double value);
   void _on_toggle_overlay();
   void _on_overlay_alpha_change(double value);
@@ -202,8 +206,8 @@ class VocarelApp : public QObject {
   QComboBox* _make_voice_menu(QWidget* parent);
   void _fill_voice_menu(QComboBox* menu);
   void _reorder_voice_menus();
-  QPushButton* _make_hear_button(QWidget* parent, const std::string& narrator_key);
-  void _on_hear_voice(const std::string& narrator_key);
+  QPushButton* _make_hear_button(QWidget* parent, std::size_t narrator);
+  void _on_hear_voice(std::size_t narrator);
   QLabel* _make_value_label(QWidget* parent, ValueSlider* slider,
                             const std::function<std::string(double)>& words);
   void _refresh_control_texts();
@@ -220,8 +224,6 @@ class VocarelApp : public QObject {
     _store(key, value);
     _load_reading_rules();
   }
-  void _add_read_aloud_toggle(QWidget* title_line, QHBoxLayout* top, const std::string& key);
-  void _show_read_aloud_state(const std::string& key);
   QPushButton* _make_rules_button(QWidget* parent);
   void _refresh_reading_texts();
   void _apply_voice_command_language();
@@ -257,10 +259,7 @@ class VocarelApp : public QObject {
   EventQueue ui_queue;
   std::unique_ptr<SpeechQueue> tts;
   std::vector<Voice> voices;
-  std::unique_ptr<LiveSource> tiktok;
-  std::unique_ptr<LiveSource> tiktok2;
-  std::unique_ptr<LiveSource> youtube;
-  std::vector<std::pair<std::string, LiveSource*>> sources;  // "tiktok", "tiktok2", "youtube"
+  std::array<std::unique_ptr<LiveSource>, SOURCE_COUNT> _sources;  // by slot
   std::map<std::string, std::optional<long long>> _viewer_counts;
   std::map<std::string, std::vector<std::string>> _top_viewers;
   LiveDropWatch _live_drops;
@@ -271,11 +270,8 @@ class VocarelApp : public QObject {
   std::filesystem::path icon_path;
   QWidget* root = nullptr;
 
-  std::map<std::string, QLabel*> _status_dots;
-  std::map<std::string, QLabel*> _status_labels;
-  std::map<std::string, QLineEdit*> _handle_entries;
-  std::map<std::string, BoolVar> _enable_switches;
-  std::map<std::string, QPushButton*> _apply_buttons;
+  std::array<SourceCard*, SOURCE_COUNT> _cards{};  // by slot
+  SourceCard::Icons _card_icons;                   // drawn once, shared by the cards' speakers
 
   std::unique_ptr<ChatOverlay> overlay;
   std::unique_ptr<WebOverlayServer> web_overlay;
@@ -299,8 +295,6 @@ class VocarelApp : public QObject {
   QPushButton* queue_clear_btn = nullptr;
   QPushButton* queue_pause_btn = nullptr;
   QPushButton* rules_btn = nullptr;
-  std::map<std::string, QToolButton*> _read_aloud_buttons;
-  QIcon _sound_on_icon, _sound_off_icon;    // drawn once, shared by the cards' speakers
   std::unique_ptr<GlobalHotkeys> _hotkeys;  // null without a maker
 
   // Header.
@@ -314,10 +308,9 @@ class VocarelApp : public QObject {
   QCheckBox* chk_follows = nullptr;
   QCheckBox* chk_gifts = nullptr;
   QCheckBox* chk_announce_name = nullptr;
-  QLabel* voice_tiktok_label = nullptr;
-  QLabel* voice_youtube_label = nullptr;
-  QComboBox* voice_tiktok_menu = nullptr;
-  QComboBox* voice_youtube_menu = nullptr;
+  // The voice menus and their labels, by narrator (NARRATORS).
+  std::array<QLabel*, NARRATORS.size()> _voice_labels{};
+  std::array<QComboBox*, NARRATORS.size()> _voice_menus{};
   QLabel* volume_label = nullptr;
   QLabel* rate_label = nullptr;
   ValueSlider* volume_slider = nullptr;
@@ -347,7 +340,7 @@ class VocarelApp : public QObject {
   QPushButton* footer_copy_btn = nullptr;
 
   // The "hear it" buttons by narrator key, and the labels that show the sliders' values.
-  std::map<std::string, QPushButton*> _hear_buttons;
+  std::array<QPushButton*, NARRATORS.size()> _hear_buttons{};
   struct ValueLabel {
     QLabel* label;
     ValueSlider* slider;

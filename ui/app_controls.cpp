@@ -43,12 +43,6 @@ void describe(QWidget* control, const QString& name, const std::string& tip_key)
   control->setAccessibleDescription(qs(t(tip_key)));
 }
 
-std::string platform_title(const std::string& key) {
-  if (key == "tiktok") return "TikTok 1";
-  if (key == "tiktok2") return "TikTok 2";
-  return "YouTube";
-}
-
 }  // namespace
 
 std::string percent_text(double fraction) {
@@ -84,8 +78,8 @@ void VocarelApp::_fill_voice_menu(QComboBox* menu) {
     menu->addItem(qs(menu_label(voices[index])), static_cast<qulonglong>(index));
 }
 
-void VocarelApp::_select_voice_in_menu(const std::string& narrator_key, const std::string& voice_id) {
-  QComboBox* menu = narrator_key == "tiktok" ? voice_tiktok_menu : voice_youtube_menu;
+void VocarelApp::_select_voice_in_menu(std::size_t narrator, const std::string& voice_id) {
+  QComboBox* menu = _voice_menus[narrator];
   if (voices.empty()) return;  // the menu keeps showing "-"
   std::optional<std::size_t> chosen;
   for (std::size_t i = 0; i < voices.size() && !chosen; ++i) {
@@ -100,30 +94,27 @@ void VocarelApp::_select_voice_in_menu(const std::string& narrator_key, const st
 }
 
 void VocarelApp::_reorder_voice_menus() {
-  for (const auto& [key, menu] :
-       {std::pair<std::string, QComboBox*>{"tiktok", voice_tiktok_menu}, {"youtube", voice_youtube_menu}}) {
-    _fill_voice_menu(menu);
-    _select_voice_in_menu(key,
-                          settings->get(key == "tiktok" ? setting::VOICE_TIKTOK : setting::VOICE_YOUTUBE));
+  for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
+    _fill_voice_menu(_voice_menus[n]);
+    _select_voice_in_menu(n, settings->get(NARRATORS[n].voice));
   }
   _apply_tts_settings();
 }
 
-QPushButton* VocarelApp::_make_hear_button(QWidget* parent, const std::string& narrator_key) {
+QPushButton* VocarelApp::_make_hear_button(QWidget* parent, std::size_t narrator) {
   auto* button = new QPushButton(parent);
-  button->setObjectName(qs("hear_" + narrator_key));
+  button->setObjectName(qs("hear_" + std::string(NARRATORS[narrator].key)));
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   style_primary_button(button);
-  QObject::connect(button, &QPushButton::clicked, this,
-                   [this, narrator_key] { _on_hear_voice(narrator_key); });
-  _hear_buttons[narrator_key] = button;
+  QObject::connect(button, &QPushButton::clicked, this, [this, narrator] { _on_hear_voice(narrator); });
+  _hear_buttons[narrator] = button;
   return button;
 }
 
-void VocarelApp::_on_hear_voice(const std::string& narrator_key) {
+void VocarelApp::_on_hear_voice(std::size_t narrator) {
   // The sample is in the voice's own language when it is one of the six, so an English
   // voice is not heard stumbling over Portuguese; otherwise in the interface language.
-  QComboBox* menu = narrator_key == "tiktok" ? voice_tiktok_menu : voice_youtube_menu;
+  QComboBox* menu = _voice_menus[narrator];
   std::string language = get_language();
   const QVariant index = menu->currentData();
   if (index.isValid() && index.toULongLong() < voices.size()) {
@@ -133,7 +124,7 @@ void VocarelApp::_on_hear_voice(const std::string& narrator_key) {
       if (known.code == primary) language = primary;
     }
   }
-  tts->speak(narrator_key, t_in(language, "voice_sample"));
+  tts->speak(std::string(NARRATORS[narrator].key), t_in(language, "voice_sample"));
 }
 
 // ---- slider values ------------------------------------------------------------------------
@@ -156,29 +147,24 @@ QLabel* VocarelApp::_make_value_label(QWidget* parent, ValueSlider* slider,
 
 void VocarelApp::_refresh_control_texts() {
   for (const auto& value : _value_labels) value.label->setText(qs(value.words(value.slider->value())));
-  for (const auto& [key, button] : _hear_buttons) {
+  for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
+    QPushButton* button = _hear_buttons[n];
     button->setText(qs(t("hear_voice_button")));
     // Two buttons read "Hear": the name says whose voice each one plays.
     button->setAccessibleName(
-        qs(t("acc_hear_voice", {{"platform", key == "tiktok" ? "TikTok" : "YouTube"}})));
+        qs(t("acc_hear_voice", {{"platform", std::string(NARRATORS[n].platform_name)}})));
     button->setToolTip(qs(t("tip_hear_voice")));
     button->setAccessibleDescription(button->toolTip());
   }
 
   describe(language_menu, name_from_label(language_label), "tip_language_menu");
-  for (const auto& [key, source] : sources) {
-    const Fields platform{{"platform", platform_title(key)}};
-    describe(root->findChild<QWidget*>(qs("switch_" + key)), qs(t("acc_card_switch", platform)),
-             "tip_card_switch");
-    describe(_handle_entries.at(key), qs(t("acc_handle_entry", platform)), "tip_handle_entry");
-    describe(_apply_buttons.at(key), qs(t("acc_apply", platform)), "tip_apply");
-  }
   describe(chk_comments, {}, "tip_chk_comments");
   describe(chk_follows, {}, "tip_chk_follows");
   describe(chk_gifts, {}, "tip_chk_gifts");
   describe(chk_announce_name, {}, "tip_chk_announce_name");
-  for (auto* menu : {voice_tiktok_menu, voice_youtube_menu}) {
-    QLabel* label = menu == voice_tiktok_menu ? voice_tiktok_label : voice_youtube_label;
+  for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
+    QComboBox* menu = _voice_menus[n];
+    QLabel* label = _voice_labels[n];
     menu->setAccessibleName(name_from_label(label));
     menu->setAccessibleDescription(qs(t("tip_voice_menu")));
     // The tooltip shows the full voice name, which a narrow closed box may cut.

@@ -20,6 +20,7 @@
 #include "core/narration.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
+#include "ui/app_window_helpers.h"
 #include "ui/overlay.h"
 #include "ui/theme.h"
 #include "ui/widgets/widget_look.h"
@@ -146,7 +147,14 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
 
   test_platform_menu = new QComboBox(row);
   test_platform_menu->setObjectName("test_platform_menu");
-  test_platform_menu->addItems({"TikTok", "YouTube"});
+  // One entry per narrator, posing as the first source that speaks with it.
+  for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
+    for (const SourceSlot& slot : SOURCE_SLOTS) {
+      if (slot.narrator != n) continue;
+      test_platform_menu->addItem(qs(std::string(NARRATORS[n].platform_name)), qs(std::string(slot.key)));
+      break;
+    }
+  }
   test_platform_menu->setCurrentIndex(0);
   test_platform_menu->setFixedWidth(100);
   row_layout->addWidget(test_platform_menu);
@@ -173,7 +181,7 @@ void VocarelApp::_build_log_panel(QWidget* parent) {
 void VocarelApp::_on_test_message() {
   const std::string text = trimmed(test_entry->text());
   if (text.empty()) return;
-  const std::string platform = test_platform_menu->currentText() == "TikTok" ? "tiktok" : "youtube";
+  const std::string platform = test_platform_menu->currentData().toString().toStdString();
   const std::string author = "Teste";
   _append_log(platform, RecordKind::comment, author, text);
   _maybe_speak(platform, RecordKind::comment, author, text);

@@ -181,35 +181,7 @@ void VocarelApp::_load_reading_rules() {
   limits.max_wait_s = static_cast<int>(settings->get(setting::SPEECH_MAX_WAIT_S));
   limits.max_queue = static_cast<int>(settings->get(setting::SPEECH_MAX_QUEUE));
   tts->set_limits(limits);
-  for (const auto& [key, button] : _read_aloud_buttons) {
-    const QSignalBlocker quiet(button);
-    button->setChecked(reads_platform(_speaking_rules, key));
-    _show_read_aloud_state(key);
-  }
-}
-
-void VocarelApp::_add_read_aloud_toggle(QWidget* title_line, QHBoxLayout* top, const std::string& key) {
-  auto* button = new QToolButton(title_line);
-  button->setObjectName(qs("read_aloud_" + key));
-  button->setCheckable(true);
-  button->setChecked(true);
-  button->setAutoRaise(true);
-  button->setCursor(Qt::PointingHandCursor);
-  top->addWidget(button);
-  top->addSpacing(6);
-  _read_aloud_buttons[key] = button;
-  _show_read_aloud_state(key);
-  QObject::connect(button, &QToolButton::toggled, this,
-                   [this, key](bool checked) { _store_reading_rule(find_slot(key)->read_aloud, checked); });
-}
-
-void VocarelApp::_show_read_aloud_state(const std::string& key) {
-  QToolButton* button = _read_aloud_buttons.at(key);
-  if (_sound_on_icon.isNull()) {
-    _sound_on_icon = speaker_icon(true, palette_color("text"));
-    _sound_off_icon = speaker_icon(false, palette_color("muted"));
-  }
-  button->setIcon(button->isChecked() ? _sound_on_icon : _sound_off_icon);
+  for (SourceCard* card : _cards) card->show_read_aloud(reads_platform(_speaking_rules, card->slot().key));
 }
 
 QPushButton* VocarelApp::_make_rules_button(QWidget* parent) {
@@ -238,10 +210,6 @@ void VocarelApp::_refresh_reading_texts() {
     rules_btn->setText(qs(t("rules_button")));
     rules_btn->setAccessibleName(qs(t("rules_title")));
     rules_btn->setToolTip(qs(t("tip_rules_button")));
-  }
-  for (const auto& [key, button] : _read_aloud_buttons) {
-    button->setToolTip(qs(t("card_read_aloud_tip")));
-    button->setAccessibleName(qs(t("card_read_aloud_tip")));
   }
 }
 

@@ -25,6 +25,7 @@
 #include "ui/control_value_texts.h"
 #include "ui/overlay.h"
 #include "ui/theme.h"
+#include "ui/views/source_card.h"
 #include "ui/widgets/fitting_scroll_area.h"
 #include "ui/widgets/on_off_switch.h"
 #include "ui/widgets/value_slider.h"
@@ -68,11 +69,9 @@ void VocarelApp::_build_ui() {
   auto* grid = new QGridLayout(cards_row);
   grid->setContentsMargins(20, 4, 20, 4);
   grid->setSpacing(0);
-  const std::pair<const char*, const char*> cards[] = {
-      {"tiktok", "TikTok"}, {"tiktok2", "TikTok 2"}, {"youtube", "YouTube"}};
-  for (int i = 0; i < 3; ++i) {
-    _build_platform_card(cards_row, grid, cards[i].first, cards[i].second, i);
-    grid->setColumnStretch(i, 1);
+  for (std::size_t slot = 0; slot < SOURCE_COUNT; ++slot) {
+    _build_platform_card(cards_row, grid, slot);
+    grid->setColumnStretch(static_cast<int>(slot), 1);
   }
   column->addWidget(cards_row);
 
@@ -166,31 +165,24 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   QHBoxLayout* voices_row = nullptr;
   QWidget* voices_row_widget = make_row(panel, &voices_row, 14, 4, 14, 4);
   rows->addWidget(voices_row_widget);
-  voice_tiktok_label = make_label(voices_row_widget, "muted");
-  voice_tiktok_label->setObjectName("voice_tiktok_label");
-  voices_row->addWidget(voice_tiktok_label);
-  voices_row->addSpacing(6);
-  voice_tiktok_menu = _make_voice_menu(voices_row_widget);
-  voice_tiktok_menu->setObjectName("voice_tiktok_menu");
-  voices_row->addWidget(voice_tiktok_menu, 1);
-  voices_row->addSpacing(6);
-  voices_row->addWidget(_make_hear_button(voices_row_widget, "tiktok"));
-  QObject::connect(voice_tiktok_menu, &QComboBox::activated, this, [this](int index) {
-    _on_voice_change("tiktok", voice_tiktok_menu->itemText(index).toStdString());
-  });
-  voices_row->addSpacing(20);
-  voice_youtube_label = make_label(voices_row_widget, "muted");
-  voice_youtube_label->setObjectName("voice_youtube_label");
-  voices_row->addWidget(voice_youtube_label);
-  voices_row->addSpacing(6);
-  voice_youtube_menu = _make_voice_menu(voices_row_widget);
-  voice_youtube_menu->setObjectName("voice_youtube_menu");
-  voices_row->addWidget(voice_youtube_menu, 1);
-  voices_row->addSpacing(6);
-  voices_row->addWidget(_make_hear_button(voices_row_widget, "youtube"));
-  QObject::connect(voice_youtube_menu, &QComboBox::activated, this, [this](int index) {
-    _on_voice_change("youtube", voice_youtube_menu->itemText(index).toStdString());
-  });
+  for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
+    const Narrator& narrator = NARRATORS[n];
+    if (n > 0) voices_row->addSpacing(20);
+    QLabel* label = make_label(voices_row_widget, "muted");
+    label->setObjectName(qs(std::string(narrator.label_key)));
+    voices_row->addWidget(label);
+    voices_row->addSpacing(6);
+    QComboBox* menu = _make_voice_menu(voices_row_widget);
+    menu->setObjectName(qs("voice_" + std::string(narrator.key) + "_menu"));
+    voices_row->addWidget(menu, 1);
+    voices_row->addSpacing(6);
+    voices_row->addWidget(_make_hear_button(voices_row_widget, n));
+    QObject::connect(menu, &QComboBox::activated, this, [this, n, menu](int index) {
+      _on_voice_change(n, menu->itemText(index).toStdString());
+    });
+    _voice_labels[n] = label;
+    _voice_menus[n] = menu;
+  }
 
   // 3. Volume and speaking rate.
   QHBoxLayout* speech_row = nullptr;
@@ -361,11 +353,10 @@ void VocarelApp::_refresh_texts() {
     }
   }
 
-  for (const auto& [key, source] : sources) {
-    _handle_entries.at(key)->setPlaceholderText(qs(t("handle_placeholder")));
-    set_text(_apply_buttons.at(key), "apply");
-    const auto& [status, detail] = _last_status[key];
-    _set_status_text(key, status, detail);
+  for (SourceCard* card : _cards) {
+    card->refresh_texts();
+    const auto& [status, detail] = _last_status[std::string(card->slot().key)];
+    card->show_status(status, detail);
   }
 
   set_text(chk_comments, "chk_comments");
@@ -373,8 +364,8 @@ void VocarelApp::_refresh_texts() {
   set_text(chk_gifts, "chk_gifts");
   set_text(chk_announce_name, "chk_announce_name");
 
-  set_text(voice_tiktok_label, "voice_tiktok_label");
-  set_text(voice_youtube_label, "voice_youtube_label");
+  for (std::size_t n = 0; n < NARRATORS.size(); ++n)
+    _voice_labels[n]->setText(qs(t(std::string(NARRATORS[n].label_key))));
   set_text(volume_label, "volume_label");
   set_text(rate_label, "rate_label");
 
@@ -417,11 +408,9 @@ void VocarelApp::_on_language_change(const std::string& display_name) {
 // ---- stored settings into the widgets and the speech queue ----------------------------
 
 void VocarelApp::_load_settings_into_ui() {
-  for (const auto& [key, source] : sources) {
-    const SourceSlot& slot = *find_slot(key);
-    _handle_entries.at(key)->setText(qs(settings->get(slot.handle)));
-    _handle_entries.at(key)->setCursorPosition(0);
-    _enable_switches.at(key).set(settings->get(slot.enabled));
+  for (SourceCard* card : _cards) {
+    card->show_handle(settings->get(card->slot().handle));
+    card->show_switched_on(settings->get(card->slot().enabled));
   }
 
   var_comments.set(settings->get(setting::READ_COMMENTS));
@@ -434,8 +423,8 @@ void VocarelApp::_load_settings_into_ui() {
   volume_slider->setValue(settings->get(setting::VOLUME));
   rate_slider->setValue(settings->get(setting::RATE));
 
-  _select_voice_in_menu("tiktok", settings->get(setting::VOICE_TIKTOK));
-  _select_voice_in_menu("youtube", settings->get(setting::VOICE_YOUTUBE));
+  for (std::size_t n = 0; n < NARRATORS.size(); ++n)
+    _select_voice_in_menu(n, settings->get(NARRATORS[n].voice));
 
   var_overlay_enabled.set(settings->get(setting::OVERLAY_ENABLED));
   overlay_alpha_slider->setValue(settings->get(setting::OVERLAY_ALPHA));
@@ -458,23 +447,22 @@ std::optional<std::string> VocarelApp::_voice_id_from_label(const std::string& l
 void VocarelApp::_apply_tts_settings() {
   const double volume = volume_slider->value();
   const int rate = truncated_rate(rate_slider->value());
-  auto voice_for = [this](QComboBox* menu, const setting::TextKey& key) -> std::optional<std::string> {
-    auto id = _voice_id_from_label(menu->currentText().toStdString());
-    if (id && !id->empty()) return id;
-    return settings->stored_text(key);
-  };
-  tts->configure("tiktok", voice_for(voice_tiktok_menu, setting::VOICE_TIKTOK), rate, volume);
-  tts->configure("youtube", voice_for(voice_youtube_menu, setting::VOICE_YOUTUBE), rate, volume);
+  for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
+    std::optional<std::string> id = _voice_id_from_label(_voice_menus[n]->currentText().toStdString());
+    if (!id || id->empty()) id = settings->stored_text(NARRATORS[n].voice);
+    tts->configure(std::string(NARRATORS[n].key), id, rate, volume);
+  }
 }
 
 void VocarelApp::_apply_source_toggles() {
-  for (LiveSource* source : {tiktok.get(), tiktok2.get()}) {
-    source->read_comments = var_comments.get();
-    source->read_follows = var_follows.get();
-    source->read_gifts = var_gifts.get();
+  for (std::size_t slot = 0; slot < SOURCE_COUNT; ++slot) {
+    LiveSource& source = *_sources[slot];
+    source.read_comments = var_comments.get();
+    // YouTube delivers comments only.
+    if (SOURCE_SLOTS[slot].kind != SourceKind::tiktok) continue;
+    source.read_follows = var_follows.get();
+    source.read_gifts = var_gifts.get();
   }
-  // YouTube delivers comments only.
-  youtube->read_comments = var_comments.get();
 }
 
 // ---- handlers ---------------------------------------------------------------------------
@@ -487,9 +475,9 @@ void VocarelApp::_on_toggle_settings() {
   _apply_source_toggles();
 }
 
-void VocarelApp::_on_voice_change(const std::string& narrator_key, const std::string& label) {
+void VocarelApp::_on_voice_change(std::size_t narrator, const std::string& label) {
   const auto id = _voice_id_from_label(label);
-  _store(narrator_key == "tiktok" ? setting::VOICE_TIKTOK : setting::VOICE_YOUTUBE, id.value_or(""));
+  _store(NARRATORS[narrator].voice, id.value_or(""));
   _apply_tts_settings();
 }
 

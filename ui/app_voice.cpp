@@ -103,11 +103,13 @@ void VocarelApp::_show_voice_status(VoiceStatus status, const std::string& detai
 }
 
 void VocarelApp::_on_voice_command(const std::string& command_id, const std::string& /*heard_text*/) {
-  // Replies skip the narration policy: they answer the streamer, whatever the toggles say.
+  // Replies skip the narration policy: they answer the streamer, whatever the toggles say,
+  // in the first narrator's voice.
+  const std::string narrator(NARRATORS[0].key);
   if (command_id == "greet") {
-    tts->speak("tiktok", t("voice_greet_reply"));
+    tts->speak(narrator, t("voice_greet_reply"));
   } else if (command_id == "read_last_comment") {
-    tts->speak("tiktok", last_comment_reply(_last_comment, get_language()));
+    tts->speak(narrator, last_comment_reply(_last_comment, get_language()));
   } else if (command_id == SKIP_COMMAND) {
     _on_queue_skip();
   } else if (command_id == CLEAR_COMMAND) {

@@ -19,23 +19,33 @@
 #include <vector>
 
 #include "core/record_kind.h"
+#include "core/setting_keys.h"
+#include "core/source_slots.h"
 
 class QLabel;
 class QTextEdit;
 
 namespace vocarel {
 
-// Platform tag of a message and its colour; any other platform gets no tag.
-inline const std::map<std::string, std::string> PLATFORM_LABEL = {
-    {"tiktok", "[TikTok 1]"}, {"tiktok2", "[TikTok 2]"}, {"youtube", "[YouTube]"}};
-inline const std::map<std::string, std::string> PLATFORM_COLOR = {
-    {"tiktok", "#fe2c55"}, {"tiktok2", "#25f4ee"}, {"youtube", "#ff0000"}};
+// A column of the source slots by platform key.
+template <typename Column>
+std::map<std::string, std::string> by_platform(Column column) {
+  std::map<std::string, std::string> out;
+  for (const SourceSlot& slot : SOURCE_SLOTS) out.emplace(std::string(slot.key), column(slot));
+  return out;
+}
+
+// Platform tag of a message ("[TikTok 1]") and its colour; any other platform gets no tag.
+inline const std::map<std::string, std::string> PLATFORM_LABEL =
+    by_platform([](const SourceSlot& slot) { return "[" + std::string(slot.spoken_name) + "]"; });
+inline const std::map<std::string, std::string> PLATFORM_COLOR =
+    by_platform([](const SourceSlot& slot) { return std::string(slot.overlay_color); });
 
 // The tags' colours in edit mode: dark enough to read at 4.5:1 or better on EDIT_COLOR.
-inline const std::map<std::string, std::string> EDIT_TAG_COLOR = {
-    {"tiktok", "#2a0010"}, {"tiktok2", "#001a1a"}, {"youtube", "#1f0000"}};
+inline const std::map<std::string, std::string> EDIT_TAG_COLOR =
+    by_platform([](const SourceSlot& slot) { return std::string(slot.overlay_edit_color); });
 
-inline constexpr const char* OVERLAY_DEFAULT_GEOMETRY = "420x260+80+80";
+inline constexpr const char* OVERLAY_DEFAULT_GEOMETRY = setting::DEFAULT_OVERLAY_GEOMETRY.data();
 inline constexpr const char* OVERLAY_TITLE = "Vocarel - Overlay";
 inline constexpr const char* OVERLAY_FONT_FAMILY = "Segoe UI";
 inline constexpr const char* BACKDROP_COLOR = "#140505";

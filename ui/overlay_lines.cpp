@@ -1,7 +1,6 @@
 #include "ui/overlay_lines.h"
 
-#include <array>
-#include <utility>
+#include "core/source_slots.h"
 
 namespace vocarel {
 
@@ -24,17 +23,12 @@ std::string format_viewer_count(long long count) {
 }
 
 std::string viewer_counts_line(const std::map<std::string, std::optional<long long>>& counts) {
-  static const std::array<std::pair<const char*, const char*>, 3> PARTS = {{
-      {"tiktok", "[TikTok] "},
-      {"tiktok2", "[TikTok 2] "},
-      {"youtube", "[YouTube] "},
-  }};
   std::string line;
-  for (const auto& [key, tag] : PARTS) {
-    const auto found = counts.find(key);
+  for (const SourceSlot& slot : SOURCE_SLOTS) {
+    const auto found = counts.find(std::string(slot.key));
     if (found == counts.end() || !found->second) continue;
     if (!line.empty()) line += "  ";
-    line += tag;
+    line.append("[").append(slot.card_title).append("] ");
     line += format_viewer_count(*found->second);
   }
   return line;

@@ -27,9 +27,7 @@ SpeakingRules banned(std::vector<std::string> words, BannedWordsAction action) {
 TEST(SpeakingRulesSettings, DefaultsOfTheSettingsFileGiveTheDefaultRules) {
   const SpeakingRules rules = speaking_rules_from_settings(DEFAULTS);
   const SpeakingRules expected;
-  EXPECT_EQ(rules.read_tiktok, expected.read_tiktok);
-  EXPECT_EQ(rules.read_tiktok2, expected.read_tiktok2);
-  EXPECT_EQ(rules.read_youtube, expected.read_youtube);
+  EXPECT_EQ(rules.read_aloud, expected.read_aloud);
   EXPECT_TRUE(rules.skip_commands);
   EXPECT_TRUE(rules.ignored_users.empty());
   EXPECT_TRUE(rules.banned_words.empty());
@@ -46,9 +44,9 @@ TEST(SpeakingRulesSettings, HandEditedValuesOfTheWrongKindKeepTheirDefaults) {
     "banned_words_action": "bleep", "max_spoken_chars": -5, "spoken_format": "shout",
     "min_gift_diamonds": 10})");
   const SpeakingRules rules = speaking_rules_from_settings(tree);
-  EXPECT_FALSE(rules.read_tiktok);
-  EXPECT_TRUE(rules.read_tiktok2);
-  EXPECT_TRUE(rules.read_youtube);
+  EXPECT_FALSE(rules.read_aloud[0]);  // tiktok
+  EXPECT_TRUE(rules.read_aloud[1]);   // tiktok2
+  EXPECT_TRUE(rules.read_aloud[2]);   // youtube
   EXPECT_FALSE(rules.skip_commands);
   EXPECT_EQ(rules.ignored_users, (std::vector<std::string>{"@bot", "Nightbot"}));
   EXPECT_TRUE(rules.banned_words.empty());
@@ -228,19 +226,19 @@ TEST(SpeakingRulesPhrase, EveryRuleOnBothPlatformsAndInTheLanguages) {
        std::nullopt},
       {"first account quiet",
        {"tiktok", RecordKind::comment, "Ana", "oi"},
-       with([](auto& r) { r.read_tiktok = false; }),
+       with([](auto& r) { r.read_aloud[0] = false; }),
        on,
        "pt",
        std::nullopt},
       {"second account still reads",
        {"tiktok2", RecordKind::comment, "Ana", "oi"},
-       with([](auto& r) { r.read_tiktok = false; }),
+       with([](auto& r) { r.read_aloud[0] = false; }),
        on,
        "pt",
        "Ana disse: oi"},
       {"YouTube quiet",
        {"youtube", RecordKind::comment, "Ana", "oi"},
-       with([](auto& r) { r.read_youtube = false; }),
+       with([](auto& r) { r.read_aloud[2] = false; }),
        on,
        "pt",
        std::nullopt},
@@ -288,7 +286,7 @@ TEST(SpeakingRulesPhrase, EveryRuleOnBothPlatformsAndInTheLanguages) {
 TEST(SpeakingRulesOverlay, IgnoredUsersAndOtherKindsStayOutAndBannedWordsAreMasked) {
   SpeakingRules rules = banned({"feio"}, BannedWordsAction::remove);
   rules.ignored_users = {"@bot"};
-  rules.read_youtube = false;  // reading aloud is no matter of the overlay
+  rules.read_aloud[2] = false;  // reading aloud is no matter of the overlay
   const auto shown = overlay_record({"youtube", RecordKind::comment, "Ana", "tao feio"}, rules);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->text, "tao ***");

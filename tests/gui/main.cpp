@@ -1,0 +1,10 @@
+// GoogleTest runner for the views tested one by one; Qt needs its application object first.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
