@@ -41,7 +41,7 @@ constexpr std::size_t HEADER_LIMIT_BYTES = 8192;
 // After an answer, what the client still sends (a request body) is read and dropped up to
 // this much for up to this long before the connection closes: closing with bytes unread
 // would reset it, and the client would lose the answer.
-constexpr std::size_t DRAIN_LIMIT_BYTES = 64 * 1024;
+constexpr std::size_t DRAIN_LIMIT_BYTES = std::size_t{64} * 1024;
 constexpr std::chrono::milliseconds DRAIN_WAIT{1000};
 // Long enough for the server's own thread to take a posted close on an idle loop; the
 // window waits no longer than this for a port it may want to bind again at once.
