@@ -8,6 +8,7 @@
 
 #include "base/wav/wav_file.h"
 #include "core/edge_engine.h"
+#include "core/peak_limiter.h"
 
 namespace vocarel {
 namespace {
@@ -35,6 +36,34 @@ std::string gender_from_name(std::string_view name) {
   if (contains_any(low, FEMALE_VOICE_HINTS)) return "Feminina";
   if (contains_any(low, MALE_VOICE_HINTS)) return "Masculina";
   return "";
+}
+
+// A local phrase's gain (volume x BOOST) with its peaks kept at or below PEAK_CEILING: for
+// 16-bit samples the look-ahead limiter lowers the gain only around the samples that would
+// pass it, so the rest of the phrase keeps its loudness; other widths, which no synthesizer
+// of ours makes, get peak_safe_gain for the whole phrase.
+void apply_local_gain(WavAudio& audio, double gain) {
+  if (audio.sample_width_bytes != 2 || audio.channels <= 0) {
+    // Other widths come from no synthesizer we use; they keep one gain for the whole phrase.
+    scale_samples(audio, peak_safe_gain(gain / BOOST, peak_fraction(audio)));
+    return;
+  }
+  std::vector<std::int16_t> samples(audio.frames.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(audio.frames[2 * i] | (audio.frames[2 * i + 1] << 8));
+  PeakLimiterShape shape = peak_limiter_shape(audio.frame_rate);
+  const auto channels = static_cast<std::size_t>(audio.channels);
+  shape.lookahead_samples *= channels;  // interleaved: a window of frames, every channel in it
+  shape.release_samples *= channels;
+  PeakLimiter limiter(gain, PEAK_CEILING, shape);
+  std::vector<std::int16_t> limited;
+  limiter.process(samples, limited);
+  limiter.finish(limited);
+  for (std::size_t i = 0; i < limited.size(); ++i) {
+    const auto value = static_cast<std::uint16_t>(limited[i]);
+    audio.frames[2 * i] = static_cast<std::uint8_t>(value & 0xFF);
+    audio.frames[2 * i + 1] = static_cast<std::uint8_t>(value >> 8);
+  }
 }
 
 }  // namespace
@@ -210,8 +239,7 @@ void TTSEngine::State::_speak_local(const std::string& narrator_key, const std::
     synthesizer->render_to_wav(text, file, record.rate, record.voice_id.value_or(""));
   }
   WavAudio audio = read_wav_file(file);
-  // One gain for the whole phrase: limiting sample by sample would distort the voice.
-  scale_samples(audio, peak_safe_gain(record.volume, peak_fraction(audio)));
+  apply_local_gain(audio, record.volume * BOOST);
   write_wav_file(file, audio);
   if (_stop_current.load()) return;  // skipped while it was being rendered
   if (parts.play_wav_until) {

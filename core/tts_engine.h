@@ -31,8 +31,9 @@ inline constexpr double BOOST = 3.0;  // digital gain of local voices at volume 
 // (about -1 dBFS): loud voices are turned up less rather than clipped.
 inline constexpr double PEAK_CEILING = 0.891;
 
-// The gain a local phrase gets: volume x BOOST, lowered for the whole phrase when its
-// peak (peak_fraction of the rendered samples) would pass PEAK_CEILING. Never raises it.
+// The gain a phrase of another sample width than 16 bits gets: volume x BOOST, lowered for
+// the whole phrase when its peak (peak_fraction of the rendered samples) would pass
+// PEAK_CEILING. Never raises it.
 double peak_safe_gain(double volume, double peak_fraction);
 
 inline constexpr std::array<std::string_view, 7> FEMALE_VOICE_HINTS = {

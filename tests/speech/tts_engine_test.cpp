@@ -185,6 +185,25 @@ std::vector<Journal::Entry> only(const std::vector<Journal::Entry>& all, const s
   return out;
 }
 
+// What the local gain promises a phrase: no sample past the ceiling, a peak that needs
+// lowering brought to it, and every sample between what one gain for the whole phrase would
+// give it and what the full gain would, with its sign.
+void expect_limited(const std::vector<std::int16_t>& played, const std::vector<std::int16_t>& rendered,
+                    double gain) {
+  ASSERT_EQ(played.size(), rendered.size());
+  const double ceiling = PEAK_CEILING * 32768.0;
+  double peak = 0;
+  for (const std::int16_t sample : rendered) peak = std::max(peak, std::abs(static_cast<double>(sample)));
+  const double whole_phrase_gain = std::min(gain, ceiling / peak);
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    const double x = rendered[i];
+    const double y = played[i];
+    EXPECT_LE(std::abs(y), std::min(std::abs(x) * gain, ceiling) + 1) << "sample " << i;
+    EXPECT_GE(std::abs(y), std::abs(x) * whole_phrase_gain - 1) << "sample " << i;
+    EXPECT_TRUE(x == 0 || (x > 0) == (y > 0)) << "sample " << i;
+  }
+}
+
 TEST(SpeechQueue, NarratorsShareOneQueueInArrivalOrderEachWithItsOwnRecordAndFile) {
   Rig rig("order");
   rig.engine->configure("youtube", "edge:pt-BR-FranciscaNeural", 200, 0.5);
@@ -204,12 +223,9 @@ TEST(SpeechQueue, NarratorsShareOneQueueInArrivalOrderEachWithItsOwnRecordAndFil
     EXPECT_EQ(e.voice, "");
     EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_tiktok.wav");
   }
-  // Gain 3 would clip the 12000 peaks: the whole phrase is turned up only until its peak
-  // meets the ceiling, so the quiet sample keeps its proportion to the loud ones.
-  const double gain = PEAK_CEILING * 32768.0 / 12000.0;
-  const auto scaled = [gain](double sample) { return static_cast<std::int16_t>(std::lround(sample * gain)); };
+  // Gain 3 would clip the 12000 peaks: they are limited to the ceiling instead.
   for (const auto& e : only(entries, "play_wav")) {
-    EXPECT_EQ(e.samples, (std::vector<std::int16_t>{scaled(1000), scaled(-12000), scaled(12000)}));
+    expect_limited(e.samples, {1000, -12000, 12000}, 3.0);
     EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_tiktok.wav");
   }
   for (const auto& e : only(entries, "synth_mp3")) {
@@ -243,16 +259,12 @@ TEST(SpeechQueue, SettingsAreReadWhenAPhraseStartsAndKeptToItsEnd) {
   EXPECT_DOUBLE_EQ(play[1].volume, 0.2);  // queued before the change, started after it
 
   // From the online path back to a local voice, with a volume above the panel's range: the
-  // gain of 4.5 is used as far as the phrase's peak allows, and nothing clips.
+  // gain of 4.5 is used as far as the ceiling allows, and nothing clips.
   rig.engine->configure("tiktok", "Some Local Voice", 100, 1.5);
   rig.journal->rendered = {1000, -1000, 8000};
   rig.engine->speak("tiktok", "third");
   const auto local = only(rig.journal->wait_for(1, "play_wav"), "play_wav");
-  const double gain = PEAK_CEILING * 32768.0 / 8000.0;
-  EXPECT_EQ(local.back().samples,
-            (std::vector<std::int16_t>{static_cast<std::int16_t>(std::lround(1000 * gain)),
-                                       static_cast<std::int16_t>(std::lround(-1000 * gain)),
-                                       static_cast<std::int16_t>(std::lround(8000 * gain))}));
+  expect_limited(local.back().samples, {1000, -1000, 8000}, 4.5);
   EXPECT_EQ(only(rig.journal->wait_for(1, "render"), "render").back().voice, "Some Local Voice");
 }
 
