@@ -4,7 +4,10 @@
 # and one for a release:
 #   make package       builds the release preset and makes the .deb (with its -dbgsym) and .tar.gz
 #   make test-package  unpacks that .deb and checks its size, licence, --version and its window
-.PHONY: deps build run test test-default test-tsan test-asan check-windows test-windows format format-check lint screenshot bench clean package test-package test-fresh-clone
+# and for Windows, cross-built here:
+#   make windows-package   builds the Windows program and makes its .zip and installer
+#   make test-windows-app  installs that installer under Wine, runs the program against the fakes, uninstalls
+.PHONY: deps build run test test-default test-tsan test-asan check-windows test-windows format format-check lint screenshot bench clean package test-package test-fresh-clone windows-deps windows-app windows-package test-windows-app
 
 JOBS ?= $(shell nproc)
 
@@ -61,6 +64,20 @@ lint: build
 test-windows: deps
 	$(SHUFFLED)
 	bash scripts/test-windows.sh
+
+# The libraries of the Windows program, cross-built once into ~/.cache/vocarel/windows-deps/<key>.
+windows-deps: deps
+	bash scripts/build-windows-deps.sh
+
+# vocarel.exe and its DLLs in build/windows-app/stage/Vocarel.
+windows-app: deps
+	bash scripts/windows-package.sh --build-only
+
+windows-package: deps
+	bash scripts/windows-package.sh
+
+test-windows-app: windows-package
+	bash scripts/test-windows-app.sh
 
 test: format-check test-default test-tsan check-windows test-windows
 

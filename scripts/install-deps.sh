@@ -21,6 +21,9 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix desktop-file-utils appstream lintian file strace
   # the Windows test build, run under Wine
   googletest wine wine64
+  # the Windows program: its libraries cross-built from Debian's sources (scripts/build-windows-deps.sh),
+  # zlib from Debian's MinGW build, the installer, the portable .zip
+  dpkg-dev libz-mingw-w64-dev nsis zip unzip
 )
 
 missing=()

@@ -43,6 +43,12 @@ if(NOT WIN32)
   target_link_libraries(vocarel PRIVATE vocarel_openssl_on_demand)
   target_link_options(vocarel PRIVATE LINKER:--as-needed)
 endif()
+if(WIN32)
+  # The icon Explorer shows, the version information and the manifest.
+  enable_language(RC)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/vocarel.rc.in ${CMAKE_CURRENT_BINARY_DIR}/vocarel.rc @ONLY)
+  target_sources(vocarel PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/vocarel.rc)
+endif()
 target_compile_definitions(vocarel PRIVATE VOCAREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # The program sits at the top of the build folder, where `make run` and the scripts expect it.
 set_target_properties(vocarel PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

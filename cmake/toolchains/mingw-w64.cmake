@@ -10,6 +10,17 @@ set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
 
 # Headers and libraries come from the MinGW tree only, never from the build machine's.
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
+# The cross-built libraries of scripts/build-windows-deps.sh (the windows-app preset), searched
+# first, pkg-config's files included. CMake's own test projects get the folder passed on.
+if(NOT VOCAREL_WINDOWS_DEPS AND DEFINED ENV{VOCAREL_WINDOWS_DEPS})
+  set(VOCAREL_WINDOWS_DEPS "$ENV{VOCAREL_WINDOWS_DEPS}")
+endif()
+if(VOCAREL_WINDOWS_DEPS)
+  list(PREPEND CMAKE_FIND_ROOT_PATH "${VOCAREL_WINDOWS_DEPS}")
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VOCAREL_WINDOWS_DEPS)
+  set(ENV{PKG_CONFIG_LIBDIR} "${VOCAREL_WINDOWS_DEPS}/lib/pkgconfig:/usr/${MINGW_TRIPLET}/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH} "")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
