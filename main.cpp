@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/i18n.h"
 #include "core/settings.h"
+#include "platform/instance/instance_channel.h"
 #include "platform/process/process_setup.h"
 #include "ui/app.h"
 #include "ui/default_components.h"
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
 
   // A second launch would read every live again and speak each comment twice: it shows the
   // running program's window instead and ends as a success.
-  SingleInstance instance(data_folder);
+  SingleInstance instance(data_folder, make_instance_channel(data_folder));
   if (!instance.is_first()) {
     const bool shown = instance.ask_running_to_show();
     std::cerr << "[Vocarel] already running for " << data_folder.string()

@@ -28,7 +28,7 @@ target_compile_definitions(vocarel_app PRIVATE
 # The one-launch-per-user lock and the request that shows the running window.
 add_library(vocarel_single_instance STATIC single_instance.cpp)
 vocarel_target_defaults(vocarel_single_instance)
-target_link_libraries(vocarel_single_instance PUBLIC Qt6::Widgets PRIVATE vocarel_instance)
+target_link_libraries(vocarel_single_instance PUBLIC Qt6::Widgets)
 
 add_executable(vocarel
   ${PROJECT_SOURCE_DIR}/main.cpp
@@ -36,7 +36,7 @@ add_executable(vocarel
 vocarel_target_defaults(vocarel)
 target_link_libraries(vocarel PRIVATE vocarel_app vocarel_process vocarel_speech vocarel_speech_synth vocarel_audio
   vocarel_edge_tts vocarel_tiktok vocarel_tiktok_live vocarel_youtube vocarel_youtube_chat vocarel_http vocarel_voice
-  vocarel_recognizer vocarel_web_overlay vocarel_hotkeys vocarel_single_instance)
+  vocarel_recognizer vocarel_web_overlay vocarel_hotkeys vocarel_single_instance vocarel_instance)
 if(NOT WIN32)
   # OpenSSL is opened at its first use (platform/openssl_on_demand), so the program does not
   # name OpenSSL's libraries among those loaded at exec.

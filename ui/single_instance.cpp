@@ -2,14 +2,14 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-
-#include "platform/instance/instance_channel.h"
+#include <utility>
 
 namespace vocarel {
 
-SingleInstance::SingleInstance(const std::filesystem::path& data_folder)
+SingleInstance::SingleInstance(const std::filesystem::path& data_folder,
+                               std::unique_ptr<InstanceChannel> channel)
     : _lock(QString::fromStdString((data_folder / INSTANCE_LOCK_FILENAME).string())),
-      _key(instance_channel_key(data_folder)) {
+      _channel(std::move(channel)) {
   // No stale time: a lock is stale only when the process that holds it is gone, which
   // QLockFile checks by its process id; a program running for days keeps its lock.
   _lock.setStaleLockTime(0);
@@ -20,12 +20,12 @@ SingleInstance::SingleInstance(const std::filesystem::path& data_folder)
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::ask_running_to_show(std::chrono::milliseconds patience) const {
-  return send_show_request(_key, patience);
+  return _channel->send_show_request(patience);
 }
 
 void SingleInstance::show_on_request(QWidget* window) {
   QPointer<QWidget> target(window);
-  _listener = listen_for_show_requests(_key, [target] {
+  _listener = _channel->listen_for_show_requests([target] {
     // On the listener's thread: the window is shown by the interface thread.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

@@ -10,17 +10,17 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <string>
+
+#include "core/instance_channel.h"
 
 namespace vocarel {
-
-class ShowRequestListener;
 
 inline constexpr const char* INSTANCE_LOCK_FILENAME = "vocarel.lock";
 
 class SingleInstance {
  public:
-  explicit SingleInstance(const std::filesystem::path& data_folder);
+  // `channel` reaches the other launches of this data folder.
+  SingleInstance(const std::filesystem::path& data_folder, std::unique_ptr<InstanceChannel> channel);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
@@ -42,7 +42,7 @@ class SingleInstance {
 
  private:
   QLockFile _lock;
-  std::string _key;
+  std::unique_ptr<InstanceChannel> _channel;
   bool _first = true;
   std::unique_ptr<ShowRequestListener> _listener;
 };

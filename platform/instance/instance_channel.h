@@ -11,15 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "core/instance_channel.h"
+
 namespace vocarel {
 
 // The channel's name for a data folder: 16 hexadecimal digits of a hash of its path.
 std::string instance_channel_key(const std::filesystem::path& data_folder);
-
-class ShowRequestListener {
- public:
-  virtual ~ShowRequestListener() = default;
-};
 
 // Listens for show requests on the channel named key; on_request runs on the listener's own
 // thread, once per request, and the request is answered once it returns. Null when the
@@ -33,5 +30,8 @@ std::unique_ptr<ShowRequestListener> listen_for_show_requests(const std::string&
 // Windows the listener is also allowed to take the foreground, which Windows refuses a
 // background process otherwise.
 bool send_show_request(const std::string& key, std::chrono::milliseconds patience);
+
+// The channel named after a data folder, over the two functions above.
+std::unique_ptr<InstanceChannel> make_instance_channel(const std::filesystem::path& data_folder);
 
 }  // namespace vocarel

@@ -11,14 +11,20 @@
 #include <QWidget>
 #include <fstream>
 
+#include "platform/instance/instance_channel.h"
 #include "tests/foundation/test_support.h"
 
 namespace vocarel::testing {
 namespace {
 
+// A launch for a data folder, over the channel the program uses.
+SingleInstance launch(const std::filesystem::path& data_folder) {
+  return SingleInstance(data_folder, make_instance_channel(data_folder));
+}
+
 TEST(SingleInstance, ASecondLaunchShowsTheRunningWindow) {
   ScratchFolder data;
-  SingleInstance running(data.path());
+  SingleInstance running = launch(data.path());
   ASSERT_TRUE(running.is_first());
   QWidget window;
   window.showMinimized();
@@ -26,29 +32,29 @@ TEST(SingleInstance, ASecondLaunchShowsTheRunningWindow) {
   running.show_on_request(&window);
   ASSERT_TRUE(running.listening());
 
-  SingleInstance second(data.path());
+  SingleInstance second = launch(data.path());
   EXPECT_FALSE(second.is_first());
   EXPECT_TRUE(second.ask_running_to_show(std::chrono::seconds(5)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
   EXPECT_FALSE(window.isMinimized());
 
   // A third launch is answered as well: the channel serves one request after another.
-  SingleInstance third(data.path());
+  SingleInstance third = launch(data.path());
   EXPECT_FALSE(third.is_first());
   EXPECT_TRUE(third.ask_running_to_show(std::chrono::seconds(5)));
 
   // Another data folder (another user) runs a program of its own.
   ScratchFolder other;
-  EXPECT_TRUE(SingleInstance(other.path()).is_first());
+  EXPECT_TRUE(launch(other.path()).is_first());
 }
 
 TEST(SingleInstance, TheLockGoesWithItsLaunchAndWithAProcessThatIsGone) {
   ScratchFolder data;
   {
-    SingleInstance first(data.path());
+    SingleInstance first = launch(data.path());
     ASSERT_TRUE(first.is_first());
   }
-  EXPECT_TRUE(SingleInstance(data.path()).is_first());
+  EXPECT_TRUE(launch(data.path()).is_first());
 
   // A run that was killed leaves its lock file behind, naming a process that is no more.
   const pid_t child = fork();
@@ -59,14 +65,14 @@ TEST(SingleInstance, TheLockGoesWithItsLaunchAndWithAProcessThatIsGone) {
     std::ofstream lock(data / INSTANCE_LOCK_FILENAME);
     lock << child << "\nvocarel\n" << QSysInfo::machineHostName().toStdString() << "\n";
   }
-  SingleInstance after_crash(data.path());
+  SingleInstance after_crash = launch(data.path());
   EXPECT_TRUE(after_crash.is_first());
 }
 
 TEST(SingleInstance, NobodyAnsweringIsReportedAfterThePatience) {
   ScratchFolder data;
-  SingleInstance running(data.path());  // holds the lock but never listens
-  SingleInstance second(data.path());
+  SingleInstance running = launch(data.path());  // holds the lock but never listens
+  SingleInstance second = launch(data.path());
   ASSERT_FALSE(second.is_first());
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_FALSE(second.ask_running_to_show(std::chrono::milliseconds(300)));
