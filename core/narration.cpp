@@ -124,6 +124,11 @@ std::string queue_debug_line(std::string_view ts, std::string_view event, const 
   return line;
 }
 
+std::string live_dropped_log_line(std::string_view platform, std::string_view language, std::string_view ts) {
+  return activity_line(ts, platform, t_in(language, "log_tag_live"), spoken_platform_name(platform),
+                       t_in(language, "log_live_dropped"));
+}
+
 std::string live_dropped_phrase(std::string_view platform, std::string_view language) {
   return t_in(language, "live_dropped", {{"platform", spoken_platform_name(platform)}});
 }

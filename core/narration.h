@@ -70,6 +70,10 @@ std::string spoken_platform_name(std::string_view platform);
 // "dropped"): "[ts] queue=<event> waiting=N too_old=N overflow=N" and the platform's line ending.
 std::string queue_debug_line(std::string_view ts, std::string_view event, const SpeechQueueCounts& counts);
 
+// The activity log's line for a connected live of platform that was lost:
+// "[ts] (platform/live) TikTok 1: the live dropped; reconnecting", in language.
+std::string live_dropped_log_line(std::string_view platform, std::string_view language, std::string_view ts);
+
 // The announcement that a connected live of platform was lost.
 std::string live_dropped_phrase(std::string_view platform, std::string_view language);
 

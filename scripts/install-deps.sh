@@ -11,6 +11,8 @@ PACKAGES=(
   libprotobuf-dev protobuf-compiler libutf8proc-dev zlib1g-dev
   libsdl2-dev libsdl2-mixer-dev libespeak-ng-dev libsonic-dev libflac-dev libpcre2-dev libx11-dev
   libsimdjson-dev
+  # Qt's own texts (Yes/No, the text context menu) in the interface languages
+  qt6-translations-l10n
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool libxcb1-dev libxcb-damage0-dev imagemagick espeak-ng sox flac xcompmgr lame

@@ -15,6 +15,7 @@ add_library(vocarel_app STATIC
   app_web_overlay.cpp
   app_wrapping_row.cpp
   bool_var.cpp
+  qt_translations.cpp
   hotkey_field.cpp
   views/source_card.cpp)
 vocarel_target_defaults(vocarel_app)

@@ -17,10 +17,12 @@
 #include "base/files/config_file.h"
 #include "core/chat_text.h"
 #include "core/i18n.h"
+#include "core/log_format.h"
 #include "core/tiktok_accounts.h"
 #include "core/version.h"
 #include "core/voice_commands.h"
 #include "ui/overlay.h"
+#include "ui/qt_translations.h"
 #include "ui/theme.h"
 #include "ui/widgets/widget_look.h"
 
@@ -51,6 +53,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
                                                 });
   // Always set, so that a stored value that is no language code gives the default language.
   set_language(settings->get(setting::LANGUAGE));
+  use_qt_translations(get_language());
 
   // ui_queue exists from here on (a member); the callbacks below post into it.
   tts = _components.make_tts([this](const SpeechFailureReport& failure) {
@@ -257,6 +260,14 @@ void VocarelApp::_handle_event(const Event& event) {
     const SourceStatus prev = _last_status[platform].first;
     _last_status[platform] = {status->status, status->detail};
     const std::optional<long long> check = _live_drops.on_status(platform, prev, status->status);
+    // A live that was read and went away looks unlike one not started yet, on the card
+    // until it is back or stopped, and in the log once.
+    if (check) {
+      _dropped_lives.insert(platform);
+      _append_log_line(live_dropped_log_line(platform, get_language(), now_hms()));
+    } else if (status->status == SourceStatus::connected || status->status == SourceStatus::stopped) {
+      _dropped_lives.erase(platform);
+    }
     _set_status_text(platform, status->status, status->detail);
     if (status->status != SourceStatus::connected) {
       _viewer_counts[platform] = std::nullopt;

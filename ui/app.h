@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +161,8 @@ class VocarelApp : public QObject {
   void _maybe_speak(const std::string& platform, RecordKind msg_kind, const std::string& author,
                     const std::string& text, long long diamonds = 0);
   void _log_tts_debug(const std::string& debug_line);
+  // A line of the window's own (not a chat record) into the log box and the activity file.
+  void _append_log_line(const std::string& line);
   // The log box's and the files' lines of one poll go out together here.
   void _flush_logs();
   void _build_log_panel(QWidget* parent);
@@ -218,6 +221,8 @@ class VocarelApp : public QObject {
   void _on_queue_pause_toggle();
   void _set_queue_paused(bool paused);
   void _update_queue_status();
+  // The title names the paused queue, so the task bar shows it too.
+  void _update_window_title();
   void _load_reading_rules();
   template <typename Key, typename Value>
   void _store_reading_rule(const Key& key, const Value& value) {
@@ -263,6 +268,7 @@ class VocarelApp : public QObject {
   std::map<std::string, std::optional<long long>> _viewer_counts;
   std::map<std::string, std::vector<std::string>> _top_viewers;
   LiveDropWatch _live_drops;
+  std::set<std::string> _dropped_lives;  // platforms whose connected live dropped and is not back
   std::map<std::string, std::pair<SourceStatus, std::string>> _last_status;
   std::optional<LastComment> _last_comment;
   std::unique_ptr<VoiceListener> voice_commands;

@@ -54,7 +54,8 @@ SourceCard& VocarelApp::_card(const std::string& key) const { return *_cards.at(
 
 void VocarelApp::_set_status_text(const std::string& platform, SourceStatus status,
                                   const std::string& detail) {
-  if (const auto slot = slot_index(platform)) _cards[*slot]->show_status(status, detail);
+  if (const auto slot = slot_index(platform))
+    _cards[*slot]->show_status(status, detail, _dropped_lives.contains(platform));
 }
 
 void VocarelApp::_on_toggle_platform(const std::string& key, bool enabled) {

@@ -43,6 +43,10 @@ void VocarelApp::_append_log(const std::string& platform, RecordKind msg_kind, c
       activity_log_line(MessageEvent{platform, msg_kind, author, displayed_text(text, _speaking_rules)},
                         get_language(), now_hms());
 
+  _append_log_line(line);
+}
+
+void VocarelApp::_append_log_line(const std::string& line) {
   _activity_file->append(line);
   _log_pending += QString::fromStdString(line);
   if (!_in_poll) _flush_logs();

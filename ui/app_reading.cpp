@@ -147,6 +147,7 @@ void VocarelApp::_set_queue_paused(bool paused) {
   tts->set_paused(paused);
   _log_tts_debug(queue_debug_line(now_hms(), paused ? "pause" : "resume", tts->counts()));
   _refresh_reading_texts();
+  _update_window_title();
 }
 
 void VocarelApp::_on_queue_pause_toggle() { _set_queue_paused(!_queue_paused); }
@@ -170,7 +171,20 @@ void VocarelApp::_update_queue_status() {
             QString::fromUtf8("  \u00B7  ") + qs(t("queue_overflow")) + " " +
             QString::number(counts.overflow);
   }
-  if (queue_status_label->text() != text) queue_status_label->setText(text);
+  // Paused, the row says so first and in the warning colour: nothing is read until Resume.
+  if (_queue_paused) text = qs(t("queue_paused_state")) + QString::fromUtf8("  \u00B7  ") + text;
+  if (queue_status_label->text() != text) {
+    queue_status_label->setText(text);
+    style_label(queue_status_label, _queue_paused ? "yellow" : "muted", 0, _queue_paused);
+  }
+}
+
+void VocarelApp::_update_window_title() {
+  if (!root) return;
+  std::string title = std::string(APP_NAME) + " " + display_version();
+  // Seen in the task bar as well, while the streamer is in another program.
+  if (_queue_paused) title += " \u2014 " + t("title_speech_paused");
+  root->setWindowTitle(QString::fromStdString(title));
 }
 
 // ---- reading rules ----------------------------------------------------------------------
@@ -206,6 +220,7 @@ void VocarelApp::_refresh_reading_texts() {
     queue_status_label->setToolTip(qs(t("queue_stale_tip")) + "\n" + qs(t("queue_overflow_tip")));
     _update_queue_status();
   }
+  _update_window_title();
   if (rules_btn) {
     rules_btn->setText(qs(t("rules_button")));
     rules_btn->setAccessibleName(qs(t("rules_title")));

@@ -24,6 +24,7 @@
 #include "ui/app_wrapping_row.h"
 #include "ui/control_value_texts.h"
 #include "ui/overlay.h"
+#include "ui/qt_translations.h"
 #include "ui/theme.h"
 #include "ui/views/source_card.h"
 #include "ui/widgets/fitting_scroll_area.h"
@@ -355,8 +356,9 @@ void VocarelApp::_refresh_texts() {
 
   for (SourceCard* card : _cards) {
     card->refresh_texts();
-    const auto& [status, detail] = _last_status[std::string(card->slot().key)];
-    card->show_status(status, detail);
+    const std::string key(card->slot().key);
+    const auto& [status, detail] = _last_status[key];
+    card->show_status(status, detail, _dropped_lives.contains(key));
   }
 
   set_text(chk_comments, "chk_comments");
@@ -399,6 +401,7 @@ void VocarelApp::_on_language_change(const std::string& display_name) {
   const auto code = language_code_for_name(display_name);
   const std::string chosen = code ? std::string(*code) : std::string("pt");
   set_language(chosen);
+  use_qt_translations(chosen);
   _store(setting::LANGUAGE, chosen);
   _reorder_voice_menus();
   _apply_voice_command_language();

@@ -346,6 +346,28 @@ TEST_F(Narration, LiveDroppedQuietWhenTheLiveComesBackOrIsStopped) {
   EXPECT_TRUE(h.tones->played.empty());
 }
 
+// A dropped live has a card state of its own through the retries and one log line; back,
+// the card reads as connected again, and a live never connected only waits.
+TEST_F(Narration, ADroppedLiveShowsOnItsCardAndInTheLog) {
+  const auto card = [&](const std::string& key) {
+    return find<QLabel>(*app, "status_" + key)->text().toStdString();
+  };
+  status("youtube", SourceStatus::connected);
+  h.report(StatusEvent{"youtube", SourceStatus::waiting, "@canal"});
+  ASSERT_TRUE(drained(*app));
+  EXPECT_EQ(card("youtube"), "Live caiu, reconectando... \u2014 @canal");
+  EXPECT_NE(last_log_line().find("(youtube/live) YouTube: a live caiu; reconectando"), std::string::npos)
+      << last_log_line();
+  status("youtube", SourceStatus::error);
+  EXPECT_EQ(card("youtube"), "Live caiu, reconectando...");
+  const std::string log_before = log_box()->toPlainText().toStdString();
+  status("youtube", SourceStatus::connected);
+  EXPECT_EQ(card("youtube"), "Conectado");
+  EXPECT_EQ(log_box()->toPlainText().toStdString(), log_before);
+  status("tiktok2", SourceStatus::waiting);
+  EXPECT_EQ(card("tiktok2"), "Aguardando live...");
+}
+
 TEST_F(Narration, LiveDroppedAnnouncedOnceThroughTheSourcesRetries) {
   status("youtube", SourceStatus::connected);
   status("youtube", SourceStatus::waiting);

@@ -98,10 +98,12 @@ TEST_F(LiveDropAlert, ADroppedLiveIsAnnouncedThroughItsRetriesAndNotAgainOnceItI
   EXPECT_EQ(h.speech->spoken, (std::vector<std::pair<std::string, std::string>>{
                                   {"tiktok", "Atencao! A live do TikTok 1 caiu ou terminou!"}}));
   EXPECT_EQ(h.tones->played, (std::vector<std::pair<int, int>>{{880, 180}, {660, 180}, {440, 260}}));
-  EXPECT_TRUE(saw("status_aguardando"));
-  EXPECT_TRUE(shows("status_erro") || shows("status_aguardando")) << seen.back();
-  const auto errors = std::count_if(seen.begin(), seen.end(),
-                                    [](const std::string& s) { return s.starts_with(t("status_erro")); });
+  // Through the retries the card says the live dropped, with each attempt's reason.
+  EXPECT_TRUE(saw("status_dropped"));
+  EXPECT_TRUE(shows("status_dropped")) << seen.back();
+  const auto errors = std::count_if(seen.begin(), seen.end(), [](const std::string& s) {
+    return s.starts_with(t("status_dropped")) && s.find("403") != std::string::npos;
+  });
   EXPECT_GE(errors, 1) << "the retries were refused before the alert";
 
   // The live comes back; it keeps being cut and resumed within the alert's delay, which is
@@ -109,7 +111,7 @@ TEST_F(LiveDropAlert, ADroppedLiveIsAnnouncedThroughItsRetriesAndNotAgainOnceItI
   fake.set_options({});
   seen.clear();
   ASSERT_TRUE(run_until([&] { return shows("status_conectado"); }));
-  ASSERT_TRUE(run_until([&] { return saw("status_aguardando") && shows("status_conectado"); }));
+  ASSERT_TRUE(run_until([&] { return saw("status_dropped") && shows("status_conectado"); }));
   pump(h.timings.live_dropped_ms * 2);
   EXPECT_EQ(h.speech->spoken.size(), 1u);
 }

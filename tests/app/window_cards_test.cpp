@@ -176,6 +176,8 @@ TEST_F(Cards, StatusLineWordsColoursAndDash) {
       {static_cast<SourceStatus>(99), "", "Parado", "#a3a3a3"},  // no source reports it
   };
   for (const auto& c : cases) {
+    // Each from a stopped card: after a connected one, waiting and error read as a dropped live.
+    post(StatusEvent{"youtube", SourceStatus::stopped, ""});
     post(StatusEvent{"youtube", c.status, c.detail});
     EXPECT_EQ(status_text("youtube"), c.text) << status_word(c.status);
     EXPECT_TRUE(has_color(status_dot("youtube"), c.dot)) << status_word(c.status);

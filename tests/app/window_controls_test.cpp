@@ -230,6 +230,21 @@ TEST_F(Controls, TheOverlaySwitchesAreNamedInTheNewLanguage) {
   }
 }
 
+// Qt's own words (a question's Yes and No, a text box's context menu) follow the language.
+TEST_F(Controls, QtsOwnTextsFollowTheInterfaceLanguage) {
+  start(R"({"language": "de"})");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Ja");
+  const std::pair<const char*, const char*> cases[] = {{"Portugues", "&Sim"},
+                                                       {"Espanol", "&S\u00ed"},
+                                                       {"Francais", "&Oui"},
+                                                       {"Italiano", "&S\u00ec"},
+                                                       {"English", "&Yes"}};
+  for (const auto& [name, yes] : cases) {
+    choose(menu("language_menu"), name);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8(yes)) << name;
+  }
+}
+
 TEST_F(Controls, TabGoesThroughTheWindowInTheOrderOfItsLayout) {
   start();
   std::vector<std::string> order;

@@ -51,8 +51,14 @@ TEST_F(Reading, QueueButtonsShortcutsAndVoiceCommandsDriveTheQueueAndEachIsLogge
   widget<QPushButton>("queue_clear")->click();
   widget<QPushButton>("queue_pause")->click();
   EXPECT_EQ(widget<QPushButton>("queue_pause")->text(), "Continuar");
+  // Paused is said in the queue's row, in the warning colour, and in the window title.
+  EXPECT_TRUE(widget<QLabel>("queue_status")->text().startsWith("Fala pausada"));
+  EXPECT_TRUE(has_color(widget<QLabel>("queue_status"), "#f59e0b"));
+  EXPECT_TRUE(window()->windowTitle().endsWith(QString::fromUtf8("\u2014 fala pausada")));
   widget<QPushButton>("queue_pause")->click();
   EXPECT_EQ(widget<QPushButton>("queue_pause")->text(), "Pausar");
+  EXPECT_FALSE(widget<QLabel>("queue_status")->text().contains("pausada"));
+  EXPECT_EQ(window()->windowTitle(), "Zephra42 Vocarel v1.03");
   press(Qt::Key_P);
   press(Qt::Key_P);
   press(Qt::Key_S);

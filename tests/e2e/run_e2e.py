@@ -539,7 +539,10 @@ class Run:
 
     def step_youtube_drops(self):
         self.fakes.ask("youtube-end")
-        self.wait_status("youtube", "Aguardando live... — @canal")
+        # A live that was read and ended reads unlike one not started yet, and leaves a log line.
+        self.wait_status("youtube", "Live caiu, reconectando... — @canal")
+        if not any("(youtube/live) YouTube: a live caiu" in line for line in self.log_lines()):
+            raise Failure("the dropped live left no line in the activity log")
         self.dropped_at = time.monotonic()
         viewers = self.a11y.name(self.ui["overlay_viewers"]) or ""
         if "[YouTube]" in viewers:
@@ -561,7 +564,7 @@ class Run:
         wait_until("the header in English", lambda: self.a11y.name(self.ui["language_label"]) == "Language:", 10)
         if self.a11y.name(self.ui["activity_label"]) != "Live activity":
             raise Failure(f"activity title {self.a11y.name(self.ui['activity_label'])!r} after the change")
-        self.wait_status("youtube", "Waiting for live... — @canal", 5)
+        self.wait_status("youtube", "Live dropped, reconnecting... — @canal", 5)
         if not self.window(MAIN_TITLE):
             raise Failure("the window title changed with the language")
         # Lines already written keep their Portuguese tags; nothing was spoken by the change.

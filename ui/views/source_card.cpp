@@ -149,9 +149,10 @@ void SourceCard::show_read_aloud(bool on) {
   _show_read_aloud_icon();
 }
 
-void SourceCard::show_status(SourceStatus status, const std::string& detail) {
-  style_label(_dot, status_color(status));
-  std::string text = t(status_key(status));
+void SourceCard::show_status(SourceStatus status, const std::string& detail, bool dropped) {
+  dropped = dropped && (status == SourceStatus::waiting || status == SourceStatus::error);
+  style_label(_dot, dropped ? "red" : status_color(status));
+  std::string text = t(dropped ? "status_dropped" : status_key(status));
   if (!detail.empty()) text += " \u2014 " + detail;
   _status->setText(qs(text));
 }

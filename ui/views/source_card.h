@@ -43,8 +43,9 @@ class SourceCard : public QWidget {
   void show_switched_on(bool on);
   void show_read_aloud(bool on);
   // The dot's colour and the status word in the current language, with " — " and the
-  // detail when there is one.
-  void show_status(SourceStatus status, const std::string& detail);
+  // detail when there is one. dropped: the live that was read went away and the source is
+  // retrying, which reads unlike a live not started yet.
+  void show_status(SourceStatus status, const std::string& detail, bool dropped = false);
   // Placeholder, button text, accessible names and tips in the current language.
   void refresh_texts();
 
