@@ -94,10 +94,10 @@ if(DPKG_DEB)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
   # Opened while the program runs, so dpkg-shlibdeps cannot see them.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsdl2-mixer-2.0-0, libcurl4, libssl3")
-  # espeak-ng is linked into the program; its voice data is a package of its own, and without
-  # it the online voices still work (the window says why the local ones are missing).
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "espeak-ng-data, xdg-utils")
+  # espeak-ng among them: it reads what viewers write, so it is the system's library, which
+  # Debian's security updates reach (libespeak-ng1 brings its voice data along).
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsdl2-mixer-2.0-0, libcurl4, libssl3, libespeak-ng1")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
   # The program's debug information goes to vocarel-dbgsym (a .ddeb beside the .deb), and the
   # .deb gets the stripped program. CPack can only split files it receives unstripped, so
   # stripping is switched on per generator, in the file below.

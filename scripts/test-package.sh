@@ -44,6 +44,13 @@ trap cleanup EXIT
 
 deb_bytes=$(stat -c %s "$DEB")
 declared_kb=$(dpkg-deb -f "$DEB" Installed-Size)
+# espeak-ng reads what viewers write: the package must take the system's library, which the
+# distribution's security updates reach, and the libraries opened at run time.
+depends=$(dpkg-deb -f "$DEB" Depends)
+echo "Depends: $depends"
+for needed in libespeak-ng1 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libcurl4 libssl3; do
+  grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "the package does not depend on $needed"
+done
 dpkg-deb -x "$DEB" "$WORK/root"
 unpacked_kb=$(du -sk --apparent-size "$WORK/root" | cut -f1)
 echo "$(basename "$DEB"): $deb_bytes bytes, Installed-Size $declared_kb KB, unpacked $unpacked_kb KB"

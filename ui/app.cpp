@@ -12,7 +12,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <iostream>
+#include <thread>
 
 #include "base/files/config_file.h"
 #include "core/chat_text.h"
@@ -61,6 +63,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   });
   std::string voices_error;
   voices = _components.list_voices(voices_error);
+  _voices_complete = !_components.list_all_voices;
 
   for (std::size_t i = 0; i < SOURCE_COUNT; ++i) {
     const SourceSlot& slot = SOURCE_SLOTS[i];
@@ -133,6 +136,8 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
         this, [this] { _poll_queue(); }, Qt::QueuedConnection);
   });
   QTimer::singleShot(_components.timings.poll_ms, this, [this] { _poll_queue(); });
+  // A window that is never drawn (started minimised) gets its local voices all the same.
+  QTimer::singleShot(std::chrono::seconds(2), this, [this] { _read_all_voices(); });
   _queue_count_refresh.setSingleShot(true);
   connect(&_queue_count_refresh, &QTimer::timeout, this, [this] { _poll_queue(); });
   _autostart();
@@ -215,6 +220,34 @@ int VocarelApp::run() {
 }
 
 QWidget* VocarelApp::main_window() const { return root; }
+
+void VocarelApp::_read_all_voices() {
+  if (!_all_voices_due || _closing || !_components.list_all_voices) return;
+  _all_voices_due = false;
+  using Catalogue = std::pair<std::vector<Voice>, std::string>;
+  // A detached worker and a shared promise: closing the window never waits for the read.
+  auto result = std::make_shared<std::promise<Catalogue>>();
+  auto arrived = std::make_shared<std::future<Catalogue>>(result->get_future());
+  std::thread([result, list = _components.list_all_voices] {
+    std::string error;
+    std::vector<Voice> all = list(error);
+    result->set_value({std::move(all), std::move(error)});
+  }).detach();
+  auto* check = new QTimer(this);
+  check->setInterval(20);
+  QObject::connect(check, &QTimer::timeout, this, [this, check, arrived] {
+    if (arrived->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    check->deleteLater();
+    auto [all, error] = arrived->get();
+    if (_closing) return;
+    voices = std::move(all);
+    _voices_complete = true;
+    _reorder_voice_menus();  // the stored choices are found again among the new voices
+    if (!error.empty())
+      _report_problem([reason = error] { return t("problem_local_voices") + " " + reason; });
+  });
+  check->start();
+}
 
 bool VocarelApp::has_pending_reports() const { return !ui_queue.empty(); }
 
@@ -324,6 +357,7 @@ bool VocarelApp::eventFilter(QObject* watched, QEvent* event) {
       // The frame is known now: a title bar taller than assumed still stays on the screen.
       _hold_main_window_inside_screen();
       _geometry_remembered = true;
+      _read_all_voices();
     });
   }
   if (watched == root && (event->type() == QEvent::Move || event->type() == QEvent::Resize))

@@ -96,6 +96,10 @@ struct AppComponents {
   std::function<std::unique_ptr<SpeechQueue>(SpeechFailureCallback on_failure)> make_tts;
   // The voice catalogue; a local synthesizer that cannot be opened leaves a message in error.
   std::function<std::vector<Voice>(std::string& error)> list_voices;
+  // The whole catalogue, local voices included, read on a worker once the window is first
+  // drawn (opening the local synthesizer would delay that frame); it then takes the place of
+  // list_voices' catalogue. Absent: list_voices' catalogue is the whole one.
+  std::function<std::vector<Voice>(std::string& error)> list_all_voices;
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_tiktok;
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_youtube;
   std::function<std::unique_ptr<VoiceListener>(
@@ -238,6 +242,8 @@ class VocarelApp : public QObject {
   // window's first paint (or the first poll, if it is never drawn): opening it took a few
   // milliseconds of the start-up.
   void _start_hotkeys();
+  // Reads list_all_voices on a worker, once, and fills the voice menus when it is in.
+  void _read_all_voices();
   void _bind_hotkeys();
   void _add_hotkey_fields(QWidget* card, QGridLayout* grid, int& row);
 
@@ -369,6 +375,8 @@ class VocarelApp : public QObject {
   // manager once the window has drawn itself: it is not part of the first frame.
   void _set_window_icon();
   bool _window_icon_due = true;
+  bool _all_voices_due = true;
+  bool _voices_complete = false;  // the catalogue holds the local voices (or there are none to wait for)
   bool _hotkeys_due = true;
   // Stores a setting; a failed save is reported once and the handler goes on.
   template <typename Key, typename Value>

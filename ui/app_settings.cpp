@@ -452,7 +452,11 @@ void VocarelApp::_apply_tts_settings() {
   const int rate = truncated_rate(rate_slider->value());
   for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
     std::optional<std::string> id = _voice_id_from_label(_voice_menus[n]->currentText().toStdString());
-    if (!id || id->empty()) id = settings->stored_text(NARRATORS[n].voice);
+    // Until the local voices are in, a stored local voice is missing from the menu: it
+    // speaks all the same, not the menu's stand-in.
+    const std::optional<std::string> stored = settings->stored_text(NARRATORS[n].voice);
+    if (!_voices_complete && stored && !stored->empty()) id = stored;
+    if (!id || id->empty()) id = stored;
     tts->configure(std::string(NARRATORS[n].key), id, rate, volume);
   }
 }

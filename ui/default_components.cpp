@@ -5,7 +5,6 @@
 #include <QString>
 #include <QUrl>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <system_error>
@@ -129,23 +128,17 @@ AppComponents default_components(const RuntimeSettings& settings) {
   components.make_tts = [parts = speech_parts(settings)](SpeechFailureCallback on_failure) {
     return std::make_unique<TTSEngine>(parts, std::move(on_failure));
   };
-  // Without a local synthesizer the online voices still work; the window says why the
-  // local ones are missing. Opening the synthesizer and reading its voice files takes a
-  // while, so the first catalogue is read on a worker from here on (main makes the
-  // components before it connects to the window system) and the window collects it. The
-  // synthesizer is linked into the program, so the worker loads no library that the window
-  // system's own would have to wait for.
-  using Catalogue = std::pair<std::vector<Voice>, std::string>;
-  auto first_catalogue = std::make_shared<std::future<Catalogue>>(std::async(std::launch::async, [] {
-    std::string error;
-    std::vector<Voice> voices = list_voices(make_speech_synthesizer, &error);
-    return Catalogue{std::move(voices), std::move(error)};
-  }));
-  components.list_voices = [first_catalogue](std::string& error) {
-    if (!first_catalogue->valid()) return list_voices(make_speech_synthesizer, &error);
-    auto [voices, first_error] = first_catalogue->get();
-    error = std::move(first_error);
-    return std::move(voices);
+  // The window opens with the online voices; the local ones follow once it is drawn, read
+  // on a worker: opening espeak-ng loads the system's library and its audio stack, which
+  // would hold up the first frame (the system loader serves one thread at a time). Without a
+  // local synthesizer the online voices still work; the window says why the local ones are
+  // missing.
+  components.list_voices = [](std::string& error) {
+    error.clear();
+    return list_edge_voices();
+  };
+  components.list_all_voices = [](std::string& error) {
+    return list_voices(make_speech_synthesizer, &error);
   };
   components.make_tiktok =
       [tiktok = tiktok_settings(settings)](SourceCallbacks callbacks) -> std::unique_ptr<LiveSource> {

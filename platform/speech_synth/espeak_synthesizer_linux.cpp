@@ -1,13 +1,12 @@
-// The local synthesizer on Linux: espeak-ng, linked into the program (see
-// espeak_no_audio_output_linux.cpp for why its audio library is not).
-#include <espeak-ng/speak_lib.h>
-
+// The local synthesizer on Linux: the system's espeak-ng, opened at the first use (see
+// espeak_api_linux.h).
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 
 #include "base/wav/wav_file.h"
+#include "platform/speech_synth/espeak_api_linux.h"
 #include "platform/speech_synth/system_synthesizer.h"
 
 namespace vocarel {
@@ -48,10 +47,11 @@ int collect_samples(short* wav, int count, espeak_EVENT* events) {
 // Caller holds espeak_mutex().
 void open_espeak_locked() {
   if (espeak_sample_rate > 0) return;
-  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+  const EspeakApi& espeak = espeak_api();  // throws when the library is missing
+  const int rate = espeak.Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
   if (rate <= 0)
     throw std::runtime_error("espeak-ng could not be initialised (is espeak-ng-data installed?)");
-  espeak_SetSynthCallback(collect_samples);
+  espeak.SetSynthCallback(collect_samples);
   espeak_sample_rate = rate;
 }
 
@@ -77,7 +77,7 @@ class EspeakSynthesizer : public SpeechSynthesizer {
   std::vector<SynthVoice> voices() override {
     std::lock_guard lock(espeak_mutex());
     std::vector<SynthVoice> out;
-    const espeak_VOICE** list = espeak_ListVoices(nullptr);
+    const espeak_VOICE** list = espeak_api().ListVoices(nullptr);
     for (; list != nullptr && *list != nullptr; ++list) {
       const espeak_VOICE& v = **list;
       if (v.identifier == nullptr) continue;
@@ -94,14 +94,15 @@ class EspeakSynthesizer : public SpeechSynthesizer {
       std::lock_guard lock(espeak_mutex());
       // Voice and rate are set for every phrase, so nothing of an earlier phrase carries over.
       const std::string voice = voice_id.empty() ? std::string(DEFAULT_VOICE) : voice_id;
-      if (espeak_SetVoiceByName(voice.c_str()) != EE_OK)
+      const EspeakApi& espeak = espeak_api();
+      if (espeak.SetVoiceByName(voice.c_str()) != EE_OK)
         throw std::runtime_error("voice not available in espeak-ng: " + voice);
-      espeak_SetParameter(espeakRATE, rate_wpm, 0);
+      espeak.SetParameter(espeakRATE, rate_wpm, 0);
       // No espeakSSML flag: chat text is spoken as text, never read as markup.
-      const espeak_ERROR err = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+      const espeak_ERROR err = espeak.Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                             espeakCHARS_UTF8, nullptr, &target);
       if (err != EE_OK) throw std::runtime_error("espeak-ng could not synthesise the text");
-      espeak_Synchronize();
+      espeak.Synchronize();
       sample_rate = espeak_sample_rate;
     }
     write_wav_file(wav_path, make_pcm_wav(1, 2, sample_rate, std::move(target.pcm)));

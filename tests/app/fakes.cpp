@@ -35,6 +35,12 @@ AppComponents Harness::components() {
     return std::make_unique<RecordingSpeechQueue>(speech);
   };
   c.list_voices = [this](std::string&) { return voices; };
+  if (all_voices) {
+    c.list_all_voices = [all = *all_voices, asked = all_voices_asked](std::string&) {
+      ++*asked;
+      return all;
+    };
+  }
   auto next_tiktok = std::make_shared<size_t>(0);
   c.make_tiktok = [this, next_tiktok](SourceCallbacks callbacks) {
     return std::make_unique<FakeSource>(tiktok_sources.at((*next_tiktok)++), std::move(callbacks));

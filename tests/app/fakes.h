@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -199,6 +200,10 @@ struct Harness {
   std::shared_ptr<HotkeyRecord> hotkeys = std::make_shared<HotkeyRecord>();
   std::string next_token = "0123456789abcdef0123456789abcdef";  // what the token maker gives
   std::vector<Voice> voices;
+  // When set, the whole catalogue the window reads after its first frame, and how often it
+  // was asked for (from the reading worker).
+  std::optional<std::vector<Voice>> all_voices;
+  std::shared_ptr<std::atomic<int>> all_voices_asked = std::make_shared<std::atomic<int>>(0);
   std::vector<std::string> questions;  // texts of the yes/no boxes asked
   bool answer_yes = true;
   std::vector<std::string> opened_urls;

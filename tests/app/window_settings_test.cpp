@@ -157,6 +157,26 @@ TEST_F(Settings, VoiceMenusStoreTheFirstVoiceOfALabel) {
   EXPECT_EQ(stored()["voice_tiktok"], "v3");  // the other menu is not written
 }
 
+// Opening the local synthesizer would hold up the first frame: the window opens with the
+// voices it has, reads the whole catalogue once it is drawn, and then finds the stored
+// choice among the local voices.
+TEST_F(Settings, LocalVoicesArriveAfterTheFirstFrameAndTheStoredChoiceIsFoundAgain) {
+  const auto all = three_voices();
+  h.voices = {all[1]};  // the online voice alone
+  h.all_voices = all;
+  start(R"({"voice_tiktok": "v3"})");
+  EXPECT_EQ(*h.all_voices_asked, 0);  // not drawn yet
+  EXPECT_EQ(menu("voice_tiktok_menu")->count(), 1);
+  EXPECT_EQ(std::get<1>(last_configured("tiktok")), "v3");  // the stored voice, not the stand-in
+
+  window()->show();
+  ASSERT_TRUE(wait_until([&] { return menu("voice_tiktok_menu")->count() == 3; }));
+  EXPECT_EQ(*h.all_voices_asked, 1);
+  EXPECT_EQ(menu("voice_tiktok_menu")->currentText(), "Ana (Feminina)");
+  EXPECT_EQ(std::get<1>(last_configured("tiktok")), "v1");
+  EXPECT_EQ(stored(), nlohmann::json::parse(R"({"voice_tiktok": "v3"})"));  // nothing is stored
+}
+
 TEST_F(Settings, NoVoicesShowsADashAndUsesTheStoredId) {
   start(R"({"voice_tiktok": "gone", "voice_youtube": 5})");
   EXPECT_EQ(menu("voice_tiktok_menu")->count(), 1);

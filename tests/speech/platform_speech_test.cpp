@@ -52,11 +52,11 @@ TEST(Espeak, ListsItsVoicesWithIdsNamesAndLanguages) {
   }
   EXPECT_TRUE(brazilian);
 
-  // espeak-ng's own audio library (and PulseAudio behind it) stays out of the process: it was
-  // a few milliseconds of every start, for an output that is never used.
+  // The voices come from the system's shared espeak-ng, which Debian's security updates
+  // reach, not from a copy linked into the program.
   std::ifstream maps("/proc/self/maps");
   const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(mapped.find("libpcaudio"), std::string::npos);
+  EXPECT_NE(mapped.find("/libespeak-ng.so.1"), std::string::npos);
 }
 
 TEST(Espeak, RendersSixteenBitWavAtTheRequestedRateAndVoice) {
