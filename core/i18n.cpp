@@ -844,6 +844,14 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
      {"Live caiu, reconectando...", "Live dropped, reconnecting...", "El live se cayó, reconectando...",
       "Live coupé, reconnexion...", "Livestream abgebrochen, verbinde neu...",
       "Live caduta, riconnessione..."}},
+    {"rules_emoji_speech",
+     {"Emojis na fala:", "Emoji in speech:", "Emojis en la voz:", "Emojis à l’oral :",
+      "Emojis beim Vorlesen:", "Emoji nella lettura:"}},
+    {"rules_emoji_skip",
+     {"Deixar de fora", "Leave them out", "Omitirlos", "Les omettre", "Weglassen", "Ometterle"}},
+    {"rules_emoji_name",
+     {"Falar o nome (🔥 = fogo)", "Say their name (🔥 = fire)", "Decir su nombre (🔥 = fuego)",
+      "Dire leur nom (🔥 = feu)", "Namen sagen (🔥 = Feuer)", "Dire il nome (🔥 = fuoco)"}},
 }};
 
 namespace {

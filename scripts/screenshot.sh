@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the main window in the six interface languages, at the default size
-# (980x820) and at the minimum size (860x720), each run under a private Xvfb with a
-# throwaway settings folder (APPDATA and HOME point into a temporary folder).
+# (980x820), at 860x720 and at 1366x660 (a 1366x768 laptop less its task bar and the frame),
+# and as it opens by itself on a 1366x768 screen (laptop_*), each run under a private Xvfb
+# with a throwaway settings folder (APPDATA and HOME point into a temporary folder).
 #
 #   scripts/screenshot.sh                 the program, build/default/vocarel (make build)
 #   VOCAREL_BIN=path scripts/screenshot.sh
@@ -12,7 +13,8 @@
 # with the voice command list open: texts that the offline program never shows.
 # The overlay demo (build/default/tests/overlay/overlay_demo, or VOCAREL_OVERLAY_DEMO_BIN) is
 # shot at the overlay's smallest size, 220x120, in normal and in edit mode.
-# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png, dialog_<lang>.png,
+# Writes artifacts/screenshots/{main,demo}_<lang>_<width>x<height>.png,
+# laptop_{main,demo}_<lang>_1366x768.png, dialog_<lang>.png,
 # rules_<lang>.png (the reading rules dialog) and overlay_min_{normal,edit}.png; with Chromium
 # and the browser run's fake built, also web_overlay_checkerboard.png (the OBS overlay page
 # over a checkerboard, which shows its transparency). VOCAREL_SCREENSHOT_DISPLAY=N starts the search for a free X display at :N.
@@ -24,13 +26,18 @@ BIN="${VOCAREL_BIN:-$ROOT/build/default/vocarel}"
 DEMO="${VOCAREL_DEMO_BIN:-$ROOT/build/default/tests/app/window_demo}"
 OVERLAY_DEMO="${VOCAREL_OVERLAY_DEMO_BIN:-$ROOT/build/default/tests/overlay/overlay_demo}"
 read -r -a LANGS <<<"${VOCAREL_SCREENSHOT_LANGS:-pt en es fr de it}"
-SIZES=(980x820 860x720)
+# The default size, the first version's smallest, and what a 1366x768 laptop with a 40-pixel
+# task bar leaves inside a 40-pixel frame.
+SIZES=(980x820 860x720 1366x660)
 TITLE='^Zephra42 Vocarel'
 
-# Everything below runs on a display of its own, never on the user's.
+# Everything below runs on a display of its own, never on the user's: a large one for the
+# sizes above, then a 1366x768 one (the commonest laptop) where the window places itself.
 if [ -z "${VOCAREL_SCREENSHOT_XVFB:-}" ]; then
-  export VOCAREL_SCREENSHOT_XVFB=1
-  exec xvfb-run -a -n "${VOCAREL_SCREENSHOT_DISPLAY:-99}" -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  export VOCAREL_SCREENSHOT_XVFB=sizes
+  xvfb-run -a -n "${VOCAREL_SCREENSHOT_DISPLAY:-99}" -s "-screen 0 1920x1080x24 -nolisten tcp" "$0" "$@"
+  export VOCAREL_SCREENSHOT_XVFB=laptop
+  exec xvfb-run -a -n "${VOCAREL_SCREENSHOT_DISPLAY:-99}" -s "-screen 0 1366x768x24 -nolisten tcp" "$0" "$@"
 fi
 
 if [ ! -x "$BIN" ] && [ ! -x "$DEMO" ]; then
@@ -58,9 +65,12 @@ shoot() {
     rm -rf "$home"
     return 1
   fi
-  # Without a window manager the window takes the place and size it is given at once.
-  xdotool windowmove "$wid" 0 0
-  xdotool windowsize "$wid" "$width" "$height"
+  # Without a window manager the window takes the place and size it is given at once; a size
+  # of 0 leaves the window where and as large as it opened itself.
+  if [ "$width" != 0 ]; then
+    xdotool windowmove "$wid" 0 0
+    xdotool windowsize "$wid" "$width" "$height"
+  fi
   sleep 1.5  # layout, the first queue polls and the dialog's timer
   if [ "$screen" = 1 ]; then
     import -window root "$png"
@@ -72,6 +82,15 @@ shoot() {
   rm -rf "$home"
   echo "$png"
 }
+
+# On the laptop's screen: the window as it opens there by itself, the whole screen shot.
+if [ "$VOCAREL_SCREENSHOT_XVFB" = laptop ]; then
+  for LANG_CODE in "${LANGS[@]}"; do
+    [ -x "$BIN" ] && shoot "$OUT/laptop_main_${LANG_CODE}_1366x768.png" 0 0 1 "$BIN"
+    [ -x "$DEMO" ] && shoot "$OUT/laptop_demo_${LANG_CODE}_1366x768.png" 0 0 1 "$DEMO" "$LANG_CODE"
+  done
+  exit 0
+fi
 
 for LANG_CODE in "${LANGS[@]}"; do
   for size in "${SIZES[@]}"; do

@@ -279,6 +279,18 @@ void VocarelApp::_show_reading_rules() {
                         std::string(spoken_format_word(static_cast<SpokenFormat>(index))));
   });
 
+  // Emoji: left out of the speech, or said by name.
+  auto* emoji = new QComboBox(card);
+  emoji->setObjectName("rules_emoji_speech");
+  emoji->addItems({qs(t("rules_emoji_skip")), qs(t("rules_emoji_name"))});
+  emoji->setCurrentIndex(_speaking_rules.emoji_speech == EmojiSpeech::skip ? 0 : 1);
+  fit_widest_choice(emoji);
+  add_labelled("rules_emoji_speech", emoji);
+  QObject::connect(emoji, &QComboBox::activated, this, [this](int index) {
+    _store_reading_rule(setting::EMOJI_SPEECH,
+                        std::string(emoji_speech_word(index == 0 ? EmojiSpeech::skip : EmojiSpeech::name)));
+  });
+
   struct NumberRule {
     const char* label_key;
     const char* object_name;

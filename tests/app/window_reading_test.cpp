@@ -137,6 +137,7 @@ TEST_F(Reading, TheRulesDialogStoresEachRuleAndTheNextRecordFollowsIt) {
   widget<QSpinBox>("rules_max_wait")->setValue(20);
   widget<QSpinBox>("rules_max_queue")->setValue(5);
   widget<QCheckBox>("rules_skip_commands")->click();
+  choose(widget<QComboBox>("rules_emoji_speech"), 0);  // left out
   const auto settings = stored();
   EXPECT_EQ(settings["ignored_users"], nlohmann::json::parse(R"(["@StreamBot", "nightbot"])"));
   EXPECT_EQ(settings["banned_words"], nlohmann::json::parse(R"(["feio"])"));
@@ -147,12 +148,14 @@ TEST_F(Reading, TheRulesDialogStoresEachRuleAndTheNextRecordFollowsIt) {
   EXPECT_EQ(settings["speech_max_wait_s"], 20);
   EXPECT_EQ(settings["speech_max_queue"], 5);
   EXPECT_EQ(settings["skip_commands"], false);
+  EXPECT_EQ(settings["emoji_speech"], "skip");
   EXPECT_EQ(h.speech->controls.back(), "limits:20/5");
 
   h.speech->spoken.clear();
   comment("youtube", "streambot", "oi");
   comment("tiktok", "Ana", "que feio");
   comment("tiktok", "Bia", "!dado");
+  comment("tiktok", "Fabi", "\U0001F525\U0001F525");  // nothing but emoji left out: nothing said
   comment("tiktok", "Caio", "um dois tres quatro");
   post(MessageEvent{"tiktok", RecordKind::gift, "Duda", "enviou Rosa", 1});
   post(MessageEvent{"tiktok", RecordKind::gift, "Enzo", "enviou Leao", 10});
