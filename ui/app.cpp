@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "base/files/config_file.h"
-#include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/log_format.h"
 #include "core/tiktok_accounts.h"
@@ -38,10 +37,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
 VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::path& data_dir,
                        std::unique_ptr<Settings> settings_, AppComponents components,
                        const std::string& data_error)
-    : base_dir(std::move(base_dir_)),
-      settings(std::move(settings_)),
-      _components(std::move(components)),
-      _activity_file(std::make_unique<ActivityFile>(data_dir)) {
+    : base_dir(std::move(base_dir_)), settings(std::move(settings_)), _components(std::move(components)) {
   // Settings first: the language decides every text built below.
   _drag_saves = std::make_unique<SaveCoalescer>([this] { settings->save(); },
                                                 [this](std::chrono::milliseconds delay) {
@@ -65,20 +61,18 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   voices = _components.list_voices(voices_error);
   _voices_complete = !_components.list_all_voices;
 
-  for (std::size_t i = 0; i < SOURCE_COUNT; ++i) {
-    const SourceSlot& slot = SOURCE_SLOTS[i];
-    const std::string key(slot.key);
-    SourceCallbacks callbacks = _callbacks_for(key);
-    if (slot.kind == SourceKind::tiktok) {
-      _top_viewers[key] = {};
-      _sources[i] = _components.make_tiktok(std::move(callbacks));
-    } else {
-      callbacks.on_top_viewers = nullptr;  // YouTube has no top viewers
-      _sources[i] = _components.make_youtube(std::move(callbacks));
-    }
-    _viewer_counts[key] = std::nullopt;
-  }
-  _last_comment.reset();
+  tones = _components.make_tone_player ? _components.make_tone_player() : nullptr;
+  SessionParts parts;
+  parts.make_source = [this](SourceKind kind, SourceCallbacks callbacks) {
+    return kind == SourceKind::tiktok ? _components.make_tiktok(std::move(callbacks))
+                                      : _components.make_youtube(std::move(callbacks));
+  };
+  parts.speech = tts.get();
+  parts.tones = tones.get();
+  parts.debug_log = _debug_log_path();
+  parts.data_dir = data_dir;
+  parts.live_dropped_delay = std::chrono::milliseconds(_components.timings.live_dropped_ms);
+  _session = std::make_unique<Session>(std::move(parts), ui_queue, static_cast<SessionListener&>(*this));
 
   voice_commands = _components.make_voice_commands(
       [this](const std::string& command_id, const std::string& heard_text) {
@@ -88,7 +82,6 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
         ui_queue.put(VoiceStatusEvent{status, detail});
       });
   _apply_voice_command_language();
-  tones = _components.make_tone_player ? _components.make_tone_player() : nullptr;
 
   icon_path = resource_dir(base_dir) / "assets" / "icon.ico";
   apply_theme(base_dir);
@@ -97,8 +90,6 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   root->setObjectName("main_window");
   root->installEventFilter(this);
 
-  for (const SourceSlot& slot : SOURCE_SLOTS)
-    _last_status[std::string(slot.key)] = {SourceStatus::stopped, ""};
   _build_window();
   _build_ui();
 
@@ -110,6 +101,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   overlay->setObjectName("chat_overlay");
   overlay->setParent(this);
   if (_components.make_web_overlay) web_overlay = _components.make_web_overlay();
+  _session->set_web_overlay(web_overlay.get());
 
   _load_settings_into_ui();
   _load_reading_rules();
@@ -150,35 +142,6 @@ VocarelApp::~VocarelApp() {
   if (!_closing) _finish_drag_saves();
   if (overlay) overlay->destroy();
   if (_root_guard) delete _root_guard.data();
-}
-
-SourceCallbacks VocarelApp::_callbacks_for(const std::string& platform_key) {
-  // The platform key is fixed by the callback, not by the source object.
-  SourceCallbacks callbacks;
-  // Chat text is bounded here, on the worker, before anything on the interface thread
-  // (log, overlay, speech, the last comment) sees it: the window's one intake of it.
-  callbacks.on_message = [this, platform_key](RecordKind kind, const std::string& author,
-                                              const std::string& text) {
-    ui_queue.put(bounded_record(MessageEvent{platform_key, kind, author, text}));
-  };
-  callbacks.on_status = [this, platform_key](SourceStatus status, const std::string& detail) {
-    ui_queue.put(StatusEvent{platform_key, status, detail});
-  };
-  callbacks.on_viewer_count = [this, platform_key](long long count) {
-    ui_queue.put(ViewerCountEvent{platform_key, count});
-  };
-  callbacks.on_top_viewers = [this, platform_key](const std::vector<std::string>& names) {
-    TopViewersEvent record{platform_key, {}};
-    record.names.reserve(names.size());
-    for (const std::string& name : names)
-      record.names.push_back(bounded_text(name, MAX_CHAT_NAME_CHARACTERS));
-    ui_queue.put(std::move(record));
-  };
-  callbacks.on_gift = [this, platform_key](const std::string& author, const std::string& text,
-                                           long long diamonds) {
-    ui_queue.put(bounded_record(MessageEvent{platform_key, RecordKind::gift, author, text, diamonds}));
-  };
-  return callbacks;
 }
 
 void VocarelApp::_build_window() {
@@ -261,6 +224,7 @@ void VocarelApp::_poll_queue() {
   bool out_of_time = false;
   _in_poll = true;
   overlay->begin_batch();
+  _session->begin_batch();
   while (auto event = ui_queue.get_nowait()) {
     // One bad record must not stop the others nor the next poll.
     try {
@@ -279,6 +243,7 @@ void VocarelApp::_poll_queue() {
   }
   _in_poll = false;
   if (overlay) overlay->end_batch();
+  _session->end_batch();
   _flush_logs();
   if (_closing) return;
   _update_queue_status();
@@ -287,55 +252,10 @@ void VocarelApp::_poll_queue() {
   if (out_of_time && !ui_queue.empty()) QTimer::singleShot(0, this, [this] { _poll_queue(); });
 }
 
-void VocarelApp::_handle_event(const Event& event) {
-  if (const auto* status = std::get_if<StatusEvent>(&event)) {
-    const std::string& platform = status->platform;
-    const SourceStatus prev = _last_status[platform].first;
-    _last_status[platform] = {status->status, status->detail};
-    const std::optional<long long> check = _live_drops.on_status(platform, prev, status->status);
-    // A live that was read and went away looks unlike one not started yet, on the card
-    // until it is back or stopped, and in the log once.
-    if (check) {
-      _dropped_lives.insert(platform);
-      _append_log_line(live_dropped_log_line(platform, get_language(), now_hms()));
-    } else if (status->status == SourceStatus::connected || status->status == SourceStatus::stopped) {
-      _dropped_lives.erase(platform);
-    }
-    _set_status_text(platform, status->status, status->detail);
-    if (status->status != SourceStatus::connected) {
-      _viewer_counts[platform] = std::nullopt;
-      overlay->set_viewer_counts(_viewer_counts);
-      _publish_web_overlay_viewers();
-    }
-    if (is_tiktok_key(platform) && status->status != SourceStatus::connected) {
-      _top_viewers[platform].clear();
-      _update_top_viewers();
-    }
-    if (check) {
-      QTimer::singleShot(_components.timings.live_dropped_ms, this,
-                         [this, platform, id = *check] { _check_live_dropped(platform, id); });
-    }
-  } else if (const auto* message = std::get_if<MessageEvent>(&event)) {
-    _append_log(message->platform, message->kind, message->author, message->text);
-    _maybe_speak(message->platform, message->kind, message->author, message->text, message->diamonds);
-    // An ignored user is never read, not even by the command that reads the last comment.
-    if (!is_ignored_user(_speaking_rules, message->author))
-      _last_comment = after_record(std::move(_last_comment), *message);
-    // Both overlays show what overlay_record lets through: never an ignored user, banned
-    // words masked.
-    if (const auto shown = overlay_record(*message, _speaking_rules)) {
-      if (var_overlay_enabled.get())
-        overlay->add_message(shown->platform, shown->kind, shown->author, shown->text);
-      _publish_web_overlay_line(shown->platform, shown->kind, shown->author, shown->text);
-    }
-  } else if (const auto* count = std::get_if<ViewerCountEvent>(&event)) {
-    _viewer_counts[count->platform] = count->count;
-    overlay->set_viewer_counts(_viewer_counts);
-    _publish_web_overlay_viewers();
-  } else if (const auto* top = std::get_if<TopViewersEvent>(&event)) {
-    _top_viewers[top->platform] = top->names;
-    _update_top_viewers();
-  } else if (const auto* voice_status = std::get_if<VoiceStatusEvent>(&event)) {
+void VocarelApp::_handle_event(const Event& event) { _session->handle(event); }
+
+void VocarelApp::unhandled(const Event& event) {
+  if (const auto* voice_status = std::get_if<VoiceStatusEvent>(&event)) {
     _show_voice_status(voice_status->status, voice_status->detail);
   } else if (const auto* command = std::get_if<VoiceCommandEvent>(&event)) {
     _on_voice_command(command->command_id, command->heard_text);
@@ -374,7 +294,7 @@ void VocarelApp::_on_close() {
   if (_closing) return;
   _finish_drag_saves();
   _closing = true;
-  for (const auto& source : _sources) source->stop();
+  _session->stop_all();
   voice_commands->stop();
   if (_hotkeys) _hotkeys->unbind_all();
   _flush_logs();
@@ -386,6 +306,38 @@ void VocarelApp::_on_close() {
   }
   root = nullptr;
 }
+
+// ---- what the session shows ------------------------------------------------------------
+
+void VocarelApp::source_status_shown(std::size_t slot, SourceStatus status, const std::string& detail,
+                                     bool dropped) {
+  _cards.at(slot)->show_status(status, detail, dropped);
+}
+
+void VocarelApp::log_line_added(const std::string& line) {
+  _log_pending += QString::fromStdString(line);
+  if (!_in_poll) _flush_logs();
+}
+
+void VocarelApp::overlay_message(const MessageEvent& shown) {
+  overlay->add_message(shown.platform, shown.kind, shown.author, shown.text);
+}
+
+void VocarelApp::viewer_counts_changed(const ViewerCounts& counts) { overlay->set_viewer_counts(counts); }
+
+void VocarelApp::top_viewers_changed(const std::vector<std::string>& entries) {
+  overlay->set_top_viewers(entries);
+}
+
+void VocarelApp::schedule(std::chrono::milliseconds delay, std::function<void()> task) {
+  QTimer::singleShot(delay, this, std::move(task));
+}
+
+void VocarelApp::problem(const std::string& key, std::function<std::string()> words) {
+  _report_problem(std::move(words), key);
+}
+
+void VocarelApp::problem_cleared(const std::string& key) { _clear_problem(key); }
 
 void VocarelApp::_storing(const std::function<void()>& write) {
   try {

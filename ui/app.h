@@ -18,14 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/activity_file.h"
-#include "core/append_file.h"
 #include "core/event_queue.h"
 #include "core/global_hotkeys.h"
-#include "core/live_drop_watch.h"
 #include "core/live_source.h"
 #include "core/narration.h"
 #include "core/save_coalescer.h"
+#include "core/session.h"
 #include "core/settings.h"
 #include "core/source_callbacks.h"
 #include "core/source_slots.h"
@@ -122,7 +120,7 @@ struct AppComponents {
   AppTimings timings;
 };
 
-class VocarelApp : public QObject {
+class VocarelApp : public QObject, private SessionListener {
   Q_OBJECT
 
  public:
@@ -159,20 +157,23 @@ class VocarelApp : public QObject {
   void _handle_event(const Event& event);
   void _on_close();
 
-  // --- narration, alert and activity log -------------------------------------------
-  void _append_log(const std::string& platform, RecordKind msg_kind, const std::string& author,
-                   const std::string& text);
-  void _maybe_speak(const std::string& platform, RecordKind msg_kind, const std::string& author,
-                    const std::string& text, long long diamonds = 0);
-  void _log_tts_debug(const std::string& debug_line);
-  // A line of the window's own (not a chat record) into the log box and the activity file.
-  void _append_log_line(const std::string& line);
-  // The log box's and the files' lines of one poll go out together here.
+  // --- what the session shows (SessionListener) ------------------------------------
+  void source_status_shown(std::size_t slot, SourceStatus status, const std::string& detail,
+                           bool dropped) override;
+  void log_line_added(const std::string& line) override;
+  void overlay_message(const MessageEvent& shown) override;
+  void viewer_counts_changed(const ViewerCounts& counts) override;
+  void top_viewers_changed(const std::vector<std::string>& entries) override;
+  void unhandled(const Event& event) override;
+  void schedule(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void problem(const std::string& key, std::function<std::string()> words) override;
+  void problem_cleared(const std::string& key) override;
+
+  // --- activity log panel and test row ----------------------------------------------
+  // The log box's lines of one poll go in together here.
   void _flush_logs();
   void _build_log_panel(QWidget* parent);
   void _on_test_message();
-  void _check_live_dropped(const std::string& platform, long long check_id);
-  void _alert_live_dropped(const std::string& platform);
 
   // --- platform cards and source control -------------------------------------------
   void _build_platform_card(QWidget* parent, QGridLayout* grid, std::size_t slot);
@@ -183,7 +184,6 @@ class VocarelApp : public QObject {
   void _on_toggle_platform(const std::string& key, bool enabled);
   void _on_apply_handle(const std::string& key);
   void _start_source(const std::string& key, const std::string& handle);
-  void _update_top_viewers();
   void _autostart();
 
   // --- header, settings panel and footer -------------------------------------------
@@ -260,9 +260,6 @@ class VocarelApp : public QObject {
   void _start_web_overlay();
   void _refresh_web_overlay_texts();
   void _on_copy_web_overlay_url();
-  void _publish_web_overlay_line(const std::string& platform, RecordKind kind, const std::string& author,
-                                 const std::string& text);
-  void _publish_web_overlay_viewers();
 
   // --- members ---------------------------------------------------------------------
   std::filesystem::path base_dir;
@@ -270,13 +267,7 @@ class VocarelApp : public QObject {
   EventQueue ui_queue;
   std::unique_ptr<SpeechQueue> tts;
   std::vector<Voice> voices;
-  std::array<std::unique_ptr<LiveSource>, SOURCE_COUNT> _sources;  // by slot
-  std::map<std::string, std::optional<long long>> _viewer_counts;
-  std::map<std::string, std::vector<std::string>> _top_viewers;
-  LiveDropWatch _live_drops;
-  std::set<std::string> _dropped_lives;  // platforms whose connected live dropped and is not back
-  std::map<std::string, std::pair<SourceStatus, std::string>> _last_status;
-  std::optional<LastComment> _last_comment;
+  std::unique_ptr<Session> _session;  // the sources, the narration and what the overlays get
   std::unique_ptr<VoiceListener> voice_commands;
   std::unique_ptr<TonePlayer> tones;
   std::filesystem::path icon_path;
@@ -298,10 +289,7 @@ class VocarelApp : public QObject {
   QPushButton* test_button = nullptr;
 
   // Reading rules and the queue's row above the log.
-  SpeakingRules _speaking_rules;
-  SpeechQueueCounts _shown_queue_counts;
   QTimer _queue_count_refresh;  // armed while phrases wait: the worker changes the count unseen
-  bool _queue_paused = false;
   QLabel* queue_status_label = nullptr;
   QPushButton* queue_skip_btn = nullptr;
   QPushButton* queue_clear_btn = nullptr;
@@ -402,13 +390,10 @@ class VocarelApp : public QObject {
   void _refresh_problem_text();
   // A failed save: on standard error as it came, in the window in the interface language.
   void _report_save_problem(const std::exception& e);
-  SourceCallbacks _callbacks_for(const std::string& platform_key);
   std::filesystem::path _debug_log_path() const;
 
   AppComponents _components;
   std::unique_ptr<SaveCoalescer> _drag_saves;
-  std::unique_ptr<AppendFile> _debug_log;
-  std::unique_ptr<ActivityFile> _activity_file;
   QString _log_pending;   // log box lines of the poll under way
   bool _in_poll = false;  // inside _poll_queue: lines wait for _flush_logs
   struct ShownProblem {

@@ -47,7 +47,7 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, std::s
 }
 
 LiveSource& VocarelApp::_source(const std::string& key) const {
-  return *_sources.at(slot_index(key).value());
+  return _session->source(slot_index(key).value());
 }
 
 SourceCard& VocarelApp::_card(const std::string& key) const { return *_cards.at(slot_index(key).value()); }
@@ -55,7 +55,7 @@ SourceCard& VocarelApp::_card(const std::string& key) const { return *_cards.at(
 void VocarelApp::_set_status_text(const std::string& platform, SourceStatus status,
                                   const std::string& detail) {
   if (const auto slot = slot_index(platform))
-    _cards[*slot]->show_status(status, detail, _dropped_lives.contains(platform));
+    source_status_shown(*slot, status, detail, _session->live_dropped(*slot));
 }
 
 void VocarelApp::_on_toggle_platform(const std::string& key, bool enabled) {
@@ -65,7 +65,7 @@ void VocarelApp::_on_toggle_platform(const std::string& key, bool enabled) {
     // An empty entry leaves the source as it is: nothing to start, nothing to report.
     if (!handle.empty()) _start_source(key, handle);
   } else {
-    _live_drops.cancel(key);  // switched off on purpose: no alert for this live
+    _session->cancel_drop_watch(key);  // switched off on purpose: no alert for this live
     _source(key).stop();
   }
 }
@@ -85,7 +85,7 @@ void VocarelApp::_start_source(const std::string& key, const std::string& handle
     const TikTokInput input = tiktok_input(name);
     if (const auto* problem = std::get_if<TikTokInputProblem>(&input);
         problem && *problem != TikTokInputProblem::empty) {
-      _live_drops.cancel(key);
+      _session->cancel_drop_watch(key);
       source->stop();
       const std::string shown = isolated_for_display(bounded_text(name, REFUSED_TEXT_SHOWN_CHARS));
       ui_queue.put(StatusEvent{key, SourceStatus::error,
@@ -97,7 +97,7 @@ void VocarelApp::_start_source(const std::string& key, const std::string& handle
     const OtherAccount other_account{tiktok_name(_card(other).entry_text()), _card(other).switched_on(),
                                      tiktok_name(_source(other).current_name())};
     if (refuses_duplicate_account(key, name, other_account)) {
-      _live_drops.cancel(key);
+      _session->cancel_drop_watch(key);
       source->stop();
       // The stop has just posted its stopped report; queued behind it, the refusal is
       // drawn after it and stays until this platform's next report.
@@ -107,7 +107,7 @@ void VocarelApp::_start_source(const std::string& key, const std::string& handle
   }
   // A new handle or an empty one stops the live that was read on purpose; the same handle
   // changes nothing, so a drop being watched stays watched.
-  if (name.empty() || name != source->current_name()) _live_drops.cancel(key);
+  if (name.empty() || name != source->current_name()) _session->cancel_drop_watch(key);
   if (!name.empty()) {
     source->start(name);
   } else {
@@ -120,20 +120,6 @@ void VocarelApp::_autostart() {
     if (card->switched_on()) _start_source(std::string(card->slot().key), card->entry_text());
   }
   if (var_voice_cmd_enabled.get()) voice_commands->start();
-}
-
-void VocarelApp::_update_top_viewers() {
-  std::vector<std::string> entries;
-  for (const SourceSlot& slot : SOURCE_SLOTS) {
-    if (slot.kind != SourceKind::tiktok) continue;
-    for (const auto& name : _top_viewers[std::string(slot.key)]) {
-      std::string entry(slot.spoken_name);
-      entry += ": ";
-      entry += isolated_for_display(name);  // a name cannot reorder the names after it
-      entries.push_back(std::move(entry));
-    }
-  }
-  overlay->set_top_viewers(entries);
 }
 
 }  // namespace vocarel

@@ -13,11 +13,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "base/files/config_file.h"
-#include "base/files/paths.h"
 #include "core/i18n.h"
-#include "core/log_format.h"
-#include "core/narration.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
 #include "ui/app_window_helpers.h"
@@ -36,35 +32,7 @@ std::string trimmed(const QString& text) { return text.trimmed().toStdString(); 
 
 }  // namespace
 
-void VocarelApp::_append_log(const std::string& platform, RecordKind msg_kind, const std::string& author,
-                             const std::string& text) {
-  // Banned words are masked here too: the log is often on screen while streaming.
-  const std::string line =
-      activity_log_line(MessageEvent{platform, msg_kind, author, displayed_text(text, _speaking_rules)},
-                        get_language(), now_hms());
-
-  _append_log_line(line);
-}
-
-void VocarelApp::_append_log_line(const std::string& line) {
-  _activity_file->append(line);
-  _log_pending += QString::fromStdString(line);
-  if (!_in_poll) _flush_logs();
-}
-
 void VocarelApp::_flush_logs() {
-  if (_debug_log) _debug_log->flush();
-  _activity_file->flush();
-  // The chat log is the streamer's record of the live: losing lines is said, once per cause.
-  if (_activity_file->failing()) {
-    _report_problem(
-        [path = path_text(_activity_file->current_path())] {
-          return t("activity_file_failed", {{"text", path}});
-        },
-        "activity_file");
-  } else {
-    _clear_problem("activity_file");
-  }
   if (_log_pending.isEmpty() || !log_box) return;
   // One edit block per poll: the box lays out and trims its oldest lines once, not per line.
   // The box is read-only for the user; code may still insert at the end.
@@ -88,30 +56,11 @@ void VocarelApp::_flush_logs() {
   log_box->verticalScrollBar()->setValue(log_box->verticalScrollBar()->maximum());
 }
 
-void VocarelApp::_maybe_speak(const std::string& platform, RecordKind msg_kind, const std::string& author,
-                              const std::string& text, long long diamonds) {
-  // The boxes are read as they stand now: a record queued before a change follows the change.
-  const ReadingToggles toggles{var_comments.get(), var_follows.get(), var_gifts.get(),
-                               var_announce_name.get()};
-  const auto speech = speech_for(MessageEvent{platform, msg_kind, author, text, diamonds}, toggles,
-                                 get_language(), now_hms(), _speaking_rules);
-  if (!speech) return;
-  _log_tts_debug(speech->debug_line);
-  tts->speak(speech->narrator, speech->phrase);
-}
-
 std::filesystem::path VocarelApp::_debug_log_path() const {
   // Never the shared temporary folder: the log holds viewers' words, and a link planted
   // there would lead them into another account's files.
   return (_components.temp_dir.empty() ? std::filesystem::path(".") : _components.temp_dir) /
          "vocarel_tts_debug.log";
-}
-
-void VocarelApp::_log_tts_debug(const std::string& debug_line) {
-  // Kept open for the whole run; the poll flushes it, so readers see each poll's lines.
-  if (!_debug_log) _debug_log = std::make_unique<AppendFile>(_debug_log_path());
-  _debug_log->append(debug_line);
-  if (!_in_poll) _debug_log->flush();
 }
 
 void VocarelApp::_build_log_panel(QWidget* parent) {
@@ -186,32 +135,8 @@ void VocarelApp::_on_test_message() {
   const std::string text = trimmed(test_entry->text());
   if (text.empty()) return;
   const std::string platform = test_platform_menu->currentData().toString().toStdString();
-  const std::string author = "Teste";
-  _append_log(platform, RecordKind::comment, author, text);
-  _maybe_speak(platform, RecordKind::comment, author, text);
-  if (const auto shown =
-          overlay_record(MessageEvent{platform, RecordKind::comment, author, text}, _speaking_rules)) {
-    if (var_overlay_enabled.get())
-      overlay->add_message(shown->platform, shown->kind, shown->author, shown->text);
-    _publish_web_overlay_line(shown->platform, shown->kind, shown->author, shown->text);
-  }
+  _session->test_message(platform, text);
   test_entry->clear();
-}
-
-void VocarelApp::_check_live_dropped(const std::string& platform, long long check_id) {
-  // The live came back or the user stopped the source in the meantime: no longer news.
-  if (_closing || !_live_drops.take_due(platform, check_id)) return;
-  _alert_live_dropped(platform);
-}
-
-void VocarelApp::_alert_live_dropped(const std::string& platform) {
-  static constexpr std::pair<int, int> TONES[] = {{880, 180}, {660, 180}, {440, 260}};
-  if (tones) {
-    for (const auto& [frequency_hz, duration_ms] : TONES) {
-      if (!tones->beep(frequency_hz, duration_ms)) break;
-    }
-  }
-  tts->speak(narrator_for(platform), live_dropped_phrase(platform, get_language()));
 }
 
 }  // namespace vocarel

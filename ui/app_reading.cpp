@@ -20,8 +20,6 @@
 #include <algorithm>
 
 #include "core/i18n.h"
-#include "core/log_format.h"
-#include "core/narration.h"
 #include "core/voice_command_tables.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
@@ -130,36 +128,25 @@ void VocarelApp::_build_queue_controls(QWidget* parent, QBoxLayout* column) {
   }
 }
 
-void VocarelApp::_on_queue_skip() {
-  tts->skip_current();
-  _log_tts_debug(queue_debug_line(now_hms(), "skip", tts->counts()));
-}
+void VocarelApp::_on_queue_skip() { _session->queue_control(QueueControl::skip); }
 
 void VocarelApp::_on_queue_clear() {
-  tts->clear_waiting();
-  _log_tts_debug(queue_debug_line(now_hms(), "clear", tts->counts()));
+  _session->queue_control(QueueControl::clear);
   _update_queue_status();
 }
 
 void VocarelApp::_set_queue_paused(bool paused) {
-  if (paused == _queue_paused) return;
-  _queue_paused = paused;
-  tts->set_paused(paused);
-  _log_tts_debug(queue_debug_line(now_hms(), paused ? "pause" : "resume", tts->counts()));
+  if (paused == _session->queue_paused()) return;
+  _session->queue_control(paused ? QueueControl::pause : QueueControl::resume);
   _refresh_reading_texts();
   _update_window_title();
 }
 
-void VocarelApp::_on_queue_pause_toggle() { _set_queue_paused(!_queue_paused); }
+void VocarelApp::_on_queue_pause_toggle() { _set_queue_paused(!_session->queue_paused()); }
 
 void VocarelApp::_update_queue_status() {
   if (!queue_status_label) return;
-  const SpeechQueueCounts counts = tts->counts();
-  // The bounds drop phrases on the speech worker; the debug log learns of it here, once per change.
-  if (counts.too_old != _shown_queue_counts.too_old || counts.overflow != _shown_queue_counts.overflow) {
-    _log_tts_debug(queue_debug_line(now_hms(), "dropped", counts));
-  }
-  _shown_queue_counts = counts;
+  const SpeechQueueCounts counts = _session->queue_counts();
   // The speech worker takes and drops phrases without a record: while some wait, their count
   // is read again at the interval, since no record may come to wake the window.
   if (counts.waiting > 0 && !_queue_count_refresh.isActive())
@@ -190,12 +177,13 @@ void VocarelApp::_update_window_title() {
 // ---- reading rules ----------------------------------------------------------------------
 
 void VocarelApp::_load_reading_rules() {
-  _speaking_rules = settings->speaking_rules();
+  _session->set_speaking_rules(settings->speaking_rules());
   SpeechLimits limits;
   limits.max_wait_s = static_cast<int>(settings->get(setting::SPEECH_MAX_WAIT_S));
   limits.max_queue = static_cast<int>(settings->get(setting::SPEECH_MAX_QUEUE));
   tts->set_limits(limits);
-  for (SourceCard* card : _cards) card->show_read_aloud(reads_platform(_speaking_rules, card->slot().key));
+  for (SourceCard* card : _cards)
+    card->show_read_aloud(reads_platform(_session->speaking_rules(), card->slot().key));
 }
 
 QPushButton* VocarelApp::_make_rules_button(QWidget* parent) {
@@ -211,7 +199,7 @@ void VocarelApp::_refresh_reading_texts() {
   if (queue_skip_btn) {
     queue_skip_btn->setText(qs(t("queue_skip")));
     queue_clear_btn->setText(qs(t("queue_clear")));
-    queue_pause_btn->setText(qs(t(_queue_paused ? "queue_resume" : "queue_pause")));
+    queue_pause_btn->setText(qs(t(_session->queue_paused() ? "queue_resume" : "queue_pause")));
     queue_skip_btn->setToolTip(tip_with_shortcut("queue_skip_tip", SKIP_SHORTCUT));
     queue_clear_btn->setToolTip(tip_with_shortcut("queue_clear_tip", CLEAR_SHORTCUT));
     queue_pause_btn->setToolTip(tip_with_shortcut("queue_pause_tip", PAUSE_SHORTCUT));
@@ -235,6 +223,7 @@ void VocarelApp::_apply_voice_command_language() {
 }
 
 void VocarelApp::_show_reading_rules() {
+  const SpeakingRules& rules = _session->speaking_rules();
   QWidget* dialog = make_dialog(root, "reading_rules", qs(t("rules_title")));
 
   auto* outer = new QVBoxLayout(dialog);
@@ -252,7 +241,7 @@ void VocarelApp::_show_reading_rules() {
 
   auto* commands = new QCheckBox(qs(t("rules_skip_commands")), card);
   commands->setObjectName("rules_skip_commands");
-  commands->setChecked(_speaking_rules.skip_commands);
+  commands->setChecked(rules.skip_commands);
   grid->addWidget(commands, row++, 0, 1, 2);
   QObject::connect(commands, &QCheckBox::toggled, this,
                    [this](bool checked) { _store_reading_rule(setting::SKIP_COMMANDS, checked); });
@@ -271,7 +260,7 @@ void VocarelApp::_show_reading_rules() {
   const Fields example{{"author", "Ana"}, {"text", t("rules_example_text")}};
   format->addItems({qs(t("speak_comment", example)), qs(t("rules_example_text")),
                     qs(t("speak_comment_name_text", example))});
-  format->setCurrentIndex(static_cast<int>(_speaking_rules.spoken_format));
+  format->setCurrentIndex(static_cast<int>(rules.spoken_format));
   fit_widest_choice(format);
   add_labelled("rules_spoken_format", format);
   QObject::connect(format, &QComboBox::activated, this, [this](int index) {
@@ -283,7 +272,7 @@ void VocarelApp::_show_reading_rules() {
   auto* emoji = new QComboBox(card);
   emoji->setObjectName("rules_emoji_speech");
   emoji->addItems({qs(t("rules_emoji_skip")), qs(t("rules_emoji_name"))});
-  emoji->setCurrentIndex(_speaking_rules.emoji_speech == EmojiSpeech::skip ? 0 : 1);
+  emoji->setCurrentIndex(rules.emoji_speech == EmojiSpeech::skip ? 0 : 1);
   fit_widest_choice(emoji);
   add_labelled("rules_emoji_speech", emoji);
   QObject::connect(emoji, &QComboBox::activated, this, [this](int index) {
@@ -299,10 +288,9 @@ void VocarelApp::_show_reading_rules() {
     int value;
   };
   const NumberRule numbers[] = {
-      {"rules_max_chars", "rules_max_chars", setting::MAX_SPOKEN_CHARS, 100'000,
-       _speaking_rules.max_spoken_chars},
+      {"rules_max_chars", "rules_max_chars", setting::MAX_SPOKEN_CHARS, 100'000, rules.max_spoken_chars},
       {"rules_min_gift", "rules_min_gift", setting::MIN_GIFT_DIAMONDS, 1'000'000,
-       static_cast<int>(std::clamp<long long>(_speaking_rules.min_gift_diamonds, 0, 1'000'000))},
+       static_cast<int>(std::clamp<long long>(rules.min_gift_diamonds, 0, 1'000'000))},
       {"rules_max_wait", "rules_max_wait", setting::SPEECH_MAX_WAIT_S, 86'400,
        static_cast<int>(settings->get(setting::SPEECH_MAX_WAIT_S))},
       {"rules_max_queue", "rules_max_queue", setting::SPEECH_MAX_QUEUE, 100'000,
@@ -331,14 +319,13 @@ void VocarelApp::_show_reading_rules() {
       _store_reading_rule(list_key, lines_as_list(edit->toPlainText()));
     });
   };
-  add_list("rules_ignored_users", "rules_ignored_users", setting::IGNORED_USERS,
-           _speaking_rules.ignored_users);
-  add_list("rules_banned_words", "rules_banned_words", setting::BANNED_WORDS, _speaking_rules.banned_words);
+  add_list("rules_ignored_users", "rules_ignored_users", setting::IGNORED_USERS, rules.ignored_users);
+  add_list("rules_banned_words", "rules_banned_words", setting::BANNED_WORDS, rules.banned_words);
 
   auto* action = new QComboBox(card);
   action->setObjectName("rules_banned_action");
   action->addItems({qs(t("rules_action_skip")), qs(t("rules_action_remove")), qs(t("rules_action_bleep"))});
-  action->setCurrentIndex(static_cast<int>(_speaking_rules.banned_words_action));
+  action->setCurrentIndex(static_cast<int>(rules.banned_words_action));
   fit_widest_choice(action);
   add_labelled("rules_banned_action", action);
   QObject::connect(action, &QComboBox::activated, this, [this](int index) {

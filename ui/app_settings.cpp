@@ -356,9 +356,8 @@ void VocarelApp::_refresh_texts() {
 
   for (SourceCard* card : _cards) {
     card->refresh_texts();
-    const std::string key(card->slot().key);
-    const auto& [status, detail] = _last_status[key];
-    card->show_status(status, detail, _dropped_lives.contains(key));
+    const std::size_t slot = slot_index(card->slot().key).value();
+    card->show_status(_session->last_status(slot), _session->last_detail(slot), _session->live_dropped(slot));
   }
 
   set_text(chk_comments, "chk_comments");
@@ -430,6 +429,7 @@ void VocarelApp::_load_settings_into_ui() {
     _select_voice_in_menu(n, settings->get(NARRATORS[n].voice));
 
   var_overlay_enabled.set(settings->get(setting::OVERLAY_ENABLED));
+  _session->set_overlay_shown(var_overlay_enabled.get());
   overlay_alpha_slider->setValue(settings->get(setting::OVERLAY_ALPHA));
   overlay->set_geometry(settings->get(setting::OVERLAY_GEOMETRY));
   overlay->set_alpha(settings->get(setting::OVERLAY_ALPHA));
@@ -450,26 +450,21 @@ std::optional<std::string> VocarelApp::_voice_id_from_label(const std::string& l
 void VocarelApp::_apply_tts_settings() {
   const double volume = volume_slider->value();
   const int rate = truncated_rate(rate_slider->value());
+  std::array<std::optional<std::string>, NARRATORS.size()> ids;
   for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
-    std::optional<std::string> id = _voice_id_from_label(_voice_menus[n]->currentText().toStdString());
+    ids[n] = _voice_id_from_label(_voice_menus[n]->currentText().toStdString());
     // Until the local voices are in, a stored local voice is missing from the menu: it
     // speaks all the same, not the menu's stand-in.
     const std::optional<std::string> stored = settings->stored_text(NARRATORS[n].voice);
-    if (!_voices_complete && stored && !stored->empty()) id = stored;
-    if (!id || id->empty()) id = stored;
-    tts->configure(std::string(NARRATORS[n].key), id, rate, volume);
+    if (!_voices_complete && stored && !stored->empty()) ids[n] = stored;
+    if (!ids[n] || ids[n]->empty()) ids[n] = stored;
   }
+  _session->configure_speech(ids, rate, volume);
 }
 
 void VocarelApp::_apply_source_toggles() {
-  for (std::size_t slot = 0; slot < SOURCE_COUNT; ++slot) {
-    LiveSource& source = *_sources[slot];
-    source.read_comments = var_comments.get();
-    // YouTube delivers comments only.
-    if (SOURCE_SLOTS[slot].kind != SourceKind::tiktok) continue;
-    source.read_follows = var_follows.get();
-    source.read_gifts = var_gifts.get();
-  }
+  _session->set_reading_toggles(
+      {var_comments.get(), var_follows.get(), var_gifts.get(), var_announce_name.get()});
 }
 
 // ---- handlers ---------------------------------------------------------------------------
@@ -497,6 +492,7 @@ void VocarelApp::_on_slider_change(double /*value*/) {
 
 void VocarelApp::_on_toggle_overlay() {
   const bool on = var_overlay_enabled.get();
+  _session->set_overlay_shown(on);
   _store(setting::OVERLAY_ENABLED, on);
   if (on) {
     overlay->show();
@@ -516,6 +512,7 @@ void VocarelApp::_on_toggle_overlay_edit() {
   // Editing a hidden overlay makes no sense: turning edit mode on shows it.
   if (editable && !var_overlay_enabled.get()) {
     var_overlay_enabled.set(true);
+    _session->set_overlay_shown(true);
     _store(setting::OVERLAY_ENABLED, true);
     overlay->show();
   }

@@ -10,13 +10,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/web_overlay.h"
 #include "ui/app.h"
 #include "ui/app_window_helpers.h"
 #include "ui/overlay.h"
-#include "ui/overlay_lines.h"
 #include "ui/theme.h"
 #include "ui/widgets/on_off_switch.h"
 #include "ui/widgets/widget_look.h"
@@ -116,7 +114,7 @@ void VocarelApp::_start_web_overlay() {
   }
   if (kept_port == 0) _store(setting::WEB_OVERLAY_PORT, started.port);
   _web_overlay_url = web_overlay_url(started.port, token);
-  _publish_web_overlay_viewers();
+  _session->web_overlay_started();
 }
 
 void VocarelApp::_refresh_web_overlay_texts() {
@@ -142,25 +140,6 @@ void VocarelApp::_on_copy_web_overlay_url() {
   QTimer::singleShot(_components.timings.copy_restore_ms, this, [button] {
     if (button) button->setText(qs(t("footer_copy_button")));
   });
-}
-
-void VocarelApp::_publish_web_overlay_line(const std::string& platform, RecordKind kind,
-                                           const std::string& author, const std::string& text) {
-  // The page shows what the native overlay shows: comments and follows.
-  if (!web_overlay || !web_overlay->running()) return;
-  if (kind != RecordKind::comment && kind != RecordKind::follow) return;
-  const auto tag = PLATFORM_LABEL.find(platform);
-  const auto color = PLATFORM_COLOR.find(platform);
-  // Each name and message in an isolate of its own, cleaned as the native overlay draws it:
-  // a name cannot reorder the line it heads nor make it read as the streamer's.
-  web_overlay->publish_line({platform, tag == PLATFORM_LABEL.end() ? "" : tag->second,
-                             color == PLATFORM_COLOR.end() ? "" : color->second, kind,
-                             isolated_for_display(author), isolated_for_display(text)});
-}
-
-void VocarelApp::_publish_web_overlay_viewers() {
-  if (web_overlay && web_overlay->running())
-    web_overlay->publish_viewer_line(viewer_counts_line(_viewer_counts));
 }
 
 }  // namespace vocarel

@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "core/chat_text.h"
+#include "core/overlay_lines.h"
 #include "core/window_geometry.h"
-#include "ui/overlay_lines.h"
 #include "ui/widgets/eliding_label.h"
 #include "ui/widgets/widget_look.h"
 

@@ -1,4 +1,4 @@
-#include "ui/overlay_lines.h"
+#include "core/overlay_lines.h"
 
 #include <gtest/gtest.h>
 

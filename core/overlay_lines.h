@@ -13,8 +13,8 @@ namespace vocarel {
 // -25000 -> "-25.000".
 std::string format_viewer_count(long long count);
 
-// "[TikTok] n", "[TikTok 2] n" and "[YouTube] n" in that fixed order, each only when the
-// platform's count is present, joined by two spaces; empty when no count is present.
+// "[" card title "] n" of each slot, in the slots' order, each only when the platform's
+// count is present, joined by two spaces; empty when no count is present.
 std::string viewer_counts_line(const std::map<std::string, std::optional<long long>>& counts);
 
 // "Top: " followed by the names joined with ", ", or empty for no names.

@@ -1,4 +1,4 @@
-#include "ui/overlay_lines.h"
+#include "core/overlay_lines.h"
 
 #include "core/source_slots.h"
 

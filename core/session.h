@@ -1,0 +1,158 @@
+// The live session without the window: the sources of the slots, the speech queue, the reading
+// rules, the activity and speech debug logs, the live-dropped watch, the queue's controls and
+// what both overlays are fed. Records come in through handle() (the interface thread drains
+// ui_queue into it); what the streamer is to see goes out through a SessionListener, which
+// the window implements. Everything here runs on the interface thread, like the window.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/activity_file.h"
+#include "core/append_file.h"
+#include "core/event_queue.h"
+#include "core/events.h"
+#include "core/live_drop_watch.h"
+#include "core/live_source.h"
+#include "core/narration.h"
+#include "core/source_callbacks.h"
+#include "core/source_slots.h"
+#include "core/speaking_rules.h"
+#include "core/speech_queue.h"
+#include "core/tone_player.h"
+#include "core/web_overlay.h"
+
+namespace vocarel {
+
+// The platform keys' latest viewer counts, absent while a source has none.
+using ViewerCounts = std::map<std::string, std::optional<long long>>;
+
+class SessionListener {
+ public:
+  virtual ~SessionListener() = default;
+  // A slot's status line: every status record. dropped: the slot's connected live went away
+  // and is neither back nor stopped, which the card shows unlike a live not started yet.
+  virtual void source_status_shown(std::size_t slot, SourceStatus status, const std::string& detail,
+                                   bool dropped) = 0;
+  // One activity line, line feed included, for the log box.
+  virtual void log_line_added(const std::string& line) = 0;
+  // A message the native overlay shows while its switch is on.
+  virtual void overlay_message(const MessageEvent& shown) = 0;
+  virtual void viewer_counts_changed(const ViewerCounts& counts) = 0;
+  // Both TikTok accounts' top viewers as the overlay lists them ("TikTok 1: ana").
+  virtual void top_viewers_changed(const std::vector<std::string>& entries) = 0;
+  // The records the session does not handle itself (voice status, other voice commands,
+  // speech failures) go on to the window.
+  virtual void unhandled(const Event& event) = 0;
+  // Calls task once, delay from now, on the interface thread.
+  virtual void schedule(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+  // A problem line the window shows in the interface language (words gives the text, looked
+  // up anew at each language change) under key, or takes away.
+  virtual void problem(const std::string& key, std::function<std::string()> words) = 0;
+  virtual void problem_cleared(const std::string& key) = 0;
+};
+
+struct SessionParts {
+  // Make a slot's source with the callbacks that post its records; the kind says which client.
+  std::function<std::unique_ptr<LiveSource>(SourceKind kind, SourceCallbacks callbacks)> make_source;
+  SpeechQueue* speech = nullptr;            // the one speech queue, owned by the caller
+  TonePlayer* tones = nullptr;              // the alert's tones; none means speech alone
+  WebOverlayServer* web_overlay = nullptr;  // the browser overlay; see set_web_overlay
+  std::filesystem::path debug_log;          // the speech debug log's file
+  std::filesystem::path data_dir;           // where the activity files go
+  std::chrono::milliseconds live_dropped_delay{25000};
+};
+
+// The queue's controls as the speech debug log names them.
+enum class QueueControl { skip, clear, pause, resume };
+
+class Session {
+ public:
+  // The sources are made here, in slot order; their callbacks post into records.
+  Session(SessionParts parts, EventQueue& records, SessionListener& listener);
+
+  LiveSource& source(std::size_t slot) { return *_sources.at(slot); }
+  // The browser overlay, fed while it runs; null for none.
+  void set_web_overlay(WebOverlayServer* server) { _parts.web_overlay = server; }
+  // The viewer line once more, for a browser overlay that has just started.
+  void web_overlay_started();
+
+  // One record from ui_queue.
+  void handle(const Event& event);
+  // A message typed in the test row: the log, the narration and the overlays as a live
+  // comment, but no last comment and no source.
+  void test_message(const std::string& platform, const std::string& text);
+  // Between begin_batch and end_batch (one poll) the files are flushed once, at the end.
+  void begin_batch() { _in_batch = true; }
+  void end_batch();
+
+  // The reading boxes: the narration reads them at each message, the sources hold copies.
+  void set_reading_toggles(const ReadingToggles& toggles);
+  const ReadingToggles& reading_toggles() const { return _toggles; }
+  void set_speaking_rules(SpeakingRules rules) { _rules = std::move(rules); }
+  const SpeakingRules& speaking_rules() const { return _rules; }
+  // Whether the native overlay is shown, so messages are handed to it.
+  void set_overlay_shown(bool shown) { _overlay_shown = shown; }
+  // Every narrator's voice id (absent: the default local voice) with one rate and volume.
+  void configure_speech(const std::array<std::optional<std::string>, NARRATORS.size()>& voices, int rate,
+                        double volume);
+
+  void queue_control(QueueControl control);
+  bool queue_paused() const { return _paused; }
+  // The queue's counts for the window's status; a change of the drops is written to the
+  // speech debug log once.
+  SpeechQueueCounts queue_counts();
+
+  // A deliberate stop or a new handle: no alert for the live that was read.
+  void cancel_drop_watch(const std::string& platform) { _live_drops.cancel(platform); }
+  void stop_all();
+
+  const std::optional<LastComment>& last_comment() const { return _last_comment; }
+  const ViewerCounts& viewer_counts() const { return _viewer_counts; }
+  SourceStatus last_status(std::size_t slot) const { return _last_status.at(slot).first; }
+  const std::string& last_detail(std::size_t slot) const { return _last_status.at(slot).second; }
+  bool live_dropped(std::size_t slot) const { return _dropped.at(slot); }
+  void speak_debug_line(const std::string& debug_line);
+
+ private:
+  SourceCallbacks _callbacks_for(const std::string& platform_key);
+  void _on_status(const StatusEvent& status);
+  void _on_message(const MessageEvent& message);
+  void _append_log(const MessageEvent& message);
+  void _append_line(const std::string& line);
+  void _maybe_speak(const MessageEvent& message);
+  void _feed_overlays(const MessageEvent& message);
+  void _publish_viewers();
+  void _update_top_viewers();
+  void _check_live_dropped(const std::string& platform, long long check_id);
+  void _flush();
+
+  SessionParts _parts;
+  EventQueue& _records;
+  SessionListener& _listener;
+  std::array<std::unique_ptr<LiveSource>, SOURCE_COUNT> _sources;
+  std::array<std::pair<SourceStatus, std::string>, SOURCE_COUNT> _last_status;
+  std::array<bool, SOURCE_COUNT> _dropped{};  // connected, then gone, and not back nor stopped
+  ViewerCounts _viewer_counts;
+  std::map<std::string, std::vector<std::string>> _top_viewers;
+  LiveDropWatch _live_drops;
+  std::optional<LastComment> _last_comment;
+  ReadingToggles _toggles;
+  SpeakingRules _rules;
+  bool _overlay_shown = false;
+  bool _paused = false;
+  bool _in_batch = false;
+  bool _stopped = false;
+  SpeechQueueCounts _logged_counts;
+  std::unique_ptr<AppendFile> _debug_log;
+  std::unique_ptr<ActivityFile> _activity_file;
+};
+
+}  // namespace vocarel

@@ -1,0 +1,278 @@
+// The session with no window and no Qt: records in, what the streamer would see and hear
+// out, through a recording listener, a recording speech queue and sources that only count.
+#include "core/session.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/i18n.h"
+
+namespace vocarel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Spoken {
+  std::string narrator;
+  std::string phrase;
+  bool operator==(const Spoken&) const = default;
+};
+
+class RecordingQueue : public SpeechQueue {
+ public:
+  void configure(const std::string& narrator, std::optional<std::string> voice, int rate,
+                 double volume) override {
+    configured.push_back(narrator + "=" + voice.value_or("-") + "@" + std::to_string(rate) + "/" +
+                         std::to_string(volume));
+  }
+  void speak(const std::string& narrator, const std::string& text) override {
+    spoken.push_back({narrator, text});
+  }
+  void skip_current() override { calls.push_back("skip"); }
+  void clear_waiting() override { calls.push_back("clear"); }
+  void set_paused(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
+  void set_limits(SpeechLimits /*limits*/) override {}
+  SpeechQueueCounts counts() const override { return shown_counts; }
+
+  std::vector<Spoken> spoken;
+  std::vector<std::string> calls;
+  std::vector<std::string> configured;
+  SpeechQueueCounts shown_counts;
+};
+
+class CountingSource : public LiveSource {
+ public:
+  void start(const std::string& name) override { _name = name; }
+  void stop() override { ++stops; }
+  std::string current_name() const override { return _name; }
+  int stops = 0;
+
+ private:
+  std::string _name;
+};
+
+class RecordingTones : public TonePlayer {
+ public:
+  bool beep(int frequency_hz, int /*duration_ms*/) override {
+    beeps.push_back(frequency_hz);
+    return true;
+  }
+  std::vector<int> beeps;
+};
+
+class RecordingWebOverlay : public WebOverlayServer {
+ public:
+  WebOverlayStart start(int port, const std::string& /*token*/) override { return {port}; }
+  void stop() override {}
+  bool running() const override { return true; }
+  void publish_line(const WebOverlayLine& line) override { lines.push_back(line.tag + " " + line.text); }
+  void publish_viewer_line(const std::string& line) override { viewer_lines.push_back(line); }
+  std::vector<std::string> lines;
+  std::vector<std::string> viewer_lines;
+};
+
+class RecordingListener : public SessionListener {
+ public:
+  void source_status_shown(std::size_t slot, SourceStatus status, const std::string& detail,
+                           bool dropped) override {
+    statuses.push_back(std::string(SOURCE_SLOTS[slot].key) + ":" + std::string(status_word(status)) + ":" +
+                       detail + (dropped ? ":dropped" : ""));
+  }
+  void log_line_added(const std::string& line) override { log.push_back(line); }
+  void overlay_message(const MessageEvent& shown) override { overlay.push_back(shown.author); }
+  void viewer_counts_changed(const ViewerCounts& counts) override { last_counts = counts; }
+  void top_viewers_changed(const std::vector<std::string>& entries) override { top = entries; }
+  void unhandled(const Event& event) override { passed_on.push_back(event_kind(event)); }
+  void schedule(std::chrono::milliseconds delay, std::function<void()> task) override {
+    delays.push_back(delay);
+    tasks.push_back(std::move(task));
+  }
+  void problem(const std::string& key, std::function<std::string()> /*words*/) override {
+    problems.push_back(key);
+  }
+  void problem_cleared(const std::string& /*key*/) override {}
+
+  std::vector<std::string> statuses, log, overlay, passed_on, problems, top;
+  ViewerCounts last_counts;
+  std::vector<std::chrono::milliseconds> delays;
+  std::vector<std::function<void()>> tasks;
+};
+
+struct SessionFixture : ::testing::Test {
+  SessionFixture() {
+    set_language("pt");
+    char pattern[] = "/tmp/vocarel-session-XXXXXX";
+    folder = mkdtemp(pattern);
+    SessionParts parts;
+    parts.make_source = [this](SourceKind /*kind*/, SourceCallbacks callbacks) {
+      callbacks_made.push_back(std::move(callbacks));
+      auto source = std::make_unique<CountingSource>();
+      sources.push_back(source.get());
+      return source;
+    };
+    parts.speech = &queue;
+    parts.tones = &tones;
+    parts.debug_log = folder / "debug.log";
+    parts.data_dir = folder;
+    session = std::make_unique<Session>(std::move(parts), records, listener);
+    session->set_web_overlay(&web);
+  }
+  ~SessionFixture() override {
+    session.reset();
+    fs::remove_all(folder);
+  }
+
+  // What the sources posted, handed to the session as a poll would.
+  void drain() {
+    session->begin_batch();
+    while (auto event = records.get_nowait()) session->handle(*event);
+    session->end_batch();
+  }
+  std::string debug_log() const {
+    std::ifstream in(folder / "debug.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path folder;
+  EventQueue records;
+  RecordingQueue queue;
+  RecordingTones tones;
+  RecordingWebOverlay web;
+  RecordingListener listener;
+  std::vector<SourceCallbacks> callbacks_made;
+  std::vector<CountingSource*> sources;
+  std::unique_ptr<Session> session;
+};
+
+TEST_F(SessionFixture, EachSlotsCallbacksPostRecordsUnderItsOwnKey) {
+  ASSERT_EQ(sources.size(), SOURCE_COUNT);
+  EXPECT_FALSE(callbacks_made[2].on_top_viewers);  // YouTube names no top viewers
+  callbacks_made[1].on_message(RecordKind::follow, "Bia", "comecou a seguir");
+  callbacks_made[2].on_status(SourceStatus::connected, "canal");
+  callbacks_made[0].on_top_viewers({"ana", "bia"});
+  callbacks_made[1].on_top_viewers({"caio"});
+  drain();
+  ASSERT_EQ(listener.log.size(), 1u);
+  EXPECT_NE(listener.log[0].find("(tiktok2/seguidor)"), std::string::npos) << listener.log[0];
+  EXPECT_EQ(listener.statuses, (std::vector<std::string>{"youtube:conectado:canal"}));
+  // Both TikTok accounts' names, first account first, each isolated as shown.
+  ASSERT_EQ(listener.top.size(), 3u);
+  EXPECT_EQ(listener.top[2], "TikTok 2: \u2068caio\u2069");
+}
+
+TEST_F(SessionFixture, AMessageIsLoggedSpokenByItsNarratorRememberedAndFedToBothOverlays) {
+  session->set_overlay_shown(true);
+  session->handle(MessageEvent{"tiktok2", RecordKind::comment, "Ana", "vc e demais kkkk"});
+  session->handle(MessageEvent{"tiktok", RecordKind::gift, "Caio", "enviou 3x Rosa"});
+  session->handle(MessageEvent{"youtube", RecordKind::follow, "Bia", ""});
+
+  EXPECT_EQ(listener.log.size(), 3u);
+  EXPECT_EQ(queue.spoken[0], (Spoken{"tiktok", "Ana disse: voce e demais hahaha"}));
+  EXPECT_EQ(queue.spoken[1].narrator, "tiktok");
+  EXPECT_EQ(queue.spoken[2].narrator, "youtube");
+  EXPECT_NE(debug_log().find("platform=tiktok2 kind=comment phrase='Ana disse: voce e demais hahaha'"),
+            std::string::npos);
+  ASSERT_TRUE(session->last_comment());
+  EXPECT_EQ(session->last_comment()->text, "vc e demais kkkk");
+  // Gifts never reach an overlay.
+  EXPECT_EQ(listener.overlay, (std::vector<std::string>{"Ana", "Bia"}));
+  ASSERT_EQ(web.lines.size(), 2u);
+  EXPECT_EQ(web.lines[0], "[TikTok 2] \u2068vc e demais kkkk\u2069");
+
+  // The test row: logged, spoken and shown, but never the last comment.
+  session->set_overlay_shown(false);
+  session->test_message("youtube", "oi");
+  EXPECT_EQ(queue.spoken.back(), (Spoken{"youtube", "Teste disse: oi"}));
+  EXPECT_EQ(session->last_comment()->text, "vc e demais kkkk");
+  EXPECT_EQ(listener.overlay.size(), 2u);  // the native overlay is hidden
+  EXPECT_EQ(web.lines.size(), 3u);
+}
+
+TEST_F(SessionFixture, TheReadingTogglesDecideSpeechAndReachTheSourcesByKind) {
+  session->set_reading_toggles({false, false, false, true});
+  EXPECT_FALSE(sources[0]->read_follows);
+  EXPECT_FALSE(sources[1]->read_gifts);
+  EXPECT_FALSE(sources[2]->read_comments);
+  EXPECT_TRUE(sources[2]->read_follows);  // YouTube has no follows to hold back
+  session->handle(MessageEvent{"tiktok", RecordKind::comment, "Ana", "oi"});
+  session->handle(MessageEvent{"tiktok", RecordKind::share, "Bia", ""});
+  EXPECT_EQ(listener.log.size(), 2u);
+  EXPECT_TRUE(queue.spoken.empty());
+  EXPECT_EQ(debug_log(), "");
+}
+
+TEST_F(SessionFixture, ADroppedLiveIsAnnouncedOnceUnlessAnotherReportCameInTime) {
+  session->handle(StatusEvent{"tiktok2", SourceStatus::connected, "x"});
+  session->handle(StatusEvent{"tiktok2", SourceStatus::waiting, ""});
+  ASSERT_EQ(listener.tasks.size(), 1u);
+  EXPECT_EQ(listener.delays[0], std::chrono::milliseconds(25000));
+  // The card shows the drop at once, and the log says so once.
+  EXPECT_EQ(listener.statuses.back(), "tiktok2:aguardando::dropped");
+  EXPECT_EQ(listener.log.size(), 1u);
+  session->handle(StatusEvent{"tiktok2", SourceStatus::error, "falha"});
+  EXPECT_EQ(listener.statuses.back(), "tiktok2:erro:falha:dropped");
+  EXPECT_EQ(listener.log.size(), 1u);
+  listener.tasks[0]();
+  EXPECT_EQ(tones.beeps, (std::vector<int>{880, 660, 440}));
+  EXPECT_EQ(queue.spoken, (std::vector<Spoken>{{"tiktok", "Atencao! A live do TikTok 2 caiu ou terminou!"}}));
+
+  // Back within the wait: the check lapses.
+  session->handle(StatusEvent{"youtube", SourceStatus::connected, ""});
+  session->handle(StatusEvent{"youtube", SourceStatus::error, "falha"});
+  session->handle(StatusEvent{"youtube", SourceStatus::connected, ""});
+  ASSERT_EQ(listener.tasks.size(), 2u);
+  listener.tasks[1]();
+  EXPECT_EQ(queue.spoken.size(), 1u);
+  EXPECT_EQ(listener.statuses.back(), "youtube:conectado:");
+}
+
+TEST_F(SessionFixture, AStatusOtherThanConnectedTakesTheCountAndTheTopViewersAway) {
+  session->handle(ViewerCountEvent{"tiktok", 1500});
+  session->handle(ViewerCountEvent{"youtube", 20});
+  session->handle(TopViewersEvent{"tiktok", {"ana"}});
+  session->handle(StatusEvent{"tiktok", SourceStatus::connected, ""});
+  EXPECT_EQ(listener.last_counts.at("tiktok"), 1500);
+  EXPECT_EQ(listener.top.size(), 1u);
+  session->handle(StatusEvent{"tiktok", SourceStatus::stopped, ""});
+  EXPECT_EQ(listener.last_counts.at("tiktok"), std::nullopt);
+  EXPECT_TRUE(listener.top.empty());
+  EXPECT_TRUE(listener.tasks.empty());  // a stop on purpose is no drop
+  EXPECT_EQ(web.viewer_lines,
+            (std::vector<std::string>{"[TikTok] 1.500", "[TikTok] 1.500  [YouTube] 20", "[YouTube] 20"}));
+  // Records the session does not handle go on to the window.
+  session->handle(VoiceStatusEvent{VoiceStatus::listening, ""});
+  EXPECT_EQ(listener.passed_on, (std::vector<std::string>{"voice_status"}));
+}
+
+TEST_F(SessionFixture, TheQueueControlsReachTheQueueAndTheDebugLogOncePerChange) {
+  session->queue_control(QueueControl::skip);
+  session->queue_control(QueueControl::pause);
+  session->queue_control(QueueControl::pause);  // already paused: nothing
+  EXPECT_TRUE(session->queue_paused());
+  session->queue_control(QueueControl::resume);
+  session->queue_control(QueueControl::clear);
+  EXPECT_EQ(queue.calls, (std::vector<std::string>{"skip", "pause", "resume", "clear"}));
+
+  queue.shown_counts.overflow = 3;
+  session->queue_counts();
+  session->queue_counts();
+  const std::string log = debug_log();
+  for (const char* word : {"queue=skip", "queue=pause", "queue=resume", "queue=clear"})
+    EXPECT_NE(log.find(word), std::string::npos) << word;
+  EXPECT_EQ(log.find("queue=dropped"), log.rfind("queue=dropped"));  // once for one change
+  EXPECT_NE(log.find("queue=dropped waiting=0 too_old=0 overflow=3"), std::string::npos) << log;
+}
+
+TEST_F(SessionFixture, EveryNarratorGetsItsVoiceWithOneRateAndVolume) {
+  session->configure_speech({std::string("edge:a"), std::nullopt}, 200, 0.5);
+  EXPECT_EQ(queue.configured,
+            (std::vector<std::string>{"tiktok=edge:a@200/0.500000", "youtube=-@200/0.500000"}));
+}
+
+}  // namespace
+}  // namespace vocarel
