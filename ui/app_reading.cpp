@@ -159,10 +159,11 @@ void VocarelApp::_update_queue_status() {
             QString::number(counts.overflow);
   }
   // Paused, the row says so first and in the warning colour: nothing is read until Resume.
-  if (_queue_paused) text = qs(t("queue_paused_state")) + QString::fromUtf8("  \u00B7  ") + text;
+  if (_session->queue_paused()) text = qs(t("queue_paused_state")) + QString::fromUtf8("  \u00B7  ") + text;
   if (queue_status_label->text() != text) {
     queue_status_label->setText(text);
-    style_label(queue_status_label, _queue_paused ? "yellow" : "muted", 0, _queue_paused);
+    style_label(queue_status_label, _session->queue_paused() ? "yellow" : "muted", 0,
+                _session->queue_paused());
   }
 }
 
@@ -170,7 +171,7 @@ void VocarelApp::_update_window_title() {
   if (!root) return;
   std::string title = std::string(APP_NAME) + " " + display_version();
   // Seen in the task bar as well, while the streamer is in another program.
-  if (_queue_paused) title += " \u2014 " + t("title_speech_paused");
+  if (_session->queue_paused()) title += " \u2014 " + t("title_speech_paused");
   root->setWindowTitle(QString::fromStdString(title));
 }
 

@@ -109,8 +109,8 @@ void VocarelApp::_on_voice_command(const std::string& command_id, const std::str
   if (command_id == "greet") {
     tts->speak(narrator, t("voice_greet_reply"));
   } else if (command_id == "read_last_comment") {
-    tts->speak(narrator,
-               last_comment_reply(_session->last_comment(), get_language(), _session->speaking_rules().emoji_speech));
+    tts->speak(narrator, last_comment_reply(_session->last_comment(), get_language(),
+                                            _session->speaking_rules().emoji_speech));
   } else if (command_id == SKIP_COMMAND) {
     _on_queue_skip();
   } else if (command_id == CLEAR_COMMAND) {
