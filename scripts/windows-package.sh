@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 JOBS=${JOBS:-$(nproc)}
 
-deps=$(bash scripts/build-windows-deps.sh | tail -n 1)
+bash scripts/build-windows-deps.sh
+deps=$(bash scripts/build-windows-deps.sh --prefix)
 export VOCAREL_WINDOWS_DEPS=$deps
 
 build=build/windows-app
