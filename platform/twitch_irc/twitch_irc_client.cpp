@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/net/url.h"
+#include "base/net/url.h"
 #include "platform/twitch_irc/twitch_lines.h"
 #include "platform/websocket/websocket_connection.h"
 
