@@ -76,7 +76,7 @@ std::string version_line() { return std::string(PRODUCT_NAME) + " " + std::strin
 std::string help_text(const std::string& program_name) {
   return "Usage: " + program_name +
          " [option...]\n"
-         "Reads TikTok LIVE and YouTube live chat aloud; with no option it opens its window.\n"
+         "Reads TikTok LIVE, YouTube and Twitch live chat aloud; with no option it opens its window.\n"
          "\n"
          "Options:\n"
          "  -h, --help       show this help and exit\n"
@@ -95,7 +95,8 @@ std::string help_text(const std::string& program_name) {
          "  VOCAREL_TIKTOK_SIGN_URL       the sign server that performs the signed first fetch\n"
          "  VOCAREL_EDGE_TTS_URL          the online read-aloud voice service\n"
          "  VOCAREL_EDGE_BROWSER_VERSION  the browser version the online voice client presents\n"
-         "  VOCAREL_SPEECH_URL            the web speech recognition service\n";
+         "  VOCAREL_SPEECH_URL            the web speech recognition service\n"
+         "  VOCAREL_TWITCH_IRC_URL        Twitch's chat (default wss://irc-ws.chat.twitch.tv:443)\n";
 }
 
 CommandLine parse_command_line(int argc, char** argv) {

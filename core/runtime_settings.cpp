@@ -75,6 +75,7 @@ RuntimeSettings read_runtime_settings(const nlohmann::ordered_json& config_tree,
   from_environment(environment, ENV_EDGE_BROWSER_VERSION, Blanks::trimmed, version);
   keep_if_browser_version(std::move(version), settings.edge_browser_version);
   from_environment(environment, ENV_SPEECH_URL, Blanks::kept, settings.speech_url);
+  from_environment(environment, ENV_TWITCH_IRC_URL, Blanks::trimmed, settings.twitch_irc_url);
   return settings;
 }
 

@@ -28,6 +28,7 @@ inline constexpr const char* ENV_TIKTOK_SIGN_URL = "VOCAREL_TIKTOK_SIGN_URL";
 inline constexpr const char* ENV_EDGE_TTS_URL = "VOCAREL_EDGE_TTS_URL";
 inline constexpr const char* ENV_EDGE_BROWSER_VERSION = "VOCAREL_EDGE_BROWSER_VERSION";
 inline constexpr const char* ENV_SPEECH_URL = "VOCAREL_SPEECH_URL";
+inline constexpr const char* ENV_TWITCH_IRC_URL = "VOCAREL_TWITCH_IRC_URL";
 
 // An empty member leaves the component's own production default in place.
 struct RuntimeSettings {
@@ -40,6 +41,7 @@ struct RuntimeSettings {
   std::string edge_browser_version;
   std::string speech_url;      // without a query
   std::string speech_api_key;  // secret: never logged or shown
+  std::string twitch_irc_url;  // the chat's WebSocket; ws:// only towards 127.0.0.1
 };
 
 // The value of an environment variable, absent when it is not set.

@@ -1,5 +1,6 @@
 // DEFAULTS, the tree of a new settings file, made from the named keys in the file's order.
 // Apart from the rest of Settings so the file store can be built with nothing else.
+#include <cstddef>
 #include <string>
 
 #include "core/config.h"
@@ -33,12 +34,12 @@ void add_default(ordered_json& tree, const Key& key) {
 ordered_json make_defaults() {
   using namespace setting;
   ordered_json tree = ordered_json::object();
-  for (const SourceSlot& slot : SOURCE_SLOTS) {
-    add_default(tree, slot.enabled);
-    add_default(tree, slot.handle);
+  for (std::size_t i = 0; i < FIRST_LAYOUT_SOURCES; ++i) {
+    add_default(tree, SOURCE_SLOTS[i].enabled);
+    add_default(tree, SOURCE_SLOTS[i].handle);
   }
   for (const auto& key : {READ_COMMENTS, READ_FOLLOWS, READ_GIFTS, ANNOUNCE_NAME}) add_default(tree, key);
-  for (const Narrator& narrator : NARRATORS) add_default(tree, narrator.voice);
+  for (std::size_t i = 0; i < FIRST_LAYOUT_NARRATORS; ++i) add_default(tree, NARRATORS[i].voice);
   add_default(tree, RATE);
   add_default(tree, VOLUME);
   add_default(tree, LANGUAGE);
@@ -47,7 +48,7 @@ ordered_json make_defaults() {
   tree[std::string(OVERLAY_GEOMETRY.name)] = std::string(DEFAULT_OVERLAY_GEOMETRY);
   add_default(tree, VOICE_COMMANDS_ENABLED);
   add_default(tree, VOICE_COMMANDS_CONSENT);
-  for (const SourceSlot& slot : SOURCE_SLOTS) add_default(tree, slot.read_aloud);
+  for (std::size_t i = 0; i < FIRST_LAYOUT_SOURCES; ++i) add_default(tree, SOURCE_SLOTS[i].read_aloud);
   add_default(tree, SKIP_COMMANDS);
   add_default(tree, IGNORED_USERS);
   add_default(tree, BANNED_WORDS);
@@ -63,6 +64,13 @@ ordered_json make_defaults() {
   add_default(tree, WEB_OVERLAY_TOKEN);
   add_default(tree, EMOJI_SPEECH);
   add_default(tree, MAIN_WINDOW_GEOMETRY);
+  for (std::size_t i = FIRST_LAYOUT_SOURCES; i < SOURCE_SLOTS.size(); ++i) {
+    const SourceSlot& slot = SOURCE_SLOTS[i];
+    add_default(tree, slot.enabled);
+    add_default(tree, slot.handle);
+    add_default(tree, slot.read_aloud);
+    if (slot.narrator >= FIRST_LAYOUT_NARRATORS) add_default(tree, narrator_of(slot).voice);
+  }
   return tree;
 }
 

@@ -13,7 +13,7 @@
 namespace vocarel {
 
 // Which client a source runs; both TikTok accounts share one.
-enum class SourceKind { tiktok, youtube };
+enum class SourceKind { tiktok, youtube, twitch };
 
 // A narrator is one voice setting: both TikTok accounts speak with the "tiktok" narrator.
 struct Narrator {
@@ -23,9 +23,10 @@ struct Narrator {
   std::string_view platform_name;  // the platform as the "hear it" button names it
 };
 
-inline constexpr std::array<Narrator, 2> NARRATORS{{
+inline constexpr std::array<Narrator, 3> NARRATORS{{
     {"tiktok", {{}, "voice_tiktok", ""}, "voice_tiktok_label", "TikTok"},
     {"youtube", {{}, "voice_youtube", ""}, "voice_youtube_label", "YouTube"},
+    {"twitch", {{}, "voice_twitch", ""}, "voice_twitch_label", "Twitch"},
 }};
 
 struct SourceSlot {
@@ -42,7 +43,7 @@ struct SourceSlot {
 };
 
 // In the order of the cards, the settings file and every loop over the sources.
-inline constexpr std::array<SourceSlot, 3> SOURCE_SLOTS{{
+inline constexpr std::array<SourceSlot, 4> SOURCE_SLOTS{{
     {"tiktok",
      SourceKind::tiktok,
      "TikTok",
@@ -73,7 +74,23 @@ inline constexpr std::array<SourceSlot, 3> SOURCE_SLOTS{{
      {{}, "read_youtube", true},
      "#ff0000",
      "#1f0000"},
+    {"twitch",
+     SourceKind::twitch,
+     "Twitch",
+     "Twitch",
+     2,
+     {"twitch", "enabled", true},
+     {"twitch", "handle", ""},
+     {{}, "read_twitch", true},
+     "#9146ff",
+     "#1a0b33"},
 }};
+
+// The settings file was laid out with the first three sources and two narrators; the members
+// of those that came later are appended after every older member, so an older file loads
+// them with their defaults and an older program keeps them.
+inline constexpr std::size_t FIRST_LAYOUT_SOURCES = 3;
+inline constexpr std::size_t FIRST_LAYOUT_NARRATORS = 2;
 
 inline constexpr std::size_t SOURCE_COUNT = SOURCE_SLOTS.size();
 

@@ -48,9 +48,10 @@ std::optional<Record> record_of(const TwitchChatEvent& event, const LiveSource& 
       break;
     case TwitchEventKind::resub:
       if (!flags.read_gifts) return std::nullopt;
-      record.text = with_message(event.amount > 1 ? "renovou a inscricao (" + std::to_string(event.amount) + " meses)"
-                                                  : std::string("renovou a inscricao"),
-                                 event.text);
+      record.text =
+          with_message(event.amount > 1 ? "renovou a inscricao (" + std::to_string(event.amount) + " meses)"
+                                        : std::string("renovou a inscricao"),
+                       event.text);
       break;
     case TwitchEventKind::gift_sub:
       if (!flags.read_gifts) return std::nullopt;
@@ -104,7 +105,8 @@ struct TwitchSource::Shared {
   void emit_event(unsigned long long my_generation, const TwitchChatEvent& event) {
     std::lock_guard owner_lock(owner_mutex);
     if (!owner || !current(my_generation) || !callbacks.on_message) return;
-    if (const auto record = record_of(event, *owner)) callbacks.on_message(record->kind, record->author, record->text);
+    if (const auto record = record_of(event, *owner))
+      callbacks.on_message(record->kind, record->author, record->text);
   }
 
   // False when retired during the wait.
@@ -129,7 +131,9 @@ struct TwitchSource::Shared {
       handlers.on_joined = [this, my_generation, label] {
         emit_status(my_generation, SourceStatus::connected, label);
       };
-      handlers.on_event = [this, my_generation](const TwitchChatEvent& event) { emit_event(my_generation, event); };
+      handlers.on_event = [this, my_generation](const TwitchChatEvent& event) {
+        emit_event(my_generation, event);
+      };
       const TwitchChatResult result = attempt->run(channel_name, handlers);
       {
         std::lock_guard lock(mutex);
@@ -183,7 +187,8 @@ struct TwitchSource::Shared {
           detail = t("twitch_unreachable", with_detail);
           break;
       }
-      if (pause.count() > 0) detail += " - " + t("retry_next_try", {{"text", std::to_string((pause.count() + 999) / 1000)}});
+      if (pause.count() > 0)
+        detail += " - " + t("retry_next_try", {{"text", std::to_string((pause.count() + 999) / 1000)}});
       emit_status(my_generation, status, detail);
       if (!wait(my_generation, pause)) break;
     }
@@ -238,7 +243,9 @@ void TwitchSource::start(const std::string& name) {
     _shared->emit_status(generation, SourceStatus::error, t("twitch_bad_channel", {{"text", trimmed}}));
     return;
   }
-  std::thread([shared = _shared, generation, channel = *channel] { shared->run(generation, channel); }).detach();
+  std::thread([shared = _shared, generation, channel = *channel] {
+    shared->run(generation, channel);
+  }).detach();
 }
 
 void TwitchSource::stop() {

@@ -1,6 +1,5 @@
 #include "core/twitch_target.h"
 
-
 #include "core/text_trim.h"
 
 namespace vocarel {
@@ -28,7 +27,8 @@ bool remove_prefix_ignoring_case(std::string_view& text, std::string_view prefix
 std::optional<std::string> twitch_channel_from_input(std::string_view text) {
   const std::string trimmed = trim_unicode_space(text);
   std::string_view rest = trimmed;
-  const bool address = remove_prefix_ignoring_case(rest, "https://") || remove_prefix_ignoring_case(rest, "http://");
+  const bool address =
+      remove_prefix_ignoring_case(rest, "https://") || remove_prefix_ignoring_case(rest, "http://");
   bool site = false;
   for (const std::string_view host : {"www.twitch.tv/", "m.twitch.tv/", "twitch.tv/"})
     if (remove_prefix_ignoring_case(rest, host)) {

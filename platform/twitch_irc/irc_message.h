@@ -12,9 +12,9 @@ namespace vocarel {
 
 struct IrcMessage {
   std::map<std::string, std::string, std::less<>> tags;  // values unescaped
-  std::string source;                                     // after ":" up to the first space
-  std::string command;                                    // "PRIVMSG", "001", ...
-  std::vector<std::string> params;                        // the trailing one last, without ":"
+  std::string source;                                    // after ":" up to the first space
+  std::string command;                                   // "PRIVMSG", "001", ...
+  std::vector<std::string> params;                       // the trailing one last, without ":"
 
   // The tag's value, empty when it is missing.
   std::string tag(std::string_view name) const;

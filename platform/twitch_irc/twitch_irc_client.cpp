@@ -1,13 +1,13 @@
 #include "platform/twitch_irc/twitch_irc_client.h"
 
-#include <deque>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -48,7 +48,8 @@ TwitchChatResult open_failure(const WebSocketError& error, const WebSocketRespon
   return ended(TwitchChatEnd::unreachable, error.code().message());
 }
 
-class TwitchIrcConnection : public TwitchChatConnection, public std::enable_shared_from_this<TwitchIrcConnection> {
+class TwitchIrcConnection : public TwitchChatConnection,
+                            public std::enable_shared_from_this<TwitchIrcConnection> {
  public:
   explicit TwitchIrcConnection(TwitchIrcOptions options) : _options(std::move(options)) {}
 
@@ -58,10 +59,11 @@ class TwitchIrcConnection : public TwitchChatConnection, public std::enable_shar
       return ended(TwitchChatEnd::unreachable, "not a usable address: " + _options.url);
     net::io_context io;
     TwitchChatResult result = ended(TwitchChatEnd::closed);
-    net::co_spawn(io, _session(*url, channel, handlers), [&](std::exception_ptr error, TwitchChatResult outcome) {
-      result = error ? ended(TwitchChatEnd::closed, "unexpected failure") : std::move(outcome);
-      io.stop();  // a resolver answering late must not hold the attempt
-    });
+    net::co_spawn(io, _session(*url, channel, handlers),
+                  [&](const std::exception_ptr& error, TwitchChatResult outcome) {
+                    result = error ? ended(TwitchChatEnd::closed, "unexpected failure") : std::move(outcome);
+                    io.stop();  // a resolver answering late must not hold the attempt
+                  });
     io.run();
     std::lock_guard lock(_mutex);
     _connection.reset();
@@ -75,7 +77,8 @@ class TwitchIrcConnection : public TwitchChatConnection, public std::enable_shar
   }
 
  private:
-  net::awaitable<TwitchChatResult> _session(Url url, std::string channel, const TwitchChatHandlers& handlers) {
+  net::awaitable<TwitchChatResult> _session(Url url, std::string channel,
+                                            const TwitchChatHandlers& handlers) {
     WebSocketOptions ws_options;
     ws_options.tls_context = _options.tls_context;
     ws_options.max_message_bytes = std::size_t{1} << 20;  // Twitch lines are at most a few KB each
@@ -99,9 +102,9 @@ class TwitchIrcConnection : public TwitchChatConnection, public std::enable_shar
       for (const std::string& line : greeting)
         co_await connection->write(line, /*text=*/true, Clock::now() + timings.connect_timeout);
     } catch (const WebSocketError& error) {
-      co_return ended(error.failure() == WebSocketFailure::cancelled ? TwitchChatEnd::cancelled
-                                                                     : TwitchChatEnd::closed,
-                      error.code().message());
+      co_return ended(
+          error.failure() == WebSocketFailure::cancelled ? TwitchChatEnd::cancelled : TwitchChatEnd::closed,
+          error.code().message());
     }
 
     auto state = std::make_shared<SessionState>(connection);
@@ -204,8 +207,8 @@ class TwitchIrcConnection : public TwitchChatConnection, public std::enable_shar
   static net::awaitable<void> _watch_silence(std::shared_ptr<SessionState> state, TwitchIrcTimings timings) {
     net::steady_timer timer(co_await net::this_coro::executor);
     while (!state->finished) {
-      const auto due =
-          state->ping_sent ? *state->ping_sent + timings.pong_wait : state->last_heard + timings.silence_before_ping;
+      const auto due = state->ping_sent ? *state->ping_sent + timings.pong_wait
+                                        : state->last_heard + timings.silence_before_ping;
       timer.expires_at(due);
       boost::system::error_code ignored;
       co_await timer.async_wait(net::redirect_error(net::use_awaitable, ignored));

@@ -49,7 +49,9 @@ TwitchLine chat_line(const IrcMessage& message) {
   event.emote_only = message.tag("emote-only") == "1";
   std::string text = message.trailing();
   // "/me waves" arrives as a CTCP ACTION.
-  constexpr std::string_view action = "\x01" "ACTION ";
+  constexpr std::string_view action =
+      "\x01"
+      "ACTION ";
   if (text.starts_with(action)) {
     text = text.substr(action.size());
     if (!text.empty() && text.back() == '\x01') text.pop_back();

@@ -18,8 +18,8 @@ struct IrcJoined {};
 struct IrcNoSuchChannel {};
 struct IrcIgnored {};
 
-using TwitchLine =
-    std::variant<IrcIgnored, TwitchChatEvent, TwitchModeration, IrcPing, IrcReconnect, IrcJoined, IrcNoSuchChannel>;
+using TwitchLine = std::variant<IrcIgnored, TwitchChatEvent, TwitchModeration, IrcPing, IrcReconnect,
+                                IrcJoined, IrcNoSuchChannel>;
 
 // `own_nick` tells our JOIN from a viewer's.
 TwitchLine interpret_twitch_line(const IrcMessage& message, const std::string& own_nick);

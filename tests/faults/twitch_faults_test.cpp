@@ -24,7 +24,9 @@ struct TwitchChannel {
     callbacks.on_status = [log = log](SourceStatus status, const std::string& detail) {
       log->add(std::string(status_word(status)), detail);
     };
-    callbacks.on_message = [comments = comments](RecordKind, const std::string&, const std::string&) { ++*comments; };
+    callbacks.on_message = [comments = comments](RecordKind, const std::string&, const std::string&) {
+      ++*comments;
+    };
     TwitchIrcOptions options;
     options.url = url;
     options.timings.connect_timeout = 500ms;  // a TLS handshake in a sanitizer build fits
@@ -114,7 +116,8 @@ TEST(TwitchFaults, AJoinedChatThatEndsIsJoinedAgain) {
     EXPECT_EQ(*channel.comments, 1);
     const auto after = channel.log->since(before);
     source->stop();
-    record_row({"Twitch (joined)", c.fault, ReportLog::describe(after), "joins again; the next comment read once"});
+    record_row(
+        {"Twitch (joined)", c.fault, ReportLog::describe(after), "joins again; the next comment read once"});
   }
 }
 
@@ -132,7 +135,8 @@ TEST(TwitchFaults, AWrongChannelNameIsToldAndNeverJoined) {
   EXPECT_TRUE(missing.detail.starts_with("o canal #nobody_here não existe")) << missing.detail;
   source->stop();
   record_row({"Twitch (channel)", "name of 2 letters", ReportLog::describe({invalid}), "no connection made"});
-  record_row({"Twitch (channel)", "no such channel", ReportLog::describe({missing}), "asks again after 60 s"});
+  record_row(
+      {"Twitch (channel)", "no such channel", ReportLog::describe({missing}), "asks again after 60 s"});
 }
 
 }  // namespace

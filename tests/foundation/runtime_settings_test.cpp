@@ -23,9 +23,10 @@ const EnvironmentLookup NO_ENVIRONMENT = environment_of({});
 
 TEST(RuntimeSettings, NothingGivenLeavesEveryDefaultInPlace) {
   const RuntimeSettings none = read_runtime_settings(nlohmann::ordered_json::object(), NO_ENVIRONMENT);
-  for (const std::string* value : {&none.youtube_base_url, &none.tiktok_web_url, &none.tiktok_api_url,
-                                   &none.tiktok_sign_url, &none.tiktok_sign_api_key, &none.edge_tts_url,
-                                   &none.edge_browser_version, &none.speech_url, &none.speech_api_key})
+  for (const std::string* value :
+       {&none.youtube_base_url, &none.tiktok_web_url, &none.tiktok_api_url, &none.tiktok_sign_url,
+        &none.tiktok_sign_api_key, &none.edge_tts_url, &none.edge_browser_version, &none.speech_url,
+        &none.speech_api_key, &none.twitch_irc_url})
     EXPECT_TRUE(value->empty()) << *value;
 }
 
@@ -108,11 +109,13 @@ TEST(RuntimeSettings, EnvironmentPointsTheServicesElsewhere) {
       {}, environment_of({{ENV_SPEECH_URL, "http://127.0.0.1:9/speech-api/v2/recognize"},
                           {ENV_EDGE_TTS_URL, "ws://127.0.0.1:8/tts"},
                           {ENV_EDGE_BROWSER_VERSION, "150.0.1.2"},
-                          {ENV_YOUTUBE_BASE_URL, "http://127.0.0.1:7//"}}));
+                          {ENV_YOUTUBE_BASE_URL, "http://127.0.0.1:7//"},
+                          {ENV_TWITCH_IRC_URL, " ws://127.0.0.1:6/ "}}));
   EXPECT_EQ(local.speech_url, "http://127.0.0.1:9/speech-api/v2/recognize");
   EXPECT_EQ(local.edge_tts_url, "ws://127.0.0.1:8/tts");
   EXPECT_EQ(local.edge_browser_version, "150.0.1.2");
   EXPECT_EQ(local.youtube_base_url, "http://127.0.0.1:7");
+  EXPECT_EQ(local.twitch_irc_url, "ws://127.0.0.1:6/");
 }
 
 TEST(RuntimeSettings, TheProcessEnvironmentIsTheDefaultSource) {

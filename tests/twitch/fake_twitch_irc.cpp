@@ -113,7 +113,8 @@ struct FakeTwitchIrc::Impl {
       std::string message = std::move(session->outgoing.front());
       session->outgoing.pop_front();
       beast::error_code error;
-      co_await session->ws.async_write(asio::buffer(message), asio::redirect_error(asio::use_awaitable, error));
+      co_await session->ws.async_write(asio::buffer(message),
+                                       asio::redirect_error(asio::use_awaitable, error));
       if (error) break;
     }
   }

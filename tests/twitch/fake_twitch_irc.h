@@ -37,7 +37,8 @@ class FakeTwitchIrc {
   int connections() const;     // upgraded so far
   int joined_clients() const;  // JOINs echoed so far
   bool wait_joined(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-  bool wait_received(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  bool wait_received(const std::string& line,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
  private:
   struct Impl;

@@ -1,12 +1,13 @@
 // The IRC reader against the fake chat on 127.0.0.1: what it sends, what it reports, and how
 // each kind of end is told.
+#include "platform/twitch_irc/twitch_irc_client.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
 #include <mutex>
 #include <thread>
 
-#include "platform/twitch_irc/twitch_irc_client.h"
 #include "tests/twitch/fake_twitch_irc.h"
 
 namespace vocarel::testing {
@@ -61,9 +62,10 @@ struct ChatRun {
 
   ChatRun(const TwitchIrcOptions& options, const std::string& channel, Recorder& recorder)
       : connection(make_twitch_irc_factory(options)()) {
-    result = std::async(std::launch::async, [connection = connection, channel, handlers = recorder.handlers()] {
-      return connection->run(channel, handlers);
-    });
+    result =
+        std::async(std::launch::async, [connection = connection, channel, handlers = recorder.handlers()] {
+          return connection->run(channel, handlers);
+        });
   }
   TwitchChatResult get() {
     EXPECT_EQ(result.wait_for(10s), std::future_status::ready);
@@ -85,9 +87,9 @@ TEST(TwitchIrcClient, JoinsAnonymouslyReadsEventsAndAnswersPings) {
   EXPECT_EQ(sent[2], "JOIN #streamer_1");
 
   // Two lines in one message, and a PING between chat lines.
-  server.send_lines_in_one_message({"@display-name=A;id=1;room-id=1 :a!a@a.tmi.twitch.tv PRIVMSG #channel :one",
-                                    "PING :tmi.twitch.tv",
-                                    "@display-name=B;id=2;room-id=1 :b!b@b.tmi.twitch.tv PRIVMSG #channel :two"});
+  server.send_lines_in_one_message(
+      {"@display-name=A;id=1;room-id=1 :a!a@a.tmi.twitch.tv PRIVMSG #channel :one", "PING :tmi.twitch.tv",
+       "@display-name=B;id=2;room-id=1 :b!b@b.tmi.twitch.tv PRIVMSG #channel :two"});
   server.send_line("@login=a;target-msg-id=1 :tmi.twitch.tv CLEARMSG #channel :one");
   ASSERT_TRUE(recorder.wait_events(2));
   EXPECT_TRUE(server.wait_received("PONG :tmi.twitch.tv"));

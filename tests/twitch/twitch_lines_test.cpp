@@ -1,8 +1,9 @@
 // The IRC parser and what each line means, on lines laid out as Twitch sends them.
+#include "platform/twitch_irc/twitch_lines.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/twitch_irc/irc_message.h"
-#include "platform/twitch_irc/twitch_lines.h"
 
 namespace vocarel {
 namespace {
@@ -26,7 +27,8 @@ TEST(IrcMessage, TagValuesAreUnescaped) {
 
 TEST(IrcMessage, PartsOfALine) {
   const auto message = parse_irc_line(
-      "@badge-info=;display-name=Ronni\\sX;emotes=;flags=;empty :ronni!ronni@ronni.tmi.twitch.tv PRIVMSG #dallas "
+      "@badge-info=;display-name=Ronni\\sX;emotes=;flags=;empty :ronni!ronni@ronni.tmi.twitch.tv PRIVMSG "
+      "#dallas "
       ":Kappa  Keepo :) ok");
   ASSERT_TRUE(message);
   EXPECT_EQ(message->tag("display-name"), "Ronni X");
@@ -76,29 +78,36 @@ TEST(TwitchLines, ChatEventsOfEveryKind) {
   using K = TwitchEventKind;
   const std::vector<Case> cases = {
       {"message with display name",
-       "@badge-info=;badges=;color=#0D4200;display-name=Ronni;emotes=25:0-4;id=b34ccfc7-4977-403a-8a94-33c6bac34fb8;"
+       "@badge-info=;badges=;color=#0D4200;display-name=Ronni;emotes=25:0-4;id=b34ccfc7-4977-403a-8a94-"
+       "33c6bac34fb8;"
        "mod=0;room-id=1337;subscriber=0;tmi-sent-ts=1507246572675;turbo=1;user-id=1337;user-type= "
        ":ronni!ronni@ronni.tmi.twitch.tv PRIVMSG #dallas :Kappa hello there",
        K::message, "Ronni", "Kappa hello there", 0, "", false, false, false},
       {"blank display name falls back to the login",
        "@display-name=;room-id=1 :lowercase_only!lowercase_only@lowercase_only.tmi.twitch.tv PRIVMSG #c :hi",
        K::message, "lowercase_only", "hi", 0, "", false, false, false},
-      {"emote only", "@display-name=Emo;emote-only=1;emotes=25:0-4;room-id=1 :emo!emo@emo.tmi.twitch.tv PRIVMSG #c :Kappa",
+      {"emote only",
+       "@display-name=Emo;emote-only=1;emotes=25:0-4;room-id=1 :emo!emo@emo.tmi.twitch.tv PRIVMSG #c :Kappa",
        K::message, "Emo", "Kappa", 0, "", false, true, false},
-      {"/me action", "@display-name=Act;room-id=1 :act!act@act.tmi.twitch.tv PRIVMSG #c :\x01" "ACTION waves\x01",
+      {"/me action",
+       "@display-name=Act;room-id=1 :act!act@act.tmi.twitch.tv PRIVMSG #c :\x01"
+       "ACTION waves\x01",
        K::message, "Act", "waves", 0, "", false, false, false},
       {"bits, cheer words taken out",
-       "@badges=bits/100;bits=150;display-name=Cheery;id=1;room-id=1 :cheery!cheery@cheery.tmi.twitch.tv PRIVMSG #c "
+       "@badges=bits/100;bits=150;display-name=Cheery;id=1;room-id=1 :cheery!cheery@cheery.tmi.twitch.tv "
+       "PRIVMSG #c "
        ":Cheer100 great stream BibleThump50",
        K::bits, "Cheery", "great stream", 150, "", false, false, false},
       {"shared chat from another channel",
-       "@display-name=Guest;room-id=1;source-room-id=2;source-id=x :guest!guest@guest.tmi.twitch.tv PRIVMSG #c :hey",
+       "@display-name=Guest;room-id=1;source-room-id=2;source-id=x :guest!guest@guest.tmi.twitch.tv PRIVMSG "
+       "#c :hey",
        K::message, "Guest", "hey", 0, "", false, false, true},
       {"shared chat from this channel",
-       "@display-name=Home;room-id=1;source-room-id=1 :home!home@home.tmi.twitch.tv PRIVMSG #c :hey", K::message,
-       "Home", "hey", 0, "", false, false, false},
+       "@display-name=Home;room-id=1;source-room-id=1 :home!home@home.tmi.twitch.tv PRIVMSG #c :hey",
+       K::message, "Home", "hey", 0, "", false, false, false},
       {"sub",
-       "@display-name=New;login=new;msg-id=sub;msg-param-cumulative-months=1;msg-param-sub-plan=1000;room-id=1;"
+       "@display-name=New;login=new;msg-id=sub;msg-param-cumulative-months=1;msg-param-sub-plan=1000;room-id="
+       "1;"
        "system-msg=New\\ssubscribed\\sat\\sTier\\s1. :tmi.twitch.tv USERNOTICE #c",
        K::sub, "New", "", 0, "", false, false, false},
       {"resub with a message",
@@ -119,7 +128,8 @@ TEST(TwitchLines, ChatEventsOfEveryKind) {
        K::gift_sub, "Big", "", 5, "", false, false, false},
       {"raid",
        "@display-name=raider;login=raider;msg-id=raid;msg-param-displayName=Raider;msg-param-login=raider;"
-       "msg-param-viewerCount=42;room-id=1;system-msg=42\\sraiders\\sfrom\\sRaider :tmi.twitch.tv USERNOTICE #c",
+       "msg-param-viewerCount=42;room-id=1;system-msg=42\\sraiders\\sfrom\\sRaider :tmi.twitch.tv USERNOTICE "
+       "#c",
        K::raid, "Raider", "", 42, "", false, false, false},
   };
   for (const Case& c : cases) {
@@ -146,14 +156,17 @@ TEST(TwitchLines, ControlAndModerationLines) {
   EXPECT_TRUE(std::holds_alternative<IrcJoined>(
       meaning(":justinfan12345!justinfan12345@justinfan12345.tmi.twitch.tv JOIN #c")));
   EXPECT_TRUE(std::holds_alternative<IrcIgnored>(meaning(":someone!someone@someone.tmi.twitch.tv JOIN #c")));
-  EXPECT_TRUE(std::holds_alternative<IrcNoSuchChannel>(meaning(
-      "@msg-id=msg_channel_suspended :tmi.twitch.tv NOTICE #nope :This channel does not exist or has been suspended.")));
-  EXPECT_TRUE(std::holds_alternative<IrcIgnored>(meaning("@msg-id=ritual;login=x :tmi.twitch.tv USERNOTICE #c")));
-  EXPECT_TRUE(std::holds_alternative<IrcIgnored>(meaning(":tmi.twitch.tv 001 justinfan12345 :Welcome, GLHF!")));
+  EXPECT_TRUE(std::holds_alternative<IrcNoSuchChannel>(
+      meaning("@msg-id=msg_channel_suspended :tmi.twitch.tv NOTICE #nope :This channel does not exist or has "
+              "been suspended.")));
+  EXPECT_TRUE(
+      std::holds_alternative<IrcIgnored>(meaning("@msg-id=ritual;login=x :tmi.twitch.tv USERNOTICE #c")));
+  EXPECT_TRUE(
+      std::holds_alternative<IrcIgnored>(meaning(":tmi.twitch.tv 001 justinfan12345 :Welcome, GLHF!")));
 
-  const auto deleted = std::get<TwitchModeration>(
-      meaning("@login=ronni;room-id=;target-msg-id=abc-123-def;tmi-sent-ts=1642720582342 :tmi.twitch.tv CLEARMSG "
-              "#dallas :HeyGuys"));
+  const auto deleted = std::get<TwitchModeration>(meaning(
+      "@login=ronni;room-id=;target-msg-id=abc-123-def;tmi-sent-ts=1642720582342 :tmi.twitch.tv CLEARMSG "
+      "#dallas :HeyGuys"));
   EXPECT_EQ(deleted.kind, TwitchModeration::Kind::message);
   EXPECT_EQ(deleted.message_id, "abc-123-def");
   EXPECT_EQ(deleted.login, "ronni");

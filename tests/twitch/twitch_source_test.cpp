@@ -1,8 +1,9 @@
 // The Twitch source over the real IRC reader, against the fake chat on 127.0.0.1: the channel
 // a streamer types, the records each event becomes, and a reconnection Twitch asks for.
+#include "core/twitch_source.h"
+
 #include <gtest/gtest.h>
 
-#include "core/twitch_source.h"
 #include "core/twitch_target.h"
 #include "platform/twitch_irc/twitch_irc_client.h"
 #include "tests/faults/report_log.h"
@@ -95,13 +96,16 @@ TEST(TwitchSource, EveryEventBecomesOneRecordAndAnotherChannelsLinesAreNotRead) 
   channel.server.send_lines_in_one_message({
       "@display-name=Ana;id=1;room-id=9 :ana!ana@ana.tmi.twitch.tv PRIVMSG #channel :oi",
       "@display-name=Emo;emote-only=1;id=2;room-id=9 :emo!emo@emo.tmi.twitch.tv PRIVMSG #channel :Kappa",
-      "@display-name=Guest;id=3;room-id=9;source-room-id=7 :guest!guest@guest.tmi.twitch.tv PRIVMSG #channel :hey",
-      "@bits=100;display-name=Rich;id=4;room-id=9 :rich!rich@rich.tmi.twitch.tv PRIVMSG #channel :Cheer100 valeu",
+      "@display-name=Guest;id=3;room-id=9;source-room-id=7 :guest!guest@guest.tmi.twitch.tv PRIVMSG #channel "
+      ":hey",
+      "@bits=100;display-name=Rich;id=4;room-id=9 :rich!rich@rich.tmi.twitch.tv PRIVMSG #channel :Cheer100 "
+      "valeu",
       "@display-name=Loyal;login=loyal;msg-id=resub;msg-param-cumulative-months=7;room-id=9 :tmi.twitch.tv "
       "USERNOTICE #channel :sete",
       "@display-name=AnAnonymousGifter;login=ananonymousgifter;msg-id=subgift;"
       "msg-param-recipient-display-name=Lucky;room-id=9 :tmi.twitch.tv USERNOTICE #channel",
-      "@display-name=Big;login=big;msg-id=submysterygift;msg-param-mass-gift-count=5;room-id=9 :tmi.twitch.tv "
+      "@display-name=Big;login=big;msg-id=submysterygift;msg-param-mass-gift-count=5;room-id=9 "
+      ":tmi.twitch.tv "
       "USERNOTICE #channel",
       "@display-name=raider;login=raider;msg-id=raid;msg-param-displayName=Raider;msg-param-viewerCount=42;"
       "room-id=9 :tmi.twitch.tv USERNOTICE #channel",
@@ -168,7 +172,8 @@ TEST(TwitchSource, AWrongChannelNameIsAnErrorBeforeAnyConnection) {
   channel.server.set_missing_channel("nobody_here");
   source->start("nobody_here");
   ASSERT_TRUE(channel.log->wait_count("erro", 2));
-  EXPECT_TRUE(channel.log->reports().back().detail.starts_with("o canal #nobody_here não existe ou está suspenso"))
+  EXPECT_TRUE(
+      channel.log->reports().back().detail.starts_with("o canal #nobody_here não existe ou está suspenso"))
       << channel.log->reports().back().detail;
   EXPECT_EQ(channel.server.joined_clients(), 0);
 }
