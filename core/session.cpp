@@ -227,7 +227,7 @@ void Session::set_reading_toggles(const ReadingToggles& toggles) {
     LiveSource& source = *_sources[slot];
     source.read_comments = toggles.comments;
     // YouTube delivers comments only.
-    if (SOURCE_SLOTS[slot].kind != SourceKind::tiktok) continue;
+    if (SOURCE_SLOTS[slot].kind == SourceKind::youtube) continue;
     source.read_follows = toggles.follows;
     source.read_gifts = toggles.gifts;
   }

@@ -64,8 +64,15 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   tones = _components.make_tone_player ? _components.make_tone_player() : nullptr;
   SessionParts parts;
   parts.make_source = [this](SourceKind kind, SourceCallbacks callbacks) {
-    return kind == SourceKind::tiktok ? _components.make_tiktok(std::move(callbacks))
-                                      : _components.make_youtube(std::move(callbacks));
+    switch (kind) {
+      case SourceKind::tiktok:
+        return _components.make_tiktok(std::move(callbacks));
+      case SourceKind::twitch:
+        return _components.make_twitch(std::move(callbacks));
+      case SourceKind::youtube:
+        break;
+    }
+    return _components.make_youtube(std::move(callbacks));
   };
   parts.speech = tts.get();
   parts.tones = tones.get();

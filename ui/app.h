@@ -78,6 +78,8 @@ struct AppTimings {
 inline constexpr int MAIN_WINDOW_WIDTH = 980;
 inline constexpr int MAIN_WINDOW_HEIGHT = 820;
 inline constexpr int MAIN_WINDOW_MIN_WIDTH = 860;
+// The source cards a row holds at most.
+inline constexpr std::size_t CARDS_PER_ROW = 3;
 inline constexpr int MAIN_WINDOW_MIN_HEIGHT = 600;
 // The activity log shows at least this many lines at any window size.
 inline constexpr int LOG_BOX_MIN_LINES = 8;
@@ -100,6 +102,7 @@ struct AppComponents {
   std::function<std::vector<Voice>(std::string& error)> list_all_voices;
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_tiktok;
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_youtube;
+  std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_twitch;
   std::function<std::unique_ptr<VoiceListener>(
       std::function<void(const std::string&, const std::string&)> on_command,
       std::function<void(VoiceStatus, const std::string&)> on_status)>
@@ -176,7 +179,7 @@ class VocarelApp : public QObject, private SessionListener {
   void _on_test_message();
 
   // --- platform cards and source control -------------------------------------------
-  void _build_platform_card(QWidget* parent, QGridLayout* grid, std::size_t slot);
+  void _build_platform_card(QWidget* parent, QGridLayout* grid, int row, int column, std::size_t slot);
   // The source and the card of a platform key; every key the window meets is a slot's.
   LiveSource& _source(const std::string& key) const;
   SourceCard& _card(const std::string& key) const;

@@ -31,12 +31,14 @@ constexpr std::size_t REFUSED_TEXT_SHOWN_CHARS = 60;
 
 }  // namespace
 
-void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, std::size_t slot) {
+void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, int row, int column,
+                                      std::size_t slot) {
   // The speaker's icons are drawn once for all the cards.
   if (_card_icons.sound_on.isNull())
     _card_icons = {speaker_icon(true, palette_color("text")), speaker_icon(false, palette_color("muted"))};
-  auto* card = new SourceCard(SOURCE_SLOTS[slot], _card_icons, parent);
-  grid->addWidget(card, 0, static_cast<int>(slot));
+  auto* card = new SourceCard(SOURCE_SLOTS[slot], _card_icons, parent,
+                              /*one_line_entry=*/SOURCE_COUNT > CARDS_PER_ROW);
+  grid->addWidget(card, row, column);
   _cards[slot] = card;
   const std::string key(SOURCE_SLOTS[slot].key);
   QObject::connect(card, &SourceCard::switchToggled, this,

@@ -68,12 +68,19 @@ void VocarelApp::_build_ui() {
   auto* cards_row = new QWidget(root);
   cards_row->setObjectName("cards_row");
   auto* grid = new QGridLayout(cards_row);
-  grid->setContentsMargins(20, 4, 20, 4);
+  grid->setContentsMargins(SOURCE_COUNT > CARDS_PER_ROW ? 16 : 20, 4, SOURCE_COUNT > CARDS_PER_ROW ? 16 : 20,
+                           4);
   grid->setSpacing(0);
+  // Three cards a row at most, the rows as even as they can be: a name field narrower than a
+  // third of the minimum window cuts its own placeholder.
+  const std::size_t rows = (SOURCE_COUNT + CARDS_PER_ROW - 1) / CARDS_PER_ROW;
+  const std::size_t columns = (SOURCE_COUNT + rows - 1) / rows;
   for (std::size_t slot = 0; slot < SOURCE_COUNT; ++slot) {
-    _build_platform_card(cards_row, grid, slot);
-    grid->setColumnStretch(static_cast<int>(slot), 1);
+    _build_platform_card(cards_row, grid, static_cast<int>(slot / columns), static_cast<int>(slot % columns),
+                         slot);
   }
+  for (std::size_t column = 0; column < columns; ++column)
+    grid->setColumnStretch(static_cast<int>(column), 1);
   column->addWidget(cards_row);
 
   // On a short screen the settings scroll inside their own area: the log keeps its lines.

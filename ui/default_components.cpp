@@ -15,6 +15,7 @@
 #include "core/speech_failure.h"
 #include "core/tiktok_source.h"
 #include "core/tts_engine.h"
+#include "core/twitch_source.h"
 #include "core/voice_commands.h"
 #include "core/youtube_source.h"
 #include "platform/audio/sdl_mixer.h"
@@ -28,6 +29,7 @@
 #include "platform/speech_synth/system_synthesizer.h"
 #include "platform/tiktok_live/tiktok_live_settings.h"
 #include "platform/tiktok_live/webcast_client.h"
+#include "platform/twitch_irc/twitch_irc_client.h"
 #include "platform/web_overlay/overlay_server.h"
 #include "platform/youtube_chat/youtube_chat.h"
 #include "platform/youtube_chat/youtube_site.h"
@@ -147,6 +149,12 @@ AppComponents default_components(const RuntimeSettings& settings) {
   components.make_youtube =
       [deps = youtube_deps(settings)](SourceCallbacks callbacks) -> std::unique_ptr<LiveSource> {
     return std::make_unique<YouTubeSource>(std::move(callbacks), YouTubeTimings{}, deps);
+  };
+  components.make_twitch =
+      [url = settings.twitch_irc_url](SourceCallbacks callbacks) -> std::unique_ptr<LiveSource> {
+    TwitchIrcOptions options;
+    options.url = url;
+    return std::make_unique<TwitchSource>(std::move(callbacks), make_twitch_irc_factory(options));
   };
   components.make_voice_commands = [recognizer = recognizer_settings(settings)](
                                        auto on_command, auto on_status) -> std::unique_ptr<VoiceListener> {

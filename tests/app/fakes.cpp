@@ -48,6 +48,9 @@ AppComponents Harness::components() {
   c.make_youtube = [this](SourceCallbacks callbacks) {
     return std::make_unique<FakeSource>(youtube_source, std::move(callbacks));
   };
+  c.make_twitch = [this](SourceCallbacks callbacks) {
+    return std::make_unique<FakeSource>(twitch_source, std::move(callbacks));
+  };
   c.make_voice_commands = [this](auto on_command, auto on_status) {
     listener->on_command = on_command;
     listener->on_status = on_status;

@@ -194,6 +194,7 @@ struct Harness {
   SpeechFailureCallback speech_failures;
   std::vector<std::shared_ptr<SourceRecord>> tiktok_sources;  // [0] = "tiktok", [1] = "tiktok2"
   std::shared_ptr<SourceRecord> youtube_source = std::make_shared<SourceRecord>();
+  std::shared_ptr<SourceRecord> twitch_source = std::make_shared<SourceRecord>();
   std::shared_ptr<ListenerRecord> listener = std::make_shared<ListenerRecord>();
   std::shared_ptr<ToneRecord> tones = std::make_shared<ToneRecord>();
   std::shared_ptr<WebOverlayRecord> web_overlay = std::make_shared<WebOverlayRecord>();

@@ -35,8 +35,8 @@ TEST(ViewerCountsLine, ShowsPresentCountsInFixedOrder) {
       {{{"tiktok", 1500}, {"tiktok2", std::nullopt}, {"youtube", 20}}, "[TikTok] 1.500  [YouTube] 20"},
       // The map's own order (tiktok, tiktok2, youtube alphabetically) must not matter, nor
       // keys the line does not know.
-      {{{"youtube", 3}, {"twitch", 9}, {"tiktok2", 1234567}, {"tiktok", 2}},
-       "[TikTok] 2  [TikTok 2] 1.234.567  [YouTube] 3"},
+      {{{"youtube", 3}, {"twitch", 9}, {"elsewhere", 4}, {"tiktok2", 1234567}, {"tiktok", 2}},
+       "[TikTok] 2  [TikTok 2] 1.234.567  [YouTube] 3  [Twitch] 9"},
   };
   for (const auto& [counts, expected] : cases) EXPECT_EQ(viewer_counts_line(counts), expected);
 }

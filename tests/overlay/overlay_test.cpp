@@ -252,7 +252,8 @@ TEST_F(OverlayTest, MessagesCarryATagInThePlatformColour) {
       {"youtube", RecordKind::comment, "Ana", "oi", "[YouTube] \u2068Ana\u2069: \u2068oi\u2069\n", "#ff0000"},
       {"tiktok", RecordKind::comment, "Bia", "<i>kkkk</i> vc",
        "[TikTok 1] \u2068Bia\u2069: \u2068<i>kkkk</i> vc\u2069\n", "#fe2c55"},
-      {"twitch", RecordKind::comment, "Caio", "hi", " \u2068Caio\u2069: \u2068hi\u2069\n", nullptr},
+      {"twitch", RecordKind::comment, "Caio", "hi", "[Twitch] \u2068Caio\u2069: \u2068hi\u2069\n", "#9146ff"},
+      {"elsewhere", RecordKind::comment, "Caio", "hi", " \u2068Caio\u2069: \u2068hi\u2069\n", nullptr},
   };
   for (const Case& c : cases) {
     ChatOverlay fresh(nullptr);

@@ -50,7 +50,7 @@ QString key_name(const char* prefix, const SourceSlot& slot) { return qs(prefix 
 
 }  // namespace
 
-SourceCard::SourceCard(const SourceSlot& slot, Icons icons, QWidget* parent)
+SourceCard::SourceCard(const SourceSlot& slot, Icons icons, QWidget* parent, bool one_line_entry)
     : QWidget(parent), _slot(slot), _icons(std::move(icons)) {
   // The 6-pixel spacing around the card belongs to its cell, so the cards keep equal gaps.
   auto* cell_box = new QVBoxLayout(this);
@@ -64,10 +64,14 @@ SourceCard::SourceCard(const SourceSlot& slot, Icons icons, QWidget* parent)
   card_box->setSpacing(0);
 
   QHBoxLayout* top = nullptr;
-  QWidget* title_line = make_row(card, &top, 14, 12, 14, 4);
+  // One-line cards stand in two rows: their margins are tighter so both rows fit the window's
+  // smallest size.
+  const int side = one_line_entry ? 10 : 14;
+  const int gap = one_line_entry ? 4 : 8;  // between the name field and its button
+  QWidget* title_line = make_row(card, &top, side, one_line_entry ? 6 : 12, side, 4);
   card_box->addWidget(title_line);
   top->addWidget(make_label(title_line, "text", 16, true, qs(std::string(slot.card_title))));
-  top->addStretch(1);
+  if (!one_line_entry) top->addStretch(1);
   _read_aloud = new QToolButton(title_line);
   _read_aloud->setObjectName(key_name("read_aloud_", slot));
   _read_aloud->setCheckable(true);
@@ -75,7 +79,7 @@ SourceCard::SourceCard(const SourceSlot& slot, Icons icons, QWidget* parent)
   _read_aloud->setAutoRaise(true);
   _read_aloud->setCursor(Qt::PointingHandCursor);
   top->addWidget(_read_aloud);
-  top->addSpacing(6);
+  top->addSpacing(one_line_entry ? 4 : 6);
   _show_read_aloud_icon();
   QObject::connect(_read_aloud, &QToolButton::toggled, this, [this](bool checked) {
     _show_read_aloud_icon();
@@ -91,15 +95,28 @@ SourceCard::SourceCard(const SourceSlot& slot, Icons icons, QWidget* parent)
   QObject::connect(_switch, &OnOffSwitch::toggled, this,
                    [this](bool checked) { emit switchToggled(checked); });
 
+  // The name field goes on the title's line when the cards are wide enough for it, which keeps
+  // two rows of cards as short as one row of the taller ones. Made after the switch either
+  // way, so the keyboard reaches it after the switch.
   QHBoxLayout* entry_row = nullptr;
-  QWidget* entry_line = make_row(card, &entry_row, 14, 4, 14, 4);
-  card_box->addWidget(entry_line);
+  QWidget* entry_line = title_line;
+  if (one_line_entry) {
+    entry_row = new QHBoxLayout();
+    entry_row->setContentsMargins(0, 0, 0, 0);
+    entry_row->setSpacing(0);
+    top->insertLayout(1, entry_row, 1);
+    top->insertSpacing(1, 8);
+    top->insertSpacing(3, 4);
+  } else {
+    entry_line = make_row(card, &entry_row, 14, 4, 14, 4);
+    card_box->addWidget(entry_line);
+  }
   _entry = new QLineEdit(entry_line);
   _entry->setObjectName(key_name("handle_", slot));
   _entry->setMaxLength(HANDLE_ENTRY_MAX_CHARS);
   entry_row->addWidget(_entry, 1);
   QObject::connect(_entry, &QLineEdit::returnPressed, this, [this] { emit applyRequested(); });
-  entry_row->addSpacing(8);
+  entry_row->addSpacing(gap);
   _apply = new QPushButton(entry_line);
   _apply->setObjectName(key_name("apply_", slot));
   _apply->setMinimumWidth(80);  // a longer word in another language widens it rather than being cut
@@ -109,7 +126,7 @@ SourceCard::SourceCard(const SourceSlot& slot, Icons icons, QWidget* parent)
   QObject::connect(_apply, &QPushButton::clicked, this, [this] { emit applyRequested(); });
 
   QHBoxLayout* status_row = nullptr;
-  QWidget* status_line = make_row(card, &status_row, 14, 4, 14, 14);
+  QWidget* status_line = make_row(card, &status_row, side, 4, side, one_line_entry ? 6 : 14);
   card_box->addWidget(status_line);
   _dot = make_label(status_line, "muted", 16, false, QString::fromUtf8("\u25CF"));
   _dot->setObjectName(key_name("status_dot_", slot));

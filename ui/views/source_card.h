@@ -30,7 +30,8 @@ class SourceCard : public QWidget {
     QIcon sound_off;
   };
 
-  SourceCard(const SourceSlot& slot, Icons icons, QWidget* parent = nullptr);
+  // one_line_entry puts the name field and its button on the title's line.
+  SourceCard(const SourceSlot& slot, Icons icons, QWidget* parent = nullptr, bool one_line_entry = false);
 
   const SourceSlot& slot() const { return _slot; }
 
