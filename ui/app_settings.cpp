@@ -169,22 +169,28 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   chk_gifts->setObjectName("chk_gifts");
   chk_announce_name->setObjectName("chk_announce_name");
 
-  // 2. One voice per narrator.
-  QHBoxLayout* voices_row = nullptr;
-  QWidget* voices_row_widget = make_row(panel, &voices_row, 14, 4, 14, 4);
+  // 2. One voice per narrator, each label, menu and button together; when they do not all
+  // fit one line they fold onto a second rather than running past the panel's edge.
+  auto* voices_row_widget = new QWidget(panel);
+  auto* voices_row = new WrappingRow(voices_row_widget, 20, 6);
+  voices_row->setContentsMargins(14, 4, 14, 4);
   rows->addWidget(voices_row_widget);
   for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
     const Narrator& narrator = NARRATORS[n];
-    if (n > 0) voices_row->addSpacing(20);
-    QLabel* label = make_label(voices_row_widget, "muted");
+    auto* group = new QWidget(voices_row_widget);
+    auto* group_row = new QHBoxLayout(group);
+    group_row->setContentsMargins(0, 0, 0, 0);
+    group_row->setSpacing(0);
+    voices_row->addWidget(group);
+    QLabel* label = make_label(group, "muted");
     label->setObjectName(qs(std::string(narrator.label_key)));
-    voices_row->addWidget(label);
-    voices_row->addSpacing(6);
-    QComboBox* menu = _make_voice_menu(voices_row_widget);
+    group_row->addWidget(label);
+    group_row->addSpacing(6);
+    QComboBox* menu = _make_voice_menu(group);
     menu->setObjectName(qs("voice_" + std::string(narrator.key) + "_menu"));
-    voices_row->addWidget(menu, 1);
-    voices_row->addSpacing(6);
-    voices_row->addWidget(_make_hear_button(voices_row_widget, n));
+    group_row->addWidget(menu, 1);
+    group_row->addSpacing(6);
+    group_row->addWidget(_make_hear_button(group, n));
     QObject::connect(menu, &QComboBox::activated, this, [this, n, menu](int index) {
       _on_voice_change(n, menu->itemText(index).toStdString());
     });
