@@ -256,18 +256,32 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
       "Keine Verbindung zum TikTok-Signaturserver ({text})",
       "Nessuna connessione al server di firma TikTok ({text})"}},
     {"speech_online_refused",
-     {"O servico de vozes online recusou a conexao (HTTP 403), mesmo depois de acertar o relogio; a versao "
-      "do navegador pode estar desatualizada (edge_browser_version no config.json)",
-      "The online voice service refused the connection (HTTP 403), even after correcting the clock; the "
-      "browser version may be outdated (edge_browser_version in config.json)",
-      "El servicio de voces en linea rechazo la conexion (HTTP 403), incluso tras corregir el reloj; la "
-      "version del navegador puede estar desactualizada (edge_browser_version en config.json)",
-      "Le service de voix en ligne a refuse la connexion (HTTP 403), meme apres correction de l'horloge ; "
-      "la version du navigateur est peut-etre perimee (edge_browser_version dans config.json)",
-      "Der Online-Stimmendienst hat die Verbindung abgelehnt (HTTP 403), auch nach Korrektur der Uhr; die "
-      "Browserversion ist vielleicht veraltet (edge_browser_version in config.json)",
-      "Il servizio di voci online ha rifiutato la connessione (HTTP 403), anche dopo aver corretto "
-      "l'orologio; la versione del browser potrebbe essere superata (edge_browser_version in config.json)"}},
+     {"O servico de vozes online recusou todos os esquemas de token conhecidos (HTTP 403), mesmo depois de "
+      "acertar o relogio; a versao do navegador pode estar desatualizada (edge_browser_version no "
+      "config.json, na forma 143.0.3650.75 ou 2-143.0.3650.75)",
+      "The online voice service refused every known token scheme (HTTP 403), even after correcting the "
+      "clock; the browser version may be outdated (edge_browser_version in config.json, as 143.0.3650.75 "
+      "or 2-143.0.3650.75)",
+      "El servicio de voces en linea rechazo todos los esquemas de token conocidos (HTTP 403), incluso tras "
+      "corregir el reloj; la version del navegador puede estar desactualizada (edge_browser_version en "
+      "config.json, como 143.0.3650.75 o 2-143.0.3650.75)",
+      "Le service de voix en ligne a refuse tous les schemas de jeton connus (HTTP 403), meme apres "
+      "correction de l'horloge ; la version du navigateur est peut-etre perimee (edge_browser_version dans "
+      "config.json, sous la forme 143.0.3650.75 ou 2-143.0.3650.75)",
+      "Der Online-Stimmendienst hat alle bekannten Token-Schemata abgelehnt (HTTP 403), auch nach Korrektur "
+      "der Uhr; die Browserversion ist vielleicht veraltet (edge_browser_version in config.json, als "
+      "143.0.3650.75 oder 2-143.0.3650.75)",
+      "Il servizio di voci online ha rifiutato tutti gli schemi di token noti (HTTP 403), anche dopo aver "
+      "corretto l'orologio; la versione del browser potrebbe essere superata (edge_browser_version in "
+      "config.json, come 143.0.3650.75 o 2-143.0.3650.75)"}},
+    {"speech_online_standing_in",
+     {"As vozes online estao falhando; uma voz local fala no lugar delas ate voltarem ({text})",
+      "The online voices are failing; a local voice speaks in their place until they are back ({text})",
+      "Las voces en linea estan fallando; una voz local habla en su lugar hasta que vuelvan ({text})",
+      "Les voix en ligne echouent ; une voix locale parle a leur place jusqu'a leur retour ({text})",
+      "Die Online-Stimmen versagen; eine lokale Stimme spricht an ihrer Stelle, bis sie zurueck sind "
+      "({text})",
+      "Le voci online non funzionano; una voce locale parla al loro posto finche non tornano ({text})"}},
     {"speech_online_unreachable",
      {"Sem conexao com o servico de vozes online ({text})",
       "No connection to the online voice service ({text})",

@@ -71,6 +71,9 @@ ordered_json make_defaults() {
     add_default(tree, slot.read_aloud);
     if (slot.narrator >= FIRST_LAYOUT_NARRATORS) add_default(tree, narrator_of(slot).voice);
   }
+  add_default(tree, ONLINE_VOICE_FALLBACK);
+  add_default(tree, EDGE_TOKEN_SCHEME);
+  tree[std::string(TIKTOK_SIGN_SERVERS.name)] = ordered_json::array({std::string(DEFAULT_TIKTOK_SIGN_SERVER)});
   return tree;
 }
 

@@ -95,6 +95,13 @@ inline constexpr TextKey WEB_OVERLAY_TOKEN{{}, "web_overlay_token", ""};
 inline constexpr TextKey EMOJI_SPEECH{{}, "emoji_speech", "name"};  // "name" or "skip"
 // The main window's geometry string; "" until the window has been placed once.
 inline constexpr TextKey MAIN_WINDOW_GEOMETRY{{}, "main_window_geometry", ""};
+// A phrase whose online voice fails is spoken by a local voice of its language.
+inline constexpr FlagKey ONLINE_VOICE_FALLBACK{{}, "online_voice_fallback", true};
+// The token scheme the online voice service last accepted; 0 until one has been.
+inline constexpr WholeKey EDGE_TOKEN_SCHEME{{}, "edge_token_scheme", 0, 0, 999};
+// The sign servers tried in order after the hand-set tiktok_sign_server.
+inline constexpr ListKey TIKTOK_SIGN_SERVERS{{}, "tiktok_sign_servers"};
+inline constexpr std::string_view DEFAULT_TIKTOK_SIGN_SERVER = "https://api.eulerstream.com";
 
 }  // namespace setting
 

@@ -14,6 +14,10 @@ std::string speech_failure_text(const SpeechFailureReport& report) {
       return t("speech_online_no_audio");
     case SpeechFailureKind::online_other:
       return t("speech_online_failed", {{"text", report.detail}});
+    case SpeechFailureKind::online_standing_in:
+      return t("speech_online_standing_in", {{"text", report.detail}});
+    case SpeechFailureKind::online_scheme_accepted:
+      return {};
     case SpeechFailureKind::local:
       break;
   }

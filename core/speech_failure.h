@@ -14,6 +14,12 @@ enum class SpeechFailureKind {
   online_no_audio,     // the service answered without speech (an unknown voice, say)
   online_other,        // any other failure of an online phrase
   local,               // a failure of the local voice path
+  // Not a lost phrase: the online voices fail and a local voice speaks in their place; the
+  // detail is the failure's text for the window, already in the interface language.
+  online_standing_in,
+  // Not a failure: the online voice service accepted the token scheme numbered by the detail,
+  // for the window to keep in the settings.
+  online_scheme_accepted,
 };
 
 class SpeechFailure : public std::runtime_error {

@@ -209,25 +209,74 @@ void TTSEngine::State::_speak_now(const std::string& narrator_key, const std::st
     if (const auto it = _settings.find(narrator_key); it != _settings.end()) record = it->second;
   }
   if (is_edge_voice(record.voice_id)) {
-    const auto file = _tmp_dir / ("_vocarel_" + narrator_key + ".mp3");
-    try {
-      parts.synth_to_mp3(text, *record.voice_id, file, record.rate);
-      if (_stop_current.load()) return;  // skipped while it was being rendered
-      if (parts.play_mp3_until) {
-        parts.play_mp3_until(file, record.volume, _stop_current);
-      } else {
-        parts.play_mp3(file, record.volume);
-      }
-    } catch (const SpeechFailure&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw SpeechFailure(SpeechFailureKind::online_other, e.what());
-    } catch (...) {
-      throw SpeechFailure(SpeechFailureKind::online_other, "unknown error");
-    }
+    _speak_online(narrator_key, text, record);
     return;
   }
   _speak_local(narrator_key, text, record);
+}
+
+void TTSEngine::State::_speak_online(const std::string& narrator_key, const std::string& text,
+                                     const NarratorRecord& record) {
+  const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+  const bool may_stand_in = _fallback.enabled() && !blank;
+  if (!may_stand_in || _fallback.online_due(_now())) {
+    const auto file = _tmp_dir / ("_vocarel_" + narrator_key + ".mp3");
+    std::optional<SpeechFailure> failure;
+    try {
+      parts.synth_to_mp3(text, *record.voice_id, file, record.rate);
+    } catch (const SpeechFailure& e) {
+      failure = e;
+    } catch (const std::exception& e) {
+      failure = SpeechFailure(SpeechFailureKind::online_other, e.what());
+    } catch (...) {
+      failure = SpeechFailure(SpeechFailureKind::online_other, "unknown error");
+    }
+    if (!failure) {
+      _fallback.online_spoke();
+      if (_stop_current.load()) return;  // skipped while it was being rendered
+      try {
+        if (parts.play_mp3_until) {
+          parts.play_mp3_until(file, record.volume, _stop_current);
+        } else {
+          parts.play_mp3(file, record.volume);
+        }
+      } catch (const SpeechFailure&) {
+        throw;
+      } catch (const std::exception& e) {
+        throw SpeechFailure(SpeechFailureKind::online_other, e.what());
+      } catch (...) {
+        throw SpeechFailure(SpeechFailureKind::online_other, "unknown error");
+      }
+      return;
+    }
+    if (!may_stand_in || _stop_current.load()) throw *failure;
+    std::cout << "[TTS erro] " << failure->what() << std::endl;
+    // Once for each spell of failures: every phrase of it is spoken, so the usual
+    // once-until-spoken rule would repeat it with each one.
+    if (_fallback.online_failed(_now()) && on_failure) {
+      try {
+        on_failure(
+            {SpeechFailureKind::online_standing_in, speech_failure_text({failure->kind(), failure->what()})});
+      } catch (...) {
+        // The window's callback only queues a record; the phrase is still to be spoken.
+      }
+    }
+  }
+  NarratorRecord stand_in = record;
+  stand_in.voice_id = _stand_in_for(*record.voice_id);
+  _speak_local(narrator_key, text, stand_in);
+}
+
+std::string TTSEngine::State::_stand_in_for(const std::string& voice_id) {
+  if (!_local_voices) {
+    _local_voices.emplace();
+    try {
+      if (const auto synthesizer = parts.make_synthesizer()) *_local_voices = synthesizer->voices();
+    } catch (const std::exception&) {
+      // Without the list the default local voice speaks; rendering will say what is wrong.
+    }
+  }
+  return stand_in_voice(*_local_voices, edge_voice_name(voice_id)).value_or("");
 }
 
 void TTSEngine::State::_speak_local(const std::string& narrator_key, const std::string& text,

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/online_voice_fallback.h"
 #include "core/speech_failure.h"
 #include "core/speech_queue.h"
 #include "core/synthesizer.h"
@@ -74,6 +75,10 @@ class TTSEngine : public SpeechQueue {
         play_mp3_until;
     // When a phrase was queued and when its turn comes; the steady clock unless a test gives one.
     std::function<std::chrono::steady_clock::time_point()> now;
+    // A phrase whose online voice fails is spoken by a local voice of its language, and the
+    // online voice rests before it is asked again; off, the phrase is dropped with its failure.
+    bool online_fallback = true;
+    OnlineVoiceFallbackTimings online_fallback_timings;
   };
 
   // on_failure hears of every distinct failure once, until a phrase is spoken again; the
@@ -100,11 +105,18 @@ class TTSEngine : public SpeechQueue {
   // valid however long the worker outlives the engine object.
   struct State {
     State(Parts p, SpeechFailureCallback failure_callback)
-        : parts(std::move(p)), _tmp_dir(parts.tmp_dir), on_failure(std::move(failure_callback)) {}
+        : parts(std::move(p)),
+          _tmp_dir(parts.tmp_dir),
+          on_failure(std::move(failure_callback)),
+          _fallback(parts.online_fallback, parts.online_fallback_timings) {}
 
     [[noreturn]] void _run();
     void _speak_now(const std::string& narrator_key, const std::string& text);
     void _speak_local(const std::string& narrator_key, const std::string& text, const NarratorRecord& record);
+    void _speak_online(const std::string& narrator_key, const std::string& text,
+                       const NarratorRecord& record);
+    // The local voice that stands in for an online one, or the default local voice.
+    std::string _stand_in_for(const std::string& voice_id);
     void _report_failure(const SpeechFailureReport& report);
     std::chrono::steady_clock::time_point _now() const;
     // Drops the oldest waiting phrases beyond the bound; called with mutex held.
@@ -113,8 +125,10 @@ class TTSEngine : public SpeechQueue {
     const Parts parts;
     const std::filesystem::path _tmp_dir;
     const SpeechFailureCallback on_failure;
-    std::set<SpeechFailureReport> _reported;  // the worker's alone
-    mutable std::mutex mutex;                 // guards everything below but _stop_current
+    std::set<SpeechFailureReport> _reported;               // the worker's alone
+    OnlineVoiceFallback _fallback;                         // the worker's alone
+    std::optional<std::vector<SynthVoice>> _local_voices;  // read at the first stand-in
+    mutable std::mutex mutex;                              // guards everything below but _stop_current
     std::condition_variable wake;
     std::deque<Request> _queue;
     std::map<std::string, NarratorRecord> _settings;

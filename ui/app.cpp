@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <thread>
@@ -267,6 +268,12 @@ void VocarelApp::unhandled(const Event& event) {
   } else if (const auto* command = std::get_if<VoiceCommandEvent>(&event)) {
     _on_voice_command(command->command_id, command->heard_text);
   } else if (const auto* speech = std::get_if<SpeechFailureEvent>(&event)) {
+    if (speech->kind == SpeechFailureKind::online_scheme_accepted) {
+      // Kept for the next run, so that it starts with the scheme the service takes.
+      if (const int scheme = std::atoi(speech->detail.c_str()); scheme > 0)
+        _store(setting::EDGE_TOKEN_SCHEME, static_cast<long long>(scheme));
+      return;
+    }
     _report_problem([failure = SpeechFailureReport{speech->kind,
                                                    speech->detail}] { return speech_failure_text(failure); },
                     "speech");

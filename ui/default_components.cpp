@@ -69,13 +69,22 @@ std::filesystem::path phrase_folder() {
   }
 }
 
-TTSEngine::Parts speech_parts(const RuntimeSettings& settings) {
+// on_failure also hears of a token scheme the service accepted, for the window to store.
+TTSEngine::Parts speech_parts(const RuntimeSettings& settings, const SpeechFailureCallback& on_failure) {
   edge_tts::EdgeTtsOptions online;
   set_if_given(online.service_url, settings.edge_tts_url);
-  set_if_given(online.browser_version, settings.edge_browser_version);
+  if (const auto version = edge_tts::parse_browser_version(settings.edge_browser_version)) {
+    online.browser_version = version->version;
+    online.first_scheme = version->scheme;
+  }
+  online.schemes = std::make_shared<edge_tts::TokenSchemeMemory>(settings.edge_token_scheme);
+  online.on_scheme_accepted = [on_failure](int scheme) {
+    if (on_failure) on_failure({SpeechFailureKind::online_scheme_accepted, std::to_string(scheme)});
+  };
 
   TTSEngine::Parts parts;
   parts.make_synthesizer = make_speech_synthesizer;
+  parts.online_fallback = settings.online_voice_fallback;
   parts.play_wav = play_wav_file;
   parts.synth_to_mp3 = [online](const std::string& text, const std::string& voice_id,
                                 const std::filesystem::path& mp3_path, int rate) {
@@ -127,8 +136,9 @@ RecognizerSettings recognizer_settings(const RuntimeSettings& settings) {
 
 AppComponents default_components(const RuntimeSettings& settings) {
   AppComponents components;
-  components.make_tts = [parts = speech_parts(settings)](SpeechFailureCallback on_failure) {
-    return std::make_unique<TTSEngine>(parts, std::move(on_failure));
+  components.make_tts = [settings](SpeechFailureCallback on_failure) {
+    TTSEngine::Parts parts = speech_parts(settings, on_failure);
+    return std::make_unique<TTSEngine>(std::move(parts), std::move(on_failure));
   };
   // The window opens with the online voices; the local ones follow once it is drawn, read
   // on a worker: opening espeak-ng loads the system's library and its audio stack, which

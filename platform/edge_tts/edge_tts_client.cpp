@@ -53,6 +53,7 @@ struct Attempt {
 
 struct Request {
   Url url;  // with the query of this attempt
+  std::string subprotocol;
   std::string browser_version;
   std::string config_frame;
   std::string ssml_frame;
@@ -60,6 +61,10 @@ struct Request {
 };
 
 using Clock = std::chrono::steady_clock;
+
+// A service clock this close to ours cannot be why the token was refused: the service takes
+// tokens of more than five minutes either side.
+constexpr std::int64_t MATCHING_CLOCK_S = 60;
 
 EdgeTtsFailure open_failure_kind(const WebSocketError& error) {
   if (error.failure() == WebSocketFailure::timed_out) return EdgeTtsFailure::unreachable;
@@ -115,7 +120,7 @@ net::awaitable<Attempt> converse(const Request& request) {
   auto connection = make_websocket_connection(co_await net::this_coro::executor);
   const std::string& host = request.url.host;
   Attempt attempt;
-  const WebSocketHeaders headers = {
+  WebSocketHeaders headers = {
       {"User-Agent", user_agent(request.browser_version)},
       {"Origin", std::string(ORIGIN)},
       {"Pragma", "no-cache"},
@@ -124,6 +129,7 @@ net::awaitable<Attempt> converse(const Request& request) {
       {"Accept-Language", "en-US,en;q=0.9"},
       {"Cookie", "muid=" + random_hex(16, true) + ";"},
   };
+  if (!request.subprotocol.empty()) headers.emplace_back("Sec-WebSocket-Protocol", request.subprotocol);
   try {
     co_await connection->open(request.url, headers, Clock::now() + ms(request.timings.connect_timeout_ms));
   } catch (const WebSocketError& error) {
@@ -206,45 +212,94 @@ std::shared_ptr<ClockSkew> ClockSkew::process_wide() {
   return skew;
 }
 
+std::shared_ptr<TokenSchemeMemory> TokenSchemeMemory::process_wide() {
+  static const auto memory = std::make_shared<TokenSchemeMemory>();
+  return memory;
+}
+
 EdgeTtsClient::EdgeTtsClient(EdgeTtsOptions options) : _options(std::move(options)) {
   if (!_options.skew) _options.skew = ClockSkew::process_wide();
+  if (!_options.schemes) _options.schemes = TokenSchemeMemory::process_wide();
+}
+
+std::vector<TokenScheme> EdgeTtsClient::_scheme_order() const {
+  std::vector<TokenScheme> order;
+  const auto add = [&order](const TokenScheme& scheme) {
+    for (const auto& known : order)
+      if (known.number == scheme.number) return;
+    order.push_back(scheme);
+  };
+  if (_options.first_scheme) {
+    // A number the table does not know yet: the service's newest token on its usual endpoint.
+    TokenScheme named = token_scheme(*_options.first_scheme).value_or(TOKEN_SCHEMES.front());
+    named.number = *_options.first_scheme;
+    add(named);
+  }
+  if (const auto remembered = token_scheme(_options.schemes->number())) add(*remembered);
+  for (const auto& scheme : TOKEN_SCHEMES) add(scheme);
+  return order;
 }
 
 std::string EdgeTtsClient::synthesize(const std::string& text, const std::string& voice,
                                       const std::string& rate) {
   // The service answers an empty request with no audio; say so plainly instead of asking it.
   if (is_blank(text)) throw std::runtime_error("nothing to say: the phrase is empty");
-  const auto url = parse_websocket_url(_options.service_url);
-  if (!url) throw std::runtime_error("invalid online voice service address: " + _options.service_url);
+  std::optional<Url> service;
+  if (!_options.service_url.empty()) {
+    service = parse_websocket_url(_options.service_url);
+    if (!service) throw std::runtime_error("invalid online voice service address: " + _options.service_url);
+  }
 
   Request request;
-  request.url = *url;
   request.browser_version = _options.browser_version;
   request.timings = _options.timings;
   const std::string timestamp = js_timestamp(static_cast<std::time_t>(unix_now()));
   request.config_frame = speech_config_frame(timestamp);
   request.ssml_frame = ssml_frame(random_hex(16, false), timestamp, build_ssml(voice, rate, text));
 
-  for (int attempt = 0;; ++attempt) {
-    const std::string separator = url->target.find('?') == std::string::npos ? "?" : "&";
-    request.url.target = url->target + separator + "TrustedClientToken=" + std::string(TRUSTED_CLIENT_TOKEN) +
-                         "&ConnectionId=" + random_hex(16, false) +
-                         "&Sec-MS-GEC=" + sec_ms_gec(unix_now() + _options.skew->seconds()) +
-                         "&Sec-MS-GEC-Version=" + sec_ms_gec_version(_options.browser_version);
-    Attempt result = run_attempt(request);
-    if (!result.forbidden) return std::move(result.audio);
-    if (attempt > 0)
-      throw EdgeTtsError(
-          EdgeTtsFailure::refused,
-          "the online voice service refused the request again after correcting the clock (HTTP "
-          "403); the browser version may be outdated");
-    if (!result.server_date)
-      throw EdgeTtsError(EdgeTtsFailure::refused,
-                         "the online voice service refused the request (HTTP 403) without a usable Date for "
-                         "the clock correction");
-    // Our token is computed from our clock; the service judges it by its own.
-    _options.skew->adjust(*result.server_date - (unix_now() + _options.skew->seconds()));
+  const std::vector<TokenScheme> order = _scheme_order();
+  std::string refusals;  // "1, 2": the schemes the service turned away
+  bool clock_corrected = false;
+  for (const TokenScheme& scheme : order) {
+    auto url = parse_websocket_url(scheme.url);
+    if (!url) continue;  // a row of the table that is not an address cannot be tried
+    if (service) {
+      const std::string path = url->target;
+      url = service;
+      url->target = path;
+    }
+    request.subprotocol = std::string(scheme.subprotocol);
+    for (int attempt = 0;; ++attempt) {
+      const std::string separator = url->target.find('?') == std::string::npos ? "?" : "&";
+      request.url = *url;
+      request.url.target =
+          url->target + separator + std::string(scheme.token_parameter) + "=" +
+          std::string(TRUSTED_CLIENT_TOKEN) + "&ConnectionId=" + random_hex(16, false) +
+          "&Sec-MS-GEC=" + sec_ms_gec(unix_now() + _options.skew->seconds()) +
+          "&Sec-MS-GEC-Version=" + sec_ms_gec_version(scheme.number, _options.browser_version);
+      Attempt result = run_attempt(request);
+      if (!result.forbidden) {
+        if (_options.schemes->number() != scheme.number) {
+          _options.schemes->remember(scheme.number);
+          if (_options.on_scheme_accepted) _options.on_scheme_accepted(scheme.number);
+        }
+        return std::move(result.audio);
+      }
+      // Our token is computed from our clock and the service judges it by its own: a refusal
+      // from a service whose clock is minutes away from ours is worth one more try on its time.
+      // A clock that agrees leaves the scheme itself as the reason, so the next one is tried.
+      if (attempt > 0 || clock_corrected || !result.server_date) break;
+      const std::int64_t delta = *result.server_date - (unix_now() + _options.skew->seconds());
+      clock_corrected = true;
+      if (delta > -MATCHING_CLOCK_S && delta < MATCHING_CLOCK_S) break;
+      _options.skew->adjust(delta);
+    }
+    if (!refusals.empty()) refusals += ", ";
+    refusals += std::to_string(scheme.number);
   }
+  throw EdgeTtsError(EdgeTtsFailure::refused, "the online voice service refused every token scheme (" +
+                                                  refusals +
+                                                  "; HTTP 403); the browser version may be outdated");
 }
 
 void EdgeTtsClient::save_mp3(const std::string& text, const std::string& voice, const std::string& rate,

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/edge_tts/edge_tts_protocol.h"
 
@@ -15,7 +18,7 @@ namespace vocarel::edge_tts {
 
 // The failures a streamer can act on, told apart from the rest.
 enum class EdgeTtsFailure {
-  refused,      // HTTP 403 even after the clock correction, or without a Date to correct by
+  refused,      // HTTP 403 for every token scheme, even after the clock correction
   unreachable,  // the service could not be reached (name, connection, TLS, time-out)
   no_audio,     // the turn ended without speech
   other,
@@ -47,11 +50,33 @@ class ClockSkew {
   std::atomic<std::int64_t> _seconds{0};
 };
 
+// The token scheme the service accepted last, so that the next phrase starts with it instead of
+// being refused again; 0 until one has been accepted.
+class TokenSchemeMemory {
+ public:
+  explicit TokenSchemeMemory(int number = 0) : _number(number) {}
+  int number() const { return _number.load(); }
+  void remember(int number) { _number.store(number); }
+  static std::shared_ptr<TokenSchemeMemory> process_wide();
+
+ private:
+  std::atomic<int> _number;
+};
+
 struct EdgeTtsOptions {
-  std::string service_url = std::string(PRODUCTION_URL);  // ws:// is accepted, for local test servers
+  // Empty: each scheme's own endpoint. Otherwise its scheme, host and port take the place of
+  // every scheme's (ws:// is accepted, for local test servers); each scheme keeps its own path.
+  std::string service_url;
   std::string browser_version = std::string(EDGE_BROWSER_VERSION);
+  // The scheme the user named with the version ("2-143.0.3650.75"): tried first. A number the
+  // table does not know is tried on the first scheme's endpoint.
+  std::optional<int> first_scheme;
   EdgeTtsTimings timings;
   std::shared_ptr<ClockSkew> skew = ClockSkew::process_wide();
+  std::shared_ptr<TokenSchemeMemory> schemes = TokenSchemeMemory::process_wide();
+  // Told the number of a scheme the service accepted when it is not the one remembered, so
+  // that it can be kept for the next run. Called on the thread that synthesizes.
+  std::function<void(int scheme)> on_scheme_accepted;
 };
 
 class EdgeTtsClient {
@@ -67,6 +92,9 @@ class EdgeTtsClient {
                 const std::filesystem::path& mp3_path);
 
  private:
+  // The schemes in the order this phrase tries them: the user's, the remembered, the table's.
+  std::vector<TokenScheme> _scheme_order() const;
+
   EdgeTtsOptions _options;
 };
 

@@ -199,6 +199,19 @@ TEST_F(Voice, SpeechFailuresShowInTheProblemLineInTheInterfaceLanguage) {
             "No connection to the online voice service (cannot connect to 127.0.0.1: refused)");
   post(SpeechFailureEvent{SpeechFailureKind::local, "voice not available in espeak-ng: xx"});
   EXPECT_EQ(problem->text().toStdString(), "Local voice failed: voice not available in espeak-ng: xx");
+  post(
+      SpeechFailureEvent{SpeechFailureKind::online_standing_in, "No connection to the online voice service"});
+  EXPECT_EQ(problem->text().toStdString(),
+            t_in("en", "speech_online_standing_in", {{"text", "No connection to the online voice service"}}));
+}
+
+// The token scheme the online voices were last accepted with is kept for the next run, and
+// is no news for the streamer.
+TEST_F(Voice, AnAcceptedTokenSchemeIsStoredAndNotShown) {
+  start(R"({"language": "en"})");
+  post(SpeechFailureEvent{SpeechFailureKind::online_scheme_accepted, "2"});
+  EXPECT_EQ(stored()["edge_token_scheme"], 2);
+  EXPECT_TRUE(widget<QLabel>("problem_label")->isHidden());
 }
 
 }  // namespace

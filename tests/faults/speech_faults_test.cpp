@@ -58,6 +58,8 @@ struct Plays {
 TTSEngine::Parts engine_parts(const std::string& url, const std::shared_ptr<Plays>& plays) {
   auto parts = test::real_speech_parts();
   parts.tmp_dir = fs::temp_directory_path() / ("vocarel_faults_speech_" + std::to_string(getpid()));
+  // The rows say what becomes of the phrase itself; the local stand-in has its own tests.
+  parts.online_fallback = false;
   fs::create_directories(parts.tmp_dir);
   parts.synth_to_mp3 = [url](const std::string& text, const std::string& voice_id, const fs::path& mp3_path,
                              int rate) {
@@ -113,9 +115,8 @@ TEST_F(SpeechFaults, ServiceFaultsDropThePhraseAndTheQueueGoesOn) {
       {Fault::refused, "[TTS erro] cannot connect to 127.0.0.1: Connection refused"},
       {Fault::stall, "[TTS erro] timed out connecting to the online voice service"},
       {Fault::http_403,
-       "[TTS erro] the online voice service refused the request (HTTP 403) without a usable Date for the "
-       "clock "
-       "correction"},
+       "[TTS erro] the online voice service refused every token scheme (1, 2; HTTP 403); the browser version "
+       "may be outdated"},
       {Fault::http_429, "[TTS erro] the online voice service refused the connection (HTTP 429)"},
       {Fault::http_503, "[TTS erro] the online voice service refused the connection (HTTP 503)"},
       {Fault::garbage, "[TTS erro] WebSocket upgrade failed: "},

@@ -83,6 +83,10 @@ TEST(RuntimeSettings, BrowserVersionOfTheSettingsFileUnderTheEnvironment) {
       {R"({"edge_browser_version": "144.0\r\nX-Injected: 1"})", ""},
       {R"({"edge_browser_version": "144.0&Sec-MS-GEC=0"})", ""},
       {R"({"edge_browser_version": "v144"})", ""},
+      // The token scheme may come in front, as Sec-MS-GEC-Version carries it.
+      {R"({"edge_browser_version": "2-143.0.3650.75"})", "2-143.0.3650.75"},
+      {R"({"edge_browser_version": "-143.0"})", ""},
+      {R"({"edge_browser_version": "2-x"})", ""},
   };
   for (const auto& [config, version] : cases)
     EXPECT_EQ(
@@ -96,6 +100,36 @@ TEST(RuntimeSettings, BrowserVersionOfTheSettingsFileUnderTheEnvironment) {
   EXPECT_EQ(read_runtime_settings(config, environment_of({{ENV_EDGE_BROWSER_VERSION, "bad version"}}))
                 .edge_browser_version,
             "144.0.1.2");
+}
+
+TEST(RuntimeSettings, StoredSpeechMembersAndTheSignServersInTheOrderTheyAreTried) {
+  const RuntimeSettings defaults = read_runtime_settings(nlohmann::ordered_json::object(), NO_ENVIRONMENT);
+  EXPECT_EQ(defaults.edge_token_scheme, 0);
+  EXPECT_TRUE(defaults.online_voice_fallback);
+  EXPECT_TRUE(defaults.tiktok_sign_urls.empty());
+
+  const RuntimeSettings stored = read_runtime_settings(
+      nlohmann::ordered_json::parse(R"({"edge_token_scheme": 2, "online_voice_fallback": false,
+          "tiktok_sign_server": "https://mine.example/",
+          "tiktok_sign_servers": ["https://a.example", 7, " https://mine.example ", "https://b.example/"]})"),
+      NO_ENVIRONMENT);
+  EXPECT_EQ(stored.edge_token_scheme, 2);
+  EXPECT_FALSE(stored.online_voice_fallback);
+  EXPECT_EQ(stored.tiktok_sign_urls,
+            (std::vector<std::string>{"https://mine.example", "https://a.example", "https://b.example"}));
+
+  const RuntimeSettings odd = read_runtime_settings(
+      nlohmann::ordered_json::parse(R"({"edge_token_scheme": "2", "online_voice_fallback": "no"})"),
+      NO_ENVIRONMENT);
+  EXPECT_EQ(odd.edge_token_scheme, 0);
+  EXPECT_TRUE(odd.online_voice_fallback);
+
+  // The environment's list replaces the file's, for whole-program runs against local signers.
+  const RuntimeSettings local = read_runtime_settings(
+      nlohmann::ordered_json::parse(R"({"tiktok_sign_servers": ["https://a.example"]})"),
+      environment_of({{ENV_TIKTOK_SIGN_URL, "http://127.0.0.1:5, http://127.0.0.1:6"}}));
+  EXPECT_EQ(local.tiktok_sign_urls, (std::vector<std::string>{"http://127.0.0.1:5", "http://127.0.0.1:6"}));
+  EXPECT_EQ(local.tiktok_sign_url, "http://127.0.0.1:5");
 }
 
 TEST(RuntimeSettings, EnvironmentPointsTheServicesElsewhere) {

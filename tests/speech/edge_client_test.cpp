@@ -6,7 +6,10 @@
 #include <boost/asio/ssl.hpp>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "core/edge_engine.h"
 #include "platform/edge_tts/edge_tts_client.h"
@@ -28,14 +31,31 @@ std::string fixture_mp3() {
 struct ClientRig {
   FakeEdgeServer server{fixture_mp3()};
   std::shared_ptr<ClockSkew> skew = std::make_shared<ClockSkew>();
+  std::shared_ptr<TokenSchemeMemory> schemes = std::make_shared<TokenSchemeMemory>();
+  std::vector<int> accepted_reports;  // what on_scheme_accepted heard
+  std::optional<int> first_scheme;
 
   EdgeTtsClient client(int frame_gap_ms = 2000) {
     EdgeTtsOptions options;
     options.service_url = server.url();
     options.browser_version = "143.0.3650.75";
+    options.first_scheme = first_scheme;
     options.timings = {2000, frame_gap_ms};
     options.skew = skew;
+    options.schemes = schemes;
+    options.on_scheme_accepted = [this](int scheme) { accepted_reports.push_back(scheme); };
     return EdgeTtsClient(options);
+  }
+
+  // The Sec-MS-GEC-Version of each upgrade the server saw, in order.
+  std::vector<std::string> versions() const {
+    std::vector<std::string> out;
+    for (const auto& r : server.received()) {
+      const std::size_t at = r.target.find("Sec-MS-GEC-Version=");
+      out.push_back(at == std::string::npos ? ""
+                                            : r.target.substr(at + 19, r.target.find('&', at) - at - 19));
+    }
+    return out;
   }
 };
 
@@ -91,6 +111,55 @@ TEST(EdgeClient, ARefusedTokenIsRetriedOnceOnTheServersClock) {
   EXPECT_EQ(rig.server.forbidden_count(), 1);
 }
 
+TEST(EdgeClient, ARefusedTokenSchemeGivesWayToTheNextAndTheOneAcceptedIsKept) {
+  const struct {
+    std::set<int> accepted;
+    int remembered;
+    std::vector<std::string> first_phrase;  // Sec-MS-GEC-Version of each upgrade
+    int kept;
+  } cases[] = {
+      {{2}, 0, {"1-143.0.3650.75", "2-143.0.3650.75"}, 2},  // the service moved on
+      {{1}, 2, {"2-143.0.3650.75", "1-143.0.3650.75"}, 1},  // and back again
+      {{1, 2}, 2, {"2-143.0.3650.75"}, 2},
+  };
+  for (const auto& c : cases) {
+    ClientRig rig;
+    rig.server.set_accepted_schemes(c.accepted);
+    rig.schemes->remember(c.remembered);
+    EXPECT_EQ(rig.client().synthesize("hi", "en-US-AriaNeural", "+0%"), fixture_mp3());
+    EXPECT_EQ(rig.versions(), c.first_phrase);
+    EXPECT_EQ(rig.schemes->number(), c.kept);
+    // Told only when the service took another scheme than the one remembered.
+    EXPECT_EQ(rig.accepted_reports, c.kept == c.remembered ? std::vector<int>{} : std::vector<int>{c.kept});
+    // The next phrase goes straight to it.
+    EXPECT_EQ(rig.client().synthesize("again", "en-US-AriaNeural", "+0%"), fixture_mp3());
+    EXPECT_EQ(rig.versions().back(), std::to_string(c.kept) + "-143.0.3650.75");
+    EXPECT_EQ(rig.versions().size(), c.first_phrase.size() + 1);
+  }
+
+  // The second scheme's own endpoint and token parameter, not the first's.
+  ClientRig rig;
+  rig.server.set_accepted_schemes({2});
+  rig.client().synthesize("hi", "en-US-AriaNeural", "+0%");
+  const auto second = rig.server.received().back();
+  EXPECT_EQ(second.target.rfind("/tts/cognitiveservices/websocket/v1?Ocp-Apim-Subscription-Key=", 0), 0u)
+      << second.target;
+  EXPECT_EQ(second.headers.at("sec-websocket-protocol"), "synthesize");
+}
+
+TEST(EdgeClient, AVersionThatNamesItsSchemeIsTriedFirstEvenOneTheTableDoesNotKnow) {
+  ClientRig rig;
+  rig.first_scheme = 3;  // the user followed the service before a new release did
+  EXPECT_EQ(rig.client().synthesize("hi", "en-US-AriaNeural", "+0%"), fixture_mp3());
+  const auto received = rig.server.received();
+  ASSERT_EQ(rig.versions(), (std::vector<std::string>{"3-143.0.3650.75", "1-143.0.3650.75"}));
+  EXPECT_EQ(received[0].target.rfind("/consumer/speech/synthesize/readaloud/edge/v1?", 0), 0u);
+  rig.first_scheme = 2;
+  rig.server.set_accepted_schemes({1, 2});
+  rig.client().synthesize("hi", "en-US-AriaNeural", "+0%");
+  EXPECT_EQ(rig.versions().back(), "2-143.0.3650.75");
+}
+
 TEST(EdgeClient, FaultsOfTheServiceFailThePhraseWithAClearReason) {
   // The kinds the window words for the streamer; the rest are shown with their reason.
   const struct {
@@ -99,7 +168,7 @@ TEST(EdgeClient, FaultsOfTheServiceFailThePhraseWithAClearReason) {
     const char* reason;
     EdgeTtsFailure kind;
   } cases[] = {
-      {FakeEdgeServer::Behaviour::forbid_always, "en-US-AriaNeural", "refused the request again",
+      {FakeEdgeServer::Behaviour::forbid_always, "en-US-AriaNeural", "refused every token scheme (1, 2;",
        EdgeTtsFailure::refused},
       {FakeEdgeServer::Behaviour::close_before_turn_end, "en-US-AriaNeural",
        "closed the connection before the speech", EdgeTtsFailure::other},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/net/url.h"
 #include "platform/edge_tts/edge_tts_protocol.h"
 
@@ -15,11 +17,41 @@ TEST(SecMsGec, MatchesTheTokensObservedFromTheService) {
 }
 
 TEST(SecMsGec, VersionAndUserAgentComeFromOneBrowserVersion) {
-  EXPECT_EQ(sec_ms_gec_version("143.0.3650.75"), "1-143.0.3650.75");
+  EXPECT_EQ(sec_ms_gec_version(1, "143.0.3650.75"), "1-143.0.3650.75");
+  EXPECT_EQ(sec_ms_gec_version(2, "143.0.3650.75"), "2-143.0.3650.75");
   EXPECT_EQ(user_agent("143.0.3650.75"),
             "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
             "Chrome/143.0.0.0 Safari/537.36 Edg/143.0.0.0");
   EXPECT_EQ(user_agent("150.1.2.3"), user_agent("150.9.9.9"));
+}
+
+TEST(SecMsGec, AVersionMayNameItsTokenSchemeAndNothingElseGetsThrough) {
+  const struct {
+    const char* text;
+    std::optional<int> scheme;
+    const char* version;  // nullptr: refused
+  } cases[] = {
+      {"143.0.3650.75", std::nullopt, "143.0.3650.75"},
+      {"2-143.0.3650.75", 2, "143.0.3650.75"},
+      {"12-150.1", 12, "150.1"},
+      {"-143.0.3650.75", std::nullopt, nullptr},
+      {"2-", std::nullopt, nullptr},
+      {"a-143.0", std::nullopt, nullptr},
+      {"2-143.0&x=1", std::nullopt, nullptr},  // it goes into the address
+      {"1-2-143.0", std::nullopt, nullptr},
+      {"143.", std::nullopt, nullptr},
+      {"", std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_browser_version(c.text);
+    if (!c.version) {
+      EXPECT_FALSE(parsed) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(parsed) << c.text;
+    EXPECT_EQ(parsed->scheme, c.scheme) << c.text;
+    EXPECT_EQ(parsed->version, c.version) << c.text;
+  }
 }
 
 TEST(Ssml, ChatTextIsEscapedAndControlCharactersBecomeSpaces) {

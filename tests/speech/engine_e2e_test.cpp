@@ -2,6 +2,7 @@
 // a loopback service, and SDL2_mixer writing to its disk driver.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "base/wav/wav_file.h"
+#include "core/online_voice_fallback.h"
 #include "core/tts_engine.h"
 #include "tests/speech/disk_audio.h"
 #include "tests/speech/fake_edge_server.h"
@@ -66,6 +68,7 @@ TEST(SpeechEngine, LocalAndOnlinePhrasesOfTwoNarratorsComeOutInQueueOrder) {
 
   // The real pieces, with a count of finished playbacks so the test knows when the queue is done.
   auto parts = test::real_speech_parts(test::online_voice_at(server.url()));
+  parts.online_fallback = false;  // the phrase of the unknown voice is dropped, not stood in for
   parts.tmp_dir = std::filesystem::temp_directory_path() / "vocarel_engine_e2e";
   std::filesystem::create_directories(parts.tmp_dir);
   struct Done {
@@ -123,6 +126,96 @@ TEST(SpeechEngine, LocalAndOnlinePhrasesOfTwoNarratorsComeOutInQueueOrder) {
   const auto received = server.received();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_NE(received[0].text_frames.at(1).find(">&lt;&amp;&gt; and more</prosody>"), std::string::npos);
+}
+
+// The system's synthesizer, noting the voice of each phrase it renders.
+class VoiceNotingSynthesizer : public SpeechSynthesizer {
+ public:
+  explicit VoiceNotingSynthesizer(std::function<void(const std::string&)> note) : _note(std::move(note)) {}
+  std::vector<SynthVoice> voices() override { return _real->voices(); }
+  void render_to_wav(const std::string& text, const std::filesystem::path& wav_path, int rate_wpm,
+                     const std::string& voice_id) override {
+    _real->render_to_wav(text, wav_path, rate_wpm, voice_id);
+    _note(voice_id);
+  }
+
+ private:
+  std::unique_ptr<SpeechSynthesizer> _real = make_speech_synthesizer();
+  std::function<void(const std::string&)> _note;
+};
+
+TEST(SpeechEngine, AnUnreachableOnlineServiceIsStoodInForByALocalVoiceUntilItComesBack) {
+  unsigned short port = 0;
+  {
+    test::FakeEdgeServer gone("");
+    port = gone.port();  // closed once it is gone
+  }
+  auto online = test::online_voice_at("ws://127.0.0.1:" + std::to_string(port));
+  online.skew = std::make_shared<edge_tts::ClockSkew>();
+  online.schemes = std::make_shared<edge_tts::TokenSchemeMemory>();
+  auto parts = test::real_speech_parts(online);
+  parts.tmp_dir = std::filesystem::temp_directory_path() / "vocarel_engine_stand_in";
+  std::filesystem::create_directories(parts.tmp_dir);
+
+  struct Seen {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> plays;  // "wav <voice>" or "mp3"
+    std::string last_voice;
+    std::vector<SpeechFailureReport> reports;
+  };
+  auto seen = std::make_shared<Seen>();
+  parts.make_synthesizer = [seen]() -> std::unique_ptr<SpeechSynthesizer> {
+    return std::make_unique<VoiceNotingSynthesizer>([seen](const std::string& voice) {
+      std::lock_guard lock(seen->mutex);
+      seen->last_voice = voice;
+    });
+  };
+  const auto note = [seen](const std::string& what) {
+    std::lock_guard lock(seen->mutex);
+    seen->plays.push_back(what == "wav" ? "wav " + seen->last_voice : what);
+    seen->changed.notify_all();
+  };
+  parts.play_wav = [note](const std::filesystem::path&) { note("wav"); };
+  parts.play_mp3 = [note](const std::filesystem::path&, double) { note("mp3"); };
+  auto clock_s = std::make_shared<std::atomic<long long>>(0);
+  parts.now = [start = std::chrono::steady_clock::now(), clock_s] {
+    return start + std::chrono::seconds(clock_s->load());
+  };
+  const auto plays_after = [&](std::size_t count) {
+    std::unique_lock lock(seen->mutex);
+    EXPECT_TRUE(seen->changed.wait_for(lock, 3s, [&] { return seen->plays.size() >= count; }))
+        << "phrase " << count << " was not heard within 3 s";
+    return seen->plays;
+  };
+
+  // The voice that should stand in: the system's Brazilian Portuguese one.
+  const auto stand_in = stand_in_voice(make_speech_synthesizer()->voices(), "pt-BR-FranciscaNeural");
+  ASSERT_TRUE(stand_in) << "the system synthesizer has no pt-BR voice";
+
+  testing::internal::CaptureStdout();
+  TTSEngine engine(parts, [seen](const SpeechFailureReport& report) {
+    std::lock_guard lock(seen->mutex);
+    seen->reports.push_back(report);
+  });
+  engine.configure("tiktok", "edge:pt-BR-FranciscaNeural", 175, 1.0);
+  engine.speak("tiktok", "Teste de voz");
+  EXPECT_EQ(plays_after(1).back(), "wav " + *stand_in);
+  engine.speak("tiktok", "Outra mensagem");
+  EXPECT_EQ(plays_after(2).back(), "wav " + *stand_in);
+
+  // The service is back; once the online voice's rest is over it speaks again.
+  test::FakeEdgeServer back(test::read_file_bytes(VOCAREL_SPEECH_FIXTURES "/tone_440hz_500ms.mp3"), port);
+  clock_s->fetch_add(61);
+  engine.speak("tiktok", "De volta");
+  EXPECT_EQ(plays_after(3).back(), "mp3");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(back.received().size(), 1u);
+
+  std::lock_guard lock(seen->mutex);
+  ASSERT_EQ(seen->reports.size(), 1u) << "the window hears of it once";
+  EXPECT_EQ(seen->reports[0].kind, SpeechFailureKind::online_standing_in);
+  EXPECT_NE(seen->reports[0].detail.find("cannot connect"), std::string::npos) << seen->reports[0].detail;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "core/edge_engine.h"
 #include "platform/edge_tts/edge_tts_protocol.h"
+#include "platform/net/url.h"
 
 namespace vocarel::test {
 namespace {
@@ -82,8 +83,15 @@ struct FakeEdgeServer::Connection {
 };
 
 struct FakeEdgeServer::Impl {
+  explicit Impl(unsigned short port) : acceptor(io) {
+    const tcp::endpoint at(net::ip::make_address("127.0.0.1"), port);
+    acceptor.open(at.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(true));  // the port of a service that went away
+    acceptor.bind(at);
+    acceptor.listen();
+  }
   net::io_context io;
-  tcp::acceptor acceptor{io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)};
+  tcp::acceptor acceptor;
 };
 
 std::string read_file_bytes(const std::string& path) {
@@ -91,7 +99,8 @@ std::string read_file_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-FakeEdgeServer::FakeEdgeServer(std::string mp3) : _mp3(std::move(mp3)), _impl(new Impl) {
+FakeEdgeServer::FakeEdgeServer(std::string mp3, unsigned short port)
+    : _mp3(std::move(mp3)), _impl(new Impl(port)) {
   _port = _impl->acceptor.local_endpoint().port();
   _thread = std::thread([this] { serve(); });
 }
@@ -111,6 +120,26 @@ FakeEdgeServer::~FakeEdgeServer() {
 
 std::string FakeEdgeServer::url() const {
   return "ws://127.0.0.1:" + std::to_string(_port) + "/consumer/speech/synthesize/readaloud/edge/v1";
+}
+
+void FakeEdgeServer::set_accepted_schemes(std::set<int> schemes) {
+  std::lock_guard lock(_mutex);
+  _accepted_schemes = std::move(schemes);
+}
+
+bool FakeEdgeServer::scheme_accepted(const std::string& target) const {
+  const std::string version = query_value(target, "Sec-MS-GEC-Version");
+  const std::string path = target.substr(0, target.find('?'));
+  std::lock_guard lock(_mutex);
+  for (const int number : _accepted_schemes) {
+    const auto scheme = edge_tts::token_scheme(number);
+    if (!scheme) continue;
+    const auto url = parse_websocket_url(scheme->url);
+    if (url && url->target == path && version.starts_with(std::to_string(number) + "-") &&
+        query_value(target, std::string(scheme->token_parameter)) == edge_tts::TRUSTED_CLIENT_TOKEN)
+      return true;
+  }
+  return false;
 }
 
 std::vector<FakeEdgeServer::Received> FakeEdgeServer::received() const {
@@ -156,8 +185,7 @@ void FakeEdgeServer::handle(Connection& connection) {
   };
 
   const Behaviour behaviour = _behaviour;
-  if (behaviour == Behaviour::forbid_always || !seen.token_valid ||
-      query_value(seen.target, "TrustedClientToken") != edge_tts::TRUSTED_CLIENT_TOKEN) {
+  if (behaviour == Behaviour::forbid_always || !seen.token_valid || !scheme_accepted(seen.target)) {
     record();
     ++_forbidden;
     http::response<http::string_body> refusal{http::status::forbidden, request.version()};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,12 +31,17 @@ class FakeEdgeServer {
     std::vector<std::string> text_frames;  // speech.config and ssml, as sent
   };
 
-  explicit FakeEdgeServer(std::string mp3);
+  // port 0: any free one; another port is taken over even if a server just left it.
+  explicit FakeEdgeServer(std::string mp3, unsigned short port = 0);
   ~FakeEdgeServer();
   FakeEdgeServer(const FakeEdgeServer&) = delete;
   FakeEdgeServer& operator=(const FakeEdgeServer&) = delete;
 
-  std::string url() const;
+  std::string url() const;  // the first token scheme's endpoint
+  unsigned short port() const { return _port; }
+  // The token schemes (by number) whose endpoint, token parameter and version it takes; the
+  // others are refused with 403. Only the first, unless a test says otherwise.
+  void set_accepted_schemes(std::set<int> schemes);
   void set_behaviour(Behaviour behaviour) { _behaviour = behaviour; }
   // The server's clock runs this far ahead of ours: tokens must be computed on its time.
   void set_clock_offset_s(std::int64_t offset_s) { _clock_offset_s = offset_s; }
@@ -46,6 +52,7 @@ class FakeEdgeServer {
   struct Connection;
   void serve();
   void handle(Connection& connection);
+  bool scheme_accepted(const std::string& target) const;
 
   std::string _mp3;
   std::atomic<Behaviour> _behaviour{Behaviour::speak};
@@ -57,6 +64,7 @@ class FakeEdgeServer {
   Impl* _impl = nullptr;
   mutable std::mutex _mutex;
   std::vector<Received> _received;
+  std::set<int> _accepted_schemes{1};
   std::thread _thread;
 };
 

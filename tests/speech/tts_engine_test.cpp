@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +51,8 @@ struct Journal {
   std::vector<std::int16_t> rendered = {1000, -12000, 12000};
   std::map<std::string, std::function<void()>> failures;  // "text@step" -> what goes wrong there
   std::set<std::string> float_texts;                      // texts rendered as floating-point WAV
+  std::vector<SynthVoice> local_voices;                   // what the synthesizer lists
+  std::vector<std::string> online_asked;                  // every text given to the online voice
 
   void add(Entry e) {
     std::unique_lock lock(mutex);
@@ -89,7 +93,10 @@ struct Journal {
 class FakeSynthesizer : public SpeechSynthesizer {
  public:
   explicit FakeSynthesizer(std::shared_ptr<Journal> journal) : _journal(std::move(journal)) {}
-  std::vector<SynthVoice> voices() override { return {}; }
+  std::vector<SynthVoice> voices() override {
+    std::lock_guard lock(_journal->mutex);
+    return _journal->local_voices;
+  }
   void render_to_wav(const std::string& text, const std::filesystem::path& wav_path, int rate_wpm,
                      const std::string& voice_id) override {
     _journal->fail_if_asked(text, "render");
@@ -125,7 +132,12 @@ struct Rig {
     return *reports;
   }
 
-  explicit Rig(const std::string& name) {
+  // The engine's clock: a fixed start plus what the test has advanced it by.
+  std::shared_ptr<std::atomic<long long>> clock_s = std::make_shared<std::atomic<long long>>(0);
+  void advance(std::chrono::seconds by) { clock_s->fetch_add(by.count()); }
+
+  // Without the stand-in, as the program runs with online_voice_fallback off.
+  explicit Rig(const std::string& name, bool online_fallback = false) {
     tmp_dir = std::filesystem::temp_directory_path() / ("vocarel_queue_test_" + name);
     std::filesystem::create_directories(tmp_dir);
     TTSEngine::Parts parts;
@@ -151,6 +163,10 @@ struct Rig {
     };
     parts.synth_to_mp3 = [j](const std::string& text, const std::string& voice,
                              const std::filesystem::path& file, int rate) {
+      {
+        std::lock_guard lock(j->mutex);
+        j->online_asked.push_back(text);
+      }
       j->fail_if_asked(text, "synth_mp3");
       j->add(Journal::Entry::of("synth_mp3", text, voice, file, rate));
     };
@@ -170,6 +186,9 @@ struct Rig {
       j->add(std::move(e));
     };
     parts.tmp_dir = tmp_dir;
+    parts.online_fallback = online_fallback;
+    const auto start = std::chrono::steady_clock::now();
+    parts.now = [start, clock = clock_s] { return start + std::chrono::seconds(clock->load()); };
     engine =
         std::make_unique<TTSEngine>(std::move(parts), [j, reports = reports](const SpeechFailureReport& r) {
           std::lock_guard lock(j->mutex);
@@ -383,6 +402,105 @@ TEST(SpeechQueue, EachDistinctFailureReachesTheWindowOnceUntilAPhraseIsSpokenAga
   for (std::size_t at = out.find("[TTS erro]"); at != std::string::npos; at = out.find("[TTS erro]", at + 1))
     ++lines;
   EXPECT_EQ(lines, 5u) << out;
+}
+
+TEST(SpeechQueue, AFailedOnlinePhraseIsSpokenByALocalVoiceOfItsLanguageWhileTheOnlineVoiceRests) {
+  Rig rig("stand_in", /*online_fallback=*/true);
+  rig.journal->local_voices = {{"en-us", "English", {"en-us"}},
+                               {"pt", "Portuguese (Portugal)", {"pt"}},
+                               {"pt-br", "Portuguese (Brazil)", {"pt-br"}}};
+  rig.engine->configure("tiktok", "edge:pt-BR-FranciscaNeural", 200, 0.5);
+  auto& failures = rig.journal->failures;
+  const auto unreachable = [] {
+    throw SpeechFailure(SpeechFailureKind::online_unreachable, "cannot connect to speech.example: refused");
+  };
+  for (const char* text : {"a", "c", "f"}) failures[std::string(text) + "@synth_mp3"] = unreachable;
+  testing::internal::CaptureStdout();
+
+  const auto speak = [&](const char* text, std::size_t spoken) {
+    rig.engine->speak("tiktok", text);
+    rig.journal->wait_for(spoken, "play_wav");
+  };
+  speak("a", 1);  // fails online: spoken locally, the online voice rests 1 min
+  rig.advance(10s);
+  speak("b", 2);  // resting: straight to the local voice
+  rig.advance(51s);
+  speak("c", 3);  // asked again, fails again: rests 2 min
+  rig.advance(119s);
+  speak("d", 4);  // still resting
+  rig.advance(2s);
+  rig.engine->speak("tiktok", "e");  // back: the online voice speaks
+  rig.journal->wait_for(1, "play_mp3");
+  speak("f", 5);  // a new spell of failures, worth a word again
+  testing::internal::GetCapturedStdout();
+
+  std::vector<Journal::Entry> renders;
+  for (const auto& e : only(rig.journal->wait_for(5, "play_wav"), "render")) renders.push_back(e);
+  ASSERT_EQ(renders.size(), 5u);
+  for (const auto& e : renders) {
+    EXPECT_EQ(e.voice, "pt-br") << e.text;  // the region's voice, ahead of pt listed before it
+    EXPECT_EQ(e.rate, 200) << e.text;
+  }
+  {
+    std::lock_guard lock(rig.journal->mutex);
+    EXPECT_EQ(rig.journal->online_asked, (std::vector<std::string>{"a", "c", "e", "f"}));
+  }
+  // Once per spell, with the reason in the window's words.
+  const auto reports = rig.failure_reports();
+  ASSERT_EQ(reports.size(), 2u);
+  for (const auto& r : reports) {
+    EXPECT_EQ(r.kind, SpeechFailureKind::online_standing_in);
+    EXPECT_NE(r.detail.find("cannot connect to speech.example"), std::string::npos) << r.detail;
+  }
+}
+
+TEST(SpeechQueue, WithoutALocalVoiceOfTheLanguageTheDefaultOneStandsInAndABlankPhraseStaysUnsaid) {
+  Rig rig("stand_in_default", /*online_fallback=*/true);
+  rig.journal->local_voices = {{"en-us", "English", {"en-us"}}};
+  rig.engine->configure("tiktok", "edge:de-DE-KatjaNeural", 175, 1.0);
+  rig.journal->failures["hallo@synth_mp3"] = [] { throw std::runtime_error("no audio was received"); };
+  rig.journal->failures[" @synth_mp3"] = [] { throw std::runtime_error("nothing to say"); };
+  testing::internal::CaptureStdout();
+  rig.engine->speak("tiktok", " ");
+  rig.engine->speak("tiktok", "hallo");
+  const auto played = only(rig.journal->wait_for(1, "play_wav"), "render");
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].text, "hallo");
+  EXPECT_EQ(played[0].voice, "");
+}
+
+TEST(OnlineVoiceFallback, TheWaitDoublesFromOneMinuteToTenAndStartsOverOnceTheVoiceSpeaks) {
+  OnlineVoiceFallback fallback;
+  const auto t0 = OnlineVoiceFallback::Clock::time_point{};
+  auto now = t0;
+  std::vector<long long> waits;
+  for (int i = 0; i < 6; ++i) {
+    fallback.online_failed(now);
+    auto due = now;
+    while (!fallback.online_due(due)) due += 1s;
+    waits.push_back(std::chrono::duration_cast<std::chrono::seconds>(due - now).count());
+    now = due;
+  }
+  EXPECT_EQ(waits, (std::vector<long long>{60, 120, 240, 480, 600, 600}));
+  fallback.online_spoke();
+  EXPECT_TRUE(fallback.online_due(now));
+  EXPECT_TRUE(fallback.online_failed(now)) << "a new spell";
+  EXPECT_FALSE(fallback.online_due(now + 59s));
+  EXPECT_TRUE(fallback.online_due(now + 60s));
+}
+
+TEST(StandInVoice, TheRegionFirstThenTheLanguageWrittenEitherWay) {
+  const std::vector<SynthVoice> voices = {{"en", "English", {"en"}},
+                                          {"en-gb-x-rp", "English (Received Pronunciation)", {"en-gb-x-rp"}},
+                                          {"Maria", "Microsoft Maria", {"pt_BR"}},
+                                          {"fr", "French", {"fr-fr"}}};
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"en-GB-RyanNeural", "en-gb-x-rp"}, {"en-US-AriaNeural", "en"},
+      {"pt-BR-FranciscaNeural", "Maria"}, {"fr-CA-SylvieNeural", "fr"},
+      {"it-IT-ElsaNeural", std::nullopt}, {"nodash", std::nullopt},
+  };
+  for (const auto& [online, expected] : cases) EXPECT_EQ(stand_in_voice(voices, online), expected) << online;
 }
 
 TEST(SpeechQueue, ARenderedFileThatCannotBeAmplifiedFailsThePhraseWithItsReason) {

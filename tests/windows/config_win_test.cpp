@@ -155,7 +155,9 @@ TEST(WindowsConfigLoad, ExtraMemberIsWrittenBackAfterTheDefaults) {
   ConfigManager config(folder.path());
   config.set({"language", "x"}, 1);  // through a string: replaced by a map
   const std::string bytes = read_bytes(config.path);
-  EXPECT_NE(bytes.find("\"voice_twitch\": \"\",\r\n  \"foo\": \"bar\"\r\n}"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\"https://api.eulerstream.com\"\r\n  ],\r\n  \"foo\": \"bar\"\r\n}"),
+            std::string::npos)
+      << bytes;
   EXPECT_EQ(ConfigManager(folder.path()).get({"language", "x"}), 1);
 }
 
