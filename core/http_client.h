@@ -47,6 +47,8 @@ struct HttpOptions {
   // answer counts too). 0: only the request's own deadline applies.
   long stall_timeout_ms = 10000;
   std::string user_agent = "Mozilla/5.0";
+  // Sent with every request, each unless the request gives a header of the same name.
+  HttpHeaders default_headers;
   long max_redirects = 10;
   // Absorbs every Set-Cookie the client receives and sends what matches each request.
   // Absent: the client keeps no cookies.

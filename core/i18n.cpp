@@ -255,6 +255,21 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
       "Pas de connexion au serveur de signature TikTok ({text})",
       "Keine Verbindung zum TikTok-Signaturserver ({text})",
       "Nessuna connessione al server di firma TikTok ({text})"}},
+    {"sign_servers_waiting",
+     {"Os servidores de assinatura do TikTok estao em espera (limite de chamadas ou falha); o proximo pode "
+      "ser chamado em {text} s",
+      "The TikTok sign servers are resting (call limit or failure); the next can be called in {text} s",
+      "Los servidores de firma de TikTok estan en espera (limite de llamadas o fallo); el siguiente puede "
+      "llamarse en {text} s",
+      "Les serveurs de signature TikTok sont en pause (limite d'appels ou echec) ; le prochain peut etre "
+      "appele dans {text} s",
+      "Die TikTok-Signaturserver pausieren (Aufruflimit oder Fehler); der naechste ist in {text} s wieder "
+      "erreichbar",
+      "I server di firma TikTok sono in pausa (limite di chiamate o errore); il prossimo si puo chiamare tra "
+      "{text} s"}},
+    {"sign_server_in_use",
+     {"servidor de assinatura {text}", "sign server {text}", "servidor de firma {text}",
+      "serveur de signature {text}", "Signaturserver {text}", "server di firma {text}"}},
     {"speech_online_refused",
      {"O servico de vozes online recusou todos os esquemas de token conhecidos (HTTP 403), mesmo depois de "
       "acertar o relogio; a versao do navegador pode estar desatualizada (edge_browser_version no "

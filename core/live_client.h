@@ -48,7 +48,8 @@ struct LiveRoomViewers {
 
 // Handlers run on the loop that runs the connection. Any of them may be empty.
 struct LiveClientHandlers {
-  std::function<void()> on_connect;
+  // via: how the connection was made, for the streamer (the sign server in use); may be empty.
+  std::function<void(const std::string& via)> on_connect;
   std::function<void(const LiveComment&)> on_comment;
   std::function<void(const LiveGift&)> on_gift;
   std::function<void(const LiveUserAction&)> on_follow;

@@ -22,7 +22,6 @@ inline constexpr const char* CONFIG_SPEECH_API_KEY = "speech_api_key";
 // It may carry the token scheme in front ("2-143.0.3650.75"), which is then tried first.
 inline constexpr const char* CONFIG_EDGE_BROWSER_VERSION = "edge_browser_version";
 
-
 // Environment variables that point a component elsewhere (README lists them).
 inline constexpr const char* ENV_YOUTUBE_BASE_URL = "VOCAREL_YOUTUBE_BASE_URL";
 inline constexpr const char* ENV_TIKTOK_WEB_URL = "VOCAREL_TIKTOK_WEB_URL";

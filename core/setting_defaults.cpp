@@ -73,7 +73,8 @@ ordered_json make_defaults() {
   }
   add_default(tree, ONLINE_VOICE_FALLBACK);
   add_default(tree, EDGE_TOKEN_SCHEME);
-  tree[std::string(TIKTOK_SIGN_SERVERS.name)] = ordered_json::array({std::string(DEFAULT_TIKTOK_SIGN_SERVER)});
+  tree[std::string(TIKTOK_SIGN_SERVERS.name)] =
+      ordered_json::array({std::string(DEFAULT_TIKTOK_SIGN_SERVER)});
   return tree;
 }
 

@@ -380,10 +380,10 @@ void TikTokSource::State::_wire_events(const std::shared_ptr<State>& self, TikTo
   // reference back would keep both alive forever.
   std::weak_ptr<State> weak = self;
   LiveClientHandlers handlers;
-  handlers.on_connect = [weak, username] {
+  handlers.on_connect = [weak, username](const std::string& via) {
     if (auto s = weak.lock()) {
       s->_touch_alive();
-      s->_emit_status(SourceStatus::connected, username);
+      s->_emit_status(SourceStatus::connected, via.empty() ? username : username + " (" + via + ")");
     }
   };
   handlers.on_comment = [weak, delivered](const LiveComment& comment) {

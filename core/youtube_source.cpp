@@ -8,6 +8,7 @@
 
 #include "base/net/url.h"
 #include "base/youtube_page/youtube_page.h"
+#include "core/browser_headers.h"
 #include "core/i18n.h"
 #include "core/text_trim.h"
 #include "core/youtube_live_lookup.h"
@@ -123,6 +124,10 @@ struct YouTubeSource::Shared {
     options.connect_timeout_ms = timings.http_connect_timeout_ms;
     options.stall_timeout_ms = timings.http_stall_timeout_ms;
     options.cookies = cookies;
+    // Every page read and chat request looks like the desktop browser's, in the streamer's
+    // language; the chat's own requests say they come from the page's script.
+    options.user_agent = std::string(DESKTOP_USER_AGENT);
+    options.default_headers = browser_headers(BrowserFetch::page, accept_language_for(get_language()));
     return options;
   }
 

@@ -112,7 +112,11 @@ TikTokLiveSettings tiktok_settings(const RuntimeSettings& settings) {
   set_if_given(tiktok.web_base_url, settings.tiktok_web_url);
   set_if_given(tiktok.api_base_url, settings.tiktok_api_url);
   set_if_given(tiktok.sign_server_url, settings.tiktok_sign_url);
+  tiktok.sign_server_urls = settings.tiktok_sign_urls;
   set_if_given(tiktok.sign_api_key, settings.tiktok_sign_api_key);
+  // Made once: both accounts' clients share the servers' budget and the rooms found.
+  tiktok.sign_servers = make_sign_servers(tiktok);
+  tiktok.room_ids = std::make_shared<RoomIdCache>();
   return tiktok;
 }
 

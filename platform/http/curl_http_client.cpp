@@ -231,6 +231,13 @@ class CurlHttpClient final : public HttpClient {
     char error_text[CURL_ERROR_SIZE] = {0};
     HeaderList header_list{curl};
     std::string given_cookies;
+    for (const auto& header : _options.default_headers) {
+      const std::string name = ascii_lower(header.name);
+      const bool given = std::any_of(hop.headers.begin(), hop.headers.end(),
+                                     [&](const HttpHeader& own) { return ascii_lower(own.name) == name; });
+      if (!given && name != "cookie" && safe_header_text(header.name) && safe_header_text(header.value))
+        header_list.add(header.name + ": " + header.value);
+    }
     for (const auto& header : hop.headers) {
       if (!safe_header_text(header.name) || !safe_header_text(header.value)) continue;
       if (ascii_lower(header.name) == "cookie") {

@@ -18,6 +18,7 @@ struct SignedFetch {
   std::string tt_cookies;                      // "name=value; name=value"
   std::string failure;                         // why there is no result, for the streamer
   std::string room_id;                         // the signer's X-Room-Id when it is a room id
+  std::string signer;                          // which sign server signed, and its budget
 };
 
 // A completed answer (any status) of the sign server, worded in the interface language.

@@ -1,15 +1,18 @@
 #include "platform/tiktok_live/webcast_client.h"
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <chrono>
 #include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "base/net/url.h"
+#include "core/browser_headers.h"
 #include "core/i18n.h"
 #include "platform/http/cookie_store.h"
 #include "platform/http/curl_http_client.h"
@@ -97,6 +100,17 @@ std::uint64_t random_enter_id() {
 
 ConnectResult failure(std::string message) { return {ConnectFailure::other, std::move(message)}; }
 
+// A Cookie header without the named cookie.
+std::string without_cookie(const std::string& header, std::string_view name) {
+  std::string out;
+  for (const auto& [key, value] : sign_cookie_pairs(header)) {
+    if (key == name) continue;
+    if (!out.empty()) out += "; ";
+    out.append(key).append("=").append(value);
+  }
+  return out;
+}
+
 }  // namespace
 
 struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
@@ -105,6 +119,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
   Impl(std::string name, TikTokLiveSettings s)
       : unique_name(std::move(name)),
         settings(std::move(s)),
+        sign_servers(settings.sign_servers ? settings.sign_servers : make_sign_servers(settings)),
         cookies(std::make_shared<CookieStore>()),
         web(http_client(settings, cookies)),
         signer(http_client(settings, nullptr)) {
@@ -115,6 +130,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
 
   const std::string unique_name;
   const TikTokLiveSettings settings;
+  const std::shared_ptr<SignServers> sign_servers;
   LiveClientHandlers handlers;
   Phase phase = Phase::idle;
   bool disconnect_requested = false;
@@ -143,11 +159,13 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     request.headers = {
         {"User-Agent", settings.user_agent},
         {"Accept", "text/html,application/json,application/protobuf"},
-        {"Accept-Language", "en-US,en;q=0.9"},
         {"Accept-Encoding", "gzip"},
         {"Referer", origin + "/"},
         {"Origin", origin},
     };
+    // TikTok's web app asks its API hosts from the page: the browser's cors set, as today's clients send it.
+    for (auto& header : browser_headers(BrowserFetch::same_site_api, "en-US,en;q=0.9"))
+      request.headers.push_back(std::move(header));
     return request;
   }
 
@@ -260,7 +278,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     }
   }
 
-  HttpRequest sign_request(std::string url) const {
+  HttpRequest sign_request(std::string url, bool with_key) const {
     HttpRequest request;
     request.url = std::move(url);
     request.timeout = settings.http_timeout;
@@ -269,16 +287,16 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     request.headers = {{"User-Agent", settings.user_agent},
                        {"Accept", "application/protobuf, application/json"}};
     // Only as a header: a query parameter would end up in URLs and their error texts.
-    if (!settings.sign_api_key.empty()) request.headers.push_back({"x-api-key", settings.sign_api_key});
+    if (with_key && !settings.sign_api_key.empty())
+      request.headers.push_back({"x-api-key", settings.sign_api_key});
     return request;
   }
 
-  // The current route carries the room in its path; a signer that does not know it yet
-  // (404) is asked on the route it had before.
-  asio::awaitable<SignedFetch> signed_fetch(const std::string& room_id) {
+  // The current route carries the room in its path (and no longer takes unique_id); a signer
+  // that does not know it yet (404) is asked on the route it had before.
+  asio::awaitable<SignedFetch> signed_fetch(const SignServers::Turn& turn, const std::string& room_id) {
     QueryBuilder query;
     query.add("client", SIGN_CLIENT_TAG)
-        .add("unique_id", unique_name)
         .add("cursor", "")
         .add("user_agent", settings.user_agent)
         .add("client_enter", "true")
@@ -292,17 +310,51 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
         .add("platform", "web");
     try {
       HttpResponse response = co_await fetch(
-          signer, sign_request(append_query(join_url(settings.sign_server_url, route), query.str())));
+          signer, sign_request(append_query(join_url(turn.url, route), query.str()), turn.gets_key));
       if (response.status == 404) {
         response = co_await fetch(
-            signer, sign_request(
-                        append_query(join_url(settings.sign_server_url, "/webcast/fetch"), old_query.str())));
+            signer,
+            sign_request(append_query(join_url(turn.url, "/webcast/fetch"), old_query.str()), turn.gets_key));
       }
       co_return interpret_sign_response(response);
     } catch (const WebError& error) {
       SignedFetch out;
       out.failure = t("sign_unreachable", {{"text", error.what()}});
       co_return out;
+    }
+  }
+
+  // Each sign server in order, until one signs; one that fails rests and the next is asked.
+  // None is asked beyond the budget the two accounts share.
+  asio::awaitable<SignedFetch> signed_fetch_any(const std::string& room_id) {
+    std::string last_failure;
+    std::size_t from = 0;
+    for (;;) {
+      SignServers::Clock::duration ready_in{};
+      const auto turn = sign_servers->next(from, &ready_in);
+      if (!turn) {
+        SignedFetch out;
+        out.failure = last_failure;
+        if (out.failure.empty()) {
+          const auto seconds = std::chrono::ceil<std::chrono::seconds>(ready_in).count();
+          out.failure =
+              t("sign_servers_waiting", {{"text", std::to_string(std::max<long long>(1, seconds))}});
+        }
+        co_return out;
+      }
+      SignedFetch fetch = co_await signed_fetch(*turn, room_id);
+      if (fetch.result) {
+        sign_servers->answered(turn->index);
+        fetch.signer = sign_servers->describe(turn->index);
+        co_return fetch;
+      }
+      sign_servers->refused(turn->index);
+      last_failure = fetch.failure;
+      if (sign_servers->size() > 1) {
+        const auto url = parse_url(turn->url);
+        last_failure += " (" + (url ? url->authority() : turn->url) + ")";
+      }
+      from = turn->index + 1;
     }
   }
 
@@ -347,8 +399,10 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
   }
 
   std::optional<ConnectResult> check_addresses() const {
-    for (const std::string* base :
-         {&settings.web_base_url, &settings.api_base_url, &settings.sign_server_url}) {
+    std::vector<const std::string*> bases{&settings.web_base_url, &settings.api_base_url};
+    if (settings.sign_server_urls.empty()) bases.push_back(&settings.sign_server_url);
+    for (const auto& url : settings.sign_server_urls) bases.push_back(&url);
+    for (const std::string* base : bases) {
       const auto url = parse_url(*base);
       if (!url || (url->scheme != "http" && url->scheme != "https")) {
         return failure("Endereco do TikTok invalido nas configuracoes: " + *base);
@@ -364,19 +418,33 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     auto self = shared_from_this();
     if (auto refused = check_addresses()) co_return *refused;
 
-    Room room = co_await find_room();
-    if (room.failure) co_return *room.failure;
+    // The room of a live that goes on needs no new lookup; one that ended is looked up again.
+    Room room;
+    if (settings.room_ids) {
+      if (auto cached = settings.room_ids->find(unique_name)) {
+        room.id = std::move(*cached);
+        if (co_await room_is_dead(room.id)) {
+          settings.room_ids->forget(unique_name);
+          room.id.clear();
+        }
+      }
+    }
+    if (room.id.empty()) {
+      room = co_await find_room();
+      if (room.failure) co_return *room.failure;
+      if (!parse_room_id(room.id))
+        co_return failure("Resposta inesperada do TikTok ao procurar a live de @" + unique_name);
+      if (co_await room_is_dead(room.id)) co_return ConnectResult{ConnectFailure::user_offline, {}};
+    }
     auto numeric_room = parse_room_id(room.id);
-    if (!numeric_room)
-      co_return failure("Resposta inesperada do TikTok ao procurar a live de @" + unique_name);
-    if (co_await room_is_dead(room.id)) co_return ConnectResult{ConnectFailure::user_offline, {}};
 
-    SignedFetch fetch = co_await signed_fetch(room.id);
+    SignedFetch fetch = co_await signed_fetch_any(room.id);
     if (!fetch.result) co_return failure(fetch.failure);
     if (!fetch.room_id.empty()) {
       room.id = fetch.room_id;
       numeric_room = parse_room_id(room.id);
     }
+    if (settings.room_ids) settings.room_ids->remember(unique_name, room.id);
 
     const std::string address = socket_url(*fetch.result, room.id);
     const auto url = parse_url(address);
@@ -384,7 +452,6 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
       co_return failure("O TikTok indicou um endereco de chat invalido");
     }
     if (!transport_allowed(*url)) co_return failure("Endereco de chat sem criptografia recusado");
-    cookies->set(*url, TARGET_IDC_COOKIE, TARGET_IDC);
     for (const auto& [name, value] : sign_cookie_pairs(fetch.tt_cookies)) cookies->set(*url, name, value);
 
     WebcastSocket::Options options;
@@ -396,7 +463,8 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     socket = make_webcast_socket(co_await asio::this_coro::executor, options);
     WebSocketHeaders headers;
     headers.emplace_back("User-Agent", settings.user_agent);
-    headers.emplace_back("Cookie", cookies->header_for(*url));
+    // Today's clients leave the data centre out of an anonymous socket's cookies.
+    headers.emplace_back("Cookie", without_cookie(cookies->header_for(*url), TARGET_IDC_COOKIE));
     try {
       co_await socket->open(*url, std::move(headers), canceller);
     } catch (const HandshakeRefused& refused) {
@@ -408,11 +476,13 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     if (disconnect_requested) socket->request_close();
 
     WebcastDecoder decoder(handlers);
-    if (handlers.on_connect) handlers.on_connect();
+    if (handlers.on_connect) handlers.on_connect(t("sign_server_in_use", {{"text", fetch.signer}}));
     // The fetch result already carries the newest events; the socket only brings later ones.
     FrameOutcome first;
     if (decoder.dispatch(*fetch.result, first, /*skip_history=*/true)) socket->request_close();
     co_await socket->run(decoder);
+    // A live that ended takes its room with it: the next live has another.
+    if (decoder.live_ended() && settings.room_ids) settings.room_ids->forget(unique_name);
     if (handlers.on_disconnect) handlers.on_disconnect();
     co_return ConnectResult{};
   }
@@ -478,6 +548,9 @@ void WebcastLiveClient::async_disconnect(std::function<void()> done) {
 }
 
 TikTokLiveClientFactory make_webcast_client_factory(TikTokLiveSettings settings) {
+  // Every account's client of this factory shares the sign servers' budget and the rooms found.
+  if (!settings.sign_servers) settings.sign_servers = make_sign_servers(settings);
+  if (!settings.room_ids) settings.room_ids = std::make_shared<RoomIdCache>();
   return
       [settings = std::move(settings)](const std::string& unique_name) -> std::shared_ptr<TikTokLiveClient> {
         return std::make_shared<WebcastLiveClient>(unique_name, settings);

@@ -102,6 +102,7 @@ bool WebcastDecoder::dispatch(const webcast::FetchResult& batch, FrameOutcome& o
       ++outcome.skipped;
     }
   }
+  _live_ended = _live_ended || ended;
   return ended;
 }
 

@@ -37,11 +37,14 @@ class WebcastDecoder {
   // Dispatches the messages of a batch; returns true when one of them ended the live.
   // History messages (sent again from before we joined) are skipped when asked.
   bool dispatch(const webcast::FetchResult& batch, FrameOutcome& outcome, bool skip_history = false);
+  // Whether a message of any batch so far ended the live.
+  bool live_ended() const { return _live_ended; }
 
  private:
   bool _dispatch_one(const webcast::Envelope& envelope, FrameOutcome& outcome);
 
   const LiveClientHandlers& _handlers;
+  bool _live_ended = false;
   webcast::PushFrame _frame;
   webcast::FetchResult _batch;
   webcast::ChatMessage _chat;

@@ -5,6 +5,7 @@
 #include "base/json/json_depth.h"
 #include "base/net/url.h"
 #include "base/youtube_page/youtube_page.h"
+#include "core/browser_headers.h"
 #include "core/http_client.h"
 #include "platform/common/free_memory.h"
 #include "platform/youtube_chat/youtube_site.h"
@@ -111,6 +112,9 @@ void YouTubeChat::_fetch() {
       "{\"context\":" + _context_json + ",\"continuation\":" + json(_continuation).dump() + "}";
   HttpHeaders headers{{"X-Youtube-Client-Name", "1"}};
   if (!_client_version.empty()) headers.push_back({"X-Youtube-Client-Version", _client_version});
+  // The page's own script asks for the chat, not the address bar.
+  headers.push_back({"Origin", _options.base_url});
+  for (auto& header : sec_fetch_headers(BrowserFetch::same_origin_api)) headers.push_back(std::move(header));
   const HttpResponse response = _http->post(_chat_url, headers, body, "application/json");
   release.bytes = response.body.size();
   if (_terminated) return;  // cut short by terminate(): not a failure

@@ -25,6 +25,10 @@ TikTokLiveSettings settings_for(const FakeTikTok& fake) {
   settings.http_timeout = 5s;
   settings.heartbeat_interval = 40ms;
   settings.close_timeout = 500ms;
+  // The test drops and resumes the live far more often than a streamer's would: a budget
+  // that does not hold the reconnections back.
+  settings.sign_servers = std::make_shared<SignServers>(
+      std::vector<SignServers::Server>{{fake.base_url(), false, SignServerBudget{1000, 100000}}});
   return settings;
 }
 

@@ -176,6 +176,10 @@ class Run:
         self.running()
         return self.a11y.name(self.ui["status_" + card])
 
+    def signer(self):
+        """The sign server a TikTok card names once connected, with the budget of an anonymous one."""
+        return self.fakes.urls["tiktok"].split("://", 1)[1].rstrip("/") + ", 5/min, 30/h"
+
     def wait_status(self, card, expected, timeout_s=20):
         seen = []
         def probe():
@@ -382,7 +386,7 @@ class Run:
 
     def step_live(self):
         # The first account's handle was stored as "@Streamer_A": the source gets streamer_a.
-        self.wait_status("tiktok", "Conectado — streamer_a")
+        self.wait_status("tiktok", "Conectado — streamer_a (servidor de assinatura " + self.signer() + ")")
         self.wait_status("youtube", "Conectado — @canal (qT5OTDvJK1Q)")
         if self.status("tiktok2") != "Parado":
             raise Failure(f"the switched-off account reads {self.status('tiktok2')!r}")
@@ -584,7 +588,7 @@ class Run:
             raise Failure(f"applying with the switch off started the account: {self.status('tiktok2')!r}")
         self.screen.click(*self.a11y.centre(self.ui["switch_tiktok2"]))
         wait_until("the second account switched on in config.json", lambda: self.config()["tiktok2"]["enabled"], 10)
-        self.wait_status("tiktok2", "Connected — streamer_b")
+        self.wait_status("tiktok2", "Connected — streamer_b (sign server " + self.signer() + ")")
 
         self.wait_debug("en", "tiktok2", "comment", "'Hugo said: bom dia'")
         self.wait_debug("en", "tiktok2", "follow",
@@ -638,8 +642,9 @@ class Run:
 
     def step_close(self):
         # Still connected: both TikTok accounts, whose stops may take up to 5 s each.
-        self.wait_status("tiktok", "Connected — streamer_a", 5)
-        self.wait_status("tiktok2", "Connected — streamer_b", 5)
+        # The first card's detail was worded when it connected, before the language changed.
+        self.wait_status("tiktok", "Connected — streamer_a (servidor de assinatura " + self.signer() + ")", 5)
+        self.wait_status("tiktok2", "Connected — streamer_b (sign server " + self.signer() + ")", 5)
         self.audio_total = e2e_audio.non_silent_samples(self.audio)
         asked = time.monotonic()
         self.screen.request_close(self.main_window)

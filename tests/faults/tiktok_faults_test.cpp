@@ -116,7 +116,8 @@ TEST(TikTokFaults, LookupFaultsAreReportedAsErrorsAndTheSourceKeepsTrying) {
     } else {
       gate.set_fault(Fault::none);
       ASSERT_TRUE(log->wait_count("conectado", 1)) << ReportLog::describe(log->reports());
-      EXPECT_EQ(log->reports().back(), (Report{"conectado", "ana"}));
+      EXPECT_EQ(log->reports().back().status, "conectado");
+      EXPECT_EQ(log->reports().back().detail.rfind("ana (", 0), 0u) << "with the sign server in use";
       afterwards = "next attempt connects: conectado";
     }
     source->stop();
@@ -149,21 +150,21 @@ TEST(TikTokFaults, StreamFaultsWhileConnected) {
     const std::size_t started = log->size() + 1;
     source->start("ana");
     ASSERT_TRUE(log->wait_count("conectado", 1));
+    const Report connected{"conectado", "ana (servidor de assinatura 127.0.0.1:" +
+                                            std::to_string(fake.port()) + ", 30/min, 600/h)"};
 
     std::string afterwards;
     if (c.reconnects) {
       ASSERT_TRUE(log->wait_count("conectado", 2)) << ReportLog::describe(log->reports());
       const auto seen = log->since(started);
-      EXPECT_EQ(
-          seen,
-          (std::vector<Report>{
-              {"aguardando", "ana"}, {"conectado", "ana"}, {"aguardando", "ana"}, {"conectado", "ana"}}));
+      EXPECT_EQ(seen,
+                (std::vector<Report>{{"aguardando", "ana"}, connected, {"aguardando", "ana"}, connected}));
       EXPECT_TRUE(fake.wait_for([&] { return fake.sockets_opened() >= 2; })) << "a new connection";
       afterwards = "reconnects by itself: conectado";
     } else {
       ASSERT_TRUE(comments->wait_count("Bia", 1));
       EXPECT_EQ(comments->reports(), std::vector<Report>{(Report{"Bia", "depois"})});
-      EXPECT_EQ(log->since(started), (std::vector<Report>{{"aguardando", "ana"}, {"conectado", "ana"}}))
+      EXPECT_EQ(log->since(started), (std::vector<Report>{{"aguardando", "ana"}, connected}))
           << "still the first connection";
       EXPECT_EQ(fake.sockets_opened(), 1);
       afterwards = "frame skipped; the next comment arrives on the same connection";

@@ -113,7 +113,7 @@ class ScriptedTikTokClient : public TikTokLiveClient,
       _shared->connected = shared_from_this();
       _shared->changed.notify_all();
     }
-    if (_handlers.on_connect) _handlers.on_connect();
+    if (_handlers.on_connect) _handlers.on_connect({});
   }
 
   std::shared_ptr<FakeLiveService::Shared> _shared;

@@ -48,7 +48,11 @@ class Connection {
   Connection(const std::string& name, TikTokLiveSettings settings)
       : _client(std::make_shared<WebcastLiveClient>(name, std::move(settings))) {
     LiveClientHandlers h;
-    h.on_connect = [this] { log("connect"); };
+    h.on_connect = [this](const std::string& via) {
+      log("connect");
+      std::lock_guard lock(_mutex);
+      _via = via;
+    };
     h.on_comment = [this](const LiveComment& c) { log("comment " + c.nickname + ": " + c.text); };
     h.on_gift = [this](const LiveGift& g) {
       log("gift " + g.nickname + " " + g.gift_name + " x" + std::to_string(g.repeat_count) +
@@ -93,6 +97,12 @@ class Connection {
     return _result;
   }
 
+  // Until the connection is made or the connect has failed.
+  bool wait_connected_or_done(std::chrono::milliseconds timeout = 10s) {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, timeout, [&] { return !_log.empty() || _result.has_value(); });
+  }
+
   bool wait_log(std::size_t count, std::chrono::milliseconds timeout = 10s) {
     std::unique_lock lock(_mutex);
     return _changed.wait_for(lock, timeout, [&] { return _log.size() >= count; });
@@ -117,6 +127,13 @@ class Connection {
   std::condition_variable _changed;
   std::vector<std::string> _log;
   std::optional<ConnectResult> _result;
+  std::string _via;
+
+ public:
+  std::string via() {
+    std::lock_guard lock(_mutex);
+    return _via;
+  }
 };
 
 // ---- attempts that end without a connection --------------------------------------------
@@ -266,7 +283,7 @@ TEST(TikTokLiveClient, SignServerIsAskedOnTheCurrentRouteAndTheOldOneOnlyAfter40
     EXPECT_EQ(paths, c.sign_paths);
     const FakeRequest& current = signs.front();
     EXPECT_EQ(current.query.at("client"), "ttlive-other");
-    EXPECT_EQ(current.query.at("unique_id"), "ana");
+    EXPECT_EQ(current.query.count("unique_id"), 0u) << "the current route no longer takes it";
     EXPECT_EQ(current.query.count("cursor"), 1u);
     EXPECT_EQ(current.query.at("client_enter"), "true");
     EXPECT_EQ(current.query.at("platform"), "web");
@@ -275,6 +292,70 @@ TEST(TikTokLiveClient, SignServerIsAskedOnTheCurrentRouteAndTheOldOneOnlyAfter40
       EXPECT_EQ(signs[1].query.at("room_id"), ROOM);
     }
   }
+}
+
+// Two accounts reconnecting every 20 s for 10 minutes, the first sign server always limited:
+// the second signs, the first is asked less and less often, and the second is never called
+// beyond the budget both accounts share, whatever the accounts' own retries would ask.
+TEST(TikTokLiveClient, TwoAccountsShareTheSignServersInOrderWithinOneBudget) {
+  FakeTikTok fake;  // TikTok, and the second sign server
+  fake.add_account(live_account("ana"));
+  FakeAccount bia = live_account("bia");
+  bia.room_id = "7312345678901234999";
+  fake.add_account(bia);
+  FakeTikTok limited;  // the first sign server, which answers every call with 429
+  FakeTikTokOptions options;
+  options.sign_rate_limited = true;
+  limited.set_options(options);
+
+  auto clock_s = std::make_shared<std::atomic<long long>>(0);
+  TikTokLiveSettings settings = settings_for(fake);
+  settings.sign_server_urls = {limited.base_url(), fake.base_url()};
+  settings.sign_servers = std::make_shared<SignServers>(
+      sign_server_list(settings.sign_server_urls, false), SignServerTimings{},
+      [start = SignServers::Clock::now(), clock_s] { return start + std::chrono::seconds(clock_s->load()); });
+  settings.room_ids = std::make_shared<RoomIdCache>();
+
+  std::vector<std::pair<long long, int>> second_calls;  // (time, calls so far)
+  int connected = 0, waited = 0;
+  std::string via;
+  for (long long at = 0; at < 600; at += 20) {
+    clock_s->store(at);
+    for (const char* name : {"ana", "bia"}) {
+      Connection connection(name, settings);
+      ASSERT_TRUE(connection.wait_connected_or_done(5s));
+      // A connection that was made is ended by the test; one that was not says why.
+      if (connection.events().empty()) {
+        const auto result = connection.wait_result();
+        ASSERT_TRUE(result);
+        const bool limited_or_waiting = result->message.find("em espera") != std::string::npos ||
+                                        result->message.find("HTTP 429") != std::string::npos;
+        EXPECT_TRUE(limited_or_waiting) << result->message;
+        ++waited;
+      } else {
+        ++connected;
+        via = connection.via();
+      }
+    }
+    second_calls.emplace_back(at, settings.sign_servers->calls().at(1));
+  }
+
+  EXPECT_EQ(via, "servidor de assinatura 127.0.0.1:" + std::to_string(fake.port()) + ", 5/min, 30/h");
+  // Within the budget: at most 5 in any minute, at most 30 in the 10 minutes (of an hour's 30).
+  for (std::size_t i = 0; i < second_calls.size(); ++i)
+    for (std::size_t j = i; j < second_calls.size() && second_calls[j].first - second_calls[i].first < 60;
+         ++j) {
+      const int before = i == 0 ? 0 : second_calls[i - 1].second;
+      EXPECT_LE(second_calls[j].second - before, 5) << "from " << second_calls[i].first << " s";
+    }
+  EXPECT_EQ(static_cast<int>(fake.sign_requests().size()), settings.sign_servers->calls().at(1));
+  EXPECT_EQ(connected, 30) << "the hour's budget, all of it used";
+  EXPECT_EQ(waited, 60 - 30);
+  // The limited one rests 30 s, then 60, 120, 240: asked five times in ten minutes.
+  EXPECT_EQ(limited.sign_requests().size(), 5u);
+  // Each account's room was looked up once; its reconnects only asked whether it is still live.
+  EXPECT_EQ(fake.requests_to("/@ana/live").size(), 1u);
+  EXPECT_EQ(fake.requests_to("/@bia/live").size(), 1u);
 }
 
 TEST(TikTokLiveClient, TheSignersRoomIdIsTheRoomThatIsEntered) {
@@ -360,7 +441,7 @@ TEST(TikTokLiveClient, LiveWithCommentsSpeaksTheWebcastProtocol) {
   EXPECT_EQ(query.at("version_code"), "270000");
   const std::string cookie = sockets[0].headers.at("cookie");
   EXPECT_NE(cookie.find("ttwid=fake-ttwid-" + ROOM), std::string::npos) << cookie;
-  EXPECT_NE(cookie.find("tt-target-idc=useast1a"), std::string::npos) << cookie;
+  EXPECT_EQ(cookie.find("tt-target-idc"), std::string::npos) << "an anonymous socket names no data centre";
 
   connection.disconnect();
   const auto result = connection.wait_result();
@@ -520,9 +601,11 @@ TEST(TikTokSourceOnTheRealClient, SilentConnectionIsCutByTheWatchdogAndReconnect
   ASSERT_TRUE(log.wait_statuses(5));
   source.stop();
   const auto statuses = log.all_statuses();
+  // The card names the sign server that let the account in, and its budget.
+  const std::string connected =
+      "conectado ana (servidor de assinatura 127.0.0.1:" + std::to_string(fake.port()) + ", 5/min, 30/h)";
   EXPECT_EQ(std::vector<std::string>(statuses.begin(), statuses.begin() + 5),
-            (std::vector<std::string>{"parado", "aguardando ana", "conectado ana", "aguardando ana",
-                                      "conectado ana"}));
+            (std::vector<std::string>{"parado", "aguardando ana", connected, "aguardando ana", connected}));
   EXPECT_GE(fake.sockets_opened(), 2);
   EXPECT_GE(fake.sockets_closed_by_client(), 1);
   EXPECT_EQ(log.all_messages(), std::vector<std::string>{"comment Bia: oi"})

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/browser_headers.h"
 #include "core/runtime_settings.h"
 #include "core/youtube_source.h"
 #include "platform/http/curl_http_client.h"
@@ -46,7 +47,10 @@ TEST_F(YouTubeSourceSiteTest, ReadsCommentsAndViewersOfTheCapturedLive) {
   EXPECT_EQ(rec.counts().front().first, 5516);
   EXPECT_EQ(site.rejected_continuations(), 0u);
   EXPECT_EQ(rec.count("erro"), 0u);
-  for (const auto& request : site.requests()) EXPECT_EQ(request.headers.at("user-agent"), "Mozilla/5.0");
+  for (const auto& request : site.requests()) {
+    EXPECT_EQ(request.headers.at("user-agent"), DESKTOP_USER_AGENT);
+    EXPECT_EQ(request.headers.count("accept-language"), 1u) << request.target;
+  }
 }
 
 TEST_F(YouTubeSourceSiteTest, ChatThatEndsIsOpenedAgainAfterANewLivePageRead) {
