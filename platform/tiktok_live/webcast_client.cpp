@@ -435,6 +435,8 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
       if (!parse_room_id(room.id))
         co_return failure("Resposta inesperada do TikTok ao procurar a live de @" + unique_name);
       if (co_await room_is_dead(room.id)) co_return ConnectResult{ConnectFailure::user_offline, {}};
+      // Kept before signing: an attempt the sign servers turn away needs no new lookup either.
+      if (settings.room_ids) settings.room_ids->remember(unique_name, room.id);
     }
     auto numeric_room = parse_room_id(room.id);
 
@@ -443,8 +445,8 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     if (!fetch.room_id.empty()) {
       room.id = fetch.room_id;
       numeric_room = parse_room_id(room.id);
+      if (settings.room_ids) settings.room_ids->remember(unique_name, room.id);
     }
-    if (settings.room_ids) settings.room_ids->remember(unique_name, room.id);
 
     const std::string address = socket_url(*fetch.result, room.id);
     const auto url = parse_url(address);

@@ -5,9 +5,9 @@
 // fullest of the Python and TypeScript clients). A header the peer sends and we do not fails.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
@@ -37,8 +37,8 @@ struct PeerRequest {
 
 // TikTok's web requests in both libraries: their browser profile.
 const std::vector<const char*> TIKTOK_WEB = {
-    "user-agent",     "accept",         "referer",        "origin",         "accept-language", "accept-encoding",
-    "connection",     "cache-control",  "sec-fetch-site", "sec-fetch-mode", "sec-fetch-dest",  "cookie"};
+    "user-agent", "accept",        "referer",        "origin",         "accept-language", "accept-encoding",
+    "connection", "cache-control", "sec-fetch-site", "sec-fetch-mode", "sec-fetch-dest",  "cookie"};
 
 bool desktop_browser(const std::string& user_agent) {
   return user_agent.find("Windows NT 10.0; Win64; x64") != std::string::npos &&
@@ -121,7 +121,8 @@ TEST(PeerHeaders, YouTubeRequestsLookLikeTheDesktopBrowser) {
   for (const auto& request : site.requests()) {
     if (request.target == "/@canal/live") live_page = request.headers;
     if (request.target.starts_with("/watch")) watch_reads.push_back(request.headers);
-    if (request.target.starts_with("/youtubei/v1/live_chat/get_live_chat") && chat.empty()) chat = request.headers;
+    if (request.target.starts_with("/youtubei/v1/live_chat/get_live_chat") && chat.empty())
+      chat = request.headers;
   }
   ASSERT_FALSE(watch_reads.empty());
   const std::vector<const char*> page_set = {"user-agent",     "accept-language", "cache-control",
@@ -130,10 +131,11 @@ TEST(PeerHeaders, YouTubeRequestsLookLikeTheDesktopBrowser) {
   for (const PeerRequest& request : {
            PeerRequest{"live page", live_page, page_set},
            PeerRequest{"watch page read by the chat", watch_reads.front(), page_set},
-           PeerRequest{"chat request",
-                       chat,
-                       {"user-agent", "accept-language", "content-type", "x-youtube-client-name",
-                        "x-youtube-client-version", "origin", "sec-fetch-site", "sec-fetch-mode", "sec-fetch-dest"}},
+           PeerRequest{
+               "chat request",
+               chat,
+               {"user-agent", "accept-language", "content-type", "x-youtube-client-name",
+                "x-youtube-client-version", "origin", "sec-fetch-site", "sec-fetch-mode", "sec-fetch-dest"}},
        })
     compare(request);
   for (const auto* headers : {&live_page, &watch_reads.front(), &chat})

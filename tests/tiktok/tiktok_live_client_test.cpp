@@ -49,9 +49,11 @@ class Connection {
       : _client(std::make_shared<WebcastLiveClient>(name, std::move(settings))) {
     LiveClientHandlers h;
     h.on_connect = [this](const std::string& via) {
+      {
+        std::lock_guard lock(_mutex);
+        _via = via;  // before the log line a waiting test wakes on
+      }
       log("connect");
-      std::lock_guard lock(_mutex);
-      _via = via;
     };
     h.on_comment = [this](const LiveComment& c) { log("comment " + c.nickname + ": " + c.text); };
     h.on_gift = [this](const LiveGift& g) {
@@ -520,25 +522,34 @@ TEST(TikTokLiveClient, TheLiveEndingCompletesTheConnect) {
     std::string name;
     FakeStep last;
     bool client_closes;
+    bool live_over;  // the next connect looks the room up again
   };
   const std::vector<Case> cases = {
-      {"host ended the live", FakeStep::push({fake_control(3)}), true},
-      {"TikTok suspended it", FakeStep::push({fake_control(4)}), true},
-      {"server closed the socket", FakeStep::close(), false},
-      {"connection cut", FakeStep::drop(), false},
+      {"host ended the live", FakeStep::push({fake_control(3)}), true, true},
+      {"TikTok suspended it", FakeStep::push({fake_control(4)}), true, true},
+      {"server closed the socket", FakeStep::close(), false, false},
+      {"connection cut", FakeStep::drop(), false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeTikTok fake;
     fake.add_account(live_account("ana", {FakeStep::push({fake_chat("Bia", "tchau")}), c.last}));
-    Connection connection("ana", settings_for(fake));
-    const auto result = connection.wait_result();
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->failure, ConnectFailure::none) << result->message;
-    EXPECT_EQ(connection.events(), (std::vector<std::string>{"connect", "comment Bia: tchau", "disconnect"}));
-    if (c.client_closes) {
-      EXPECT_TRUE(fake.wait_for([&] { return fake.sockets_closed_by_client() == 1; }));
+    TikTokLiveSettings settings = settings_for(fake);
+    settings.room_ids = std::make_shared<RoomIdCache>();
+    {
+      Connection connection("ana", settings);
+      const auto result = connection.wait_result();
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->failure, ConnectFailure::none) << result->message;
+      EXPECT_EQ(connection.events(),
+                (std::vector<std::string>{"connect", "comment Bia: tchau", "disconnect"}));
+      if (c.client_closes) {
+        EXPECT_TRUE(fake.wait_for([&] { return fake.sockets_closed_by_client() == 1; }));
+      }
     }
+    Connection again("ana", settings);
+    ASSERT_TRUE(again.wait_result());
+    EXPECT_EQ(fake.requests_to("/@ana/live").size(), c.live_over ? 2u : 1u);
   }
 }
 

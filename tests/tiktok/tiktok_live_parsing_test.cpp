@@ -9,6 +9,7 @@
 #include "platform/tiktok_live/gzip.h"
 #include "platform/tiktok_live/room_lookup.h"
 #include "platform/tiktok_live/sign_fetch.h"
+#include "platform/tiktok_live/sign_servers.h"
 #include "platform/tiktok_live/tiktok_live_settings.h"
 #include "platform/tiktok_live/webcast_codec.h"
 #include "tests/tiktok/fake_tiktok.h"
@@ -411,6 +412,25 @@ TEST(Settings, DefaultsAreTikToksHostsAndRedactionHidesTheKey) {
 
   EXPECT_EQ(redact_secret("key s3cr/t! and s3cr%2Ft%21", "s3cr/t!"), "key *** and ***");
   EXPECT_EQ(redact_secret("nothing", ""), "nothing");
+}
+
+}  // namespace
+}  // namespace vocarel
+
+namespace vocarel {
+namespace {
+
+// The API key is the first sign service's own: another server in the list must never see it.
+TEST(SignServerList, TheKeyGoesOnlyToTheFirstServersHostWhoseBudgetIsLarger) {
+  const auto servers = sign_server_list(
+      {"https://api.eulerstream.com", "https://other.example", "https://api.eulerstream.com/v2"}, true);
+  ASSERT_EQ(servers.size(), 3u);
+  EXPECT_TRUE(servers[0].gets_key);
+  EXPECT_FALSE(servers[1].gets_key);
+  EXPECT_TRUE(servers[2].gets_key);
+  EXPECT_GT(servers[0].budget.per_minute, servers[1].budget.per_minute);
+  for (const auto& server : sign_server_list({"https://api.eulerstream.com"}, false))
+    EXPECT_FALSE(server.gets_key);
 }
 
 }  // namespace
