@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/net/url.h"
+#include "base/net/url.h"
 
 namespace vocarel {
 namespace {

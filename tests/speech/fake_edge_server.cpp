@@ -14,9 +14,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/net/url.h"
 #include "core/edge_engine.h"
 #include "platform/edge_tts/edge_tts_protocol.h"
-#include "platform/net/url.h"
 
 namespace vocarel::test {
 namespace {
