@@ -111,7 +111,8 @@ TEST(PeerHeaders, YouTubeRequestsLookLikeTheDesktopBrowser) {
   timings.poll_wait = 5ms;
   YouTubeSource source(callbacks, timings, deps);
   source.start("@canal");
-  for (int i = 0; i < 400 && site.count("/youtubei/v1/live_chat/get_live_chat") == 0; ++i)
+  // The reader makes its first chat request while it opens, before the source says connected.
+  for (int i = 0; i < 400 && !(*connected && site.count("/youtubei/v1/live_chat/get_live_chat") > 0); ++i)
     std::this_thread::sleep_for(10ms);
   source.stop();
   ASSERT_TRUE(*connected);
