@@ -367,6 +367,13 @@ class VocarelApp : public QObject, private SessionListener {
   void _set_window_icon();
   bool _window_icon_due = true;
   bool _all_voices_due = true;
+  // The speech values as the user last set them, unrounded: the speech queue gets these,
+  // never what a slider shows.
+  double _speech_volume = setting::VOLUME.fallback;
+  double _speech_rate = NEUTRAL_RATE;
+  // The voice id each menu's entry stands for (first of its label), as the last choice or
+  // load left it; absent while a menu shows "-".
+  std::array<std::optional<std::string>, NARRATORS.size()> _shown_voice_ids;
   bool _voices_complete = false;  // the catalogue holds the local voices (or there are none to wait for)
   bool _hotkeys_due = true;
   // Stores a setting; a failed save is reported once and the handler goes on.

@@ -80,6 +80,7 @@ void VocarelApp::_fill_voice_menu(QComboBox* menu) {
 
 void VocarelApp::_select_voice_in_menu(std::size_t narrator, const std::string& voice_id) {
   QComboBox* menu = _voice_menus[narrator];
+  _shown_voice_ids[narrator].reset();
   if (voices.empty()) return;  // the menu keeps showing "-"
   std::optional<std::size_t> chosen;
   for (std::size_t i = 0; i < voices.size() && !chosen; ++i) {
@@ -91,6 +92,7 @@ void VocarelApp::_select_voice_in_menu(std::size_t narrator, const std::string& 
   if (!chosen) chosen = voice_id.empty() ? default_voice_index(voices, get_language()) : 0;
   const QSignalBlocker quiet(menu);
   menu->setCurrentIndex(std::max(0, menu->findData(static_cast<qulonglong>(*chosen))));
+  _shown_voice_ids[narrator] = _voice_id_from_label(menu_label(voices[*chosen]));
 }
 
 void VocarelApp::_reorder_voice_menus() {

@@ -191,8 +191,11 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
     group_row->addWidget(menu, 1);
     group_row->addSpacing(6);
     group_row->addWidget(_make_hear_button(group, n));
+    // The entry's catalogue index, not its text, says which voice was picked.
     QObject::connect(menu, &QComboBox::activated, this, [this, n, menu](int index) {
-      _on_voice_change(n, menu->itemText(index).toStdString());
+      const QVariant entry = menu->itemData(index);
+      const bool known = entry.isValid() && entry.toULongLong() < voices.size();
+      _on_voice_change(n, known ? menu_label(voices[entry.toULongLong()]) : std::string());
     });
     _voice_labels[n] = label;
     _voice_menus[n] = menu;
@@ -224,10 +227,14 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   speech_row->addSpacing(6);
   speech_row->addWidget(_make_value_label(speech_row_widget, rate_slider, rate_text));
   speech_row->addStretch(1);
-  QObject::connect(volume_slider, &ValueSlider::userMoved, this,
-                   [this](double value) { _on_slider_change(value); });
-  QObject::connect(rate_slider, &ValueSlider::userMoved, this,
-                   [this](double value) { _on_slider_change(value); });
+  QObject::connect(volume_slider, &ValueSlider::userMoved, this, [this](double value) {
+    _speech_volume = value;
+    _on_slider_change(value);
+  });
+  QObject::connect(rate_slider, &ValueSlider::userMoved, this, [this](double value) {
+    _speech_rate = value;
+    _on_slider_change(value);
+  });
   QObject::connect(volume_slider, &ValueSlider::userReleased, this, [this] { _finish_drag_saves(); });
   QObject::connect(rate_slider, &ValueSlider::userReleased, this, [this] { _finish_drag_saves(); });
 
@@ -435,8 +442,10 @@ void VocarelApp::_load_settings_into_ui() {
 
   // An out-of-range value reads at the nearer end; the file keeps what it has until the
   // user moves a slider.
-  volume_slider->setValue(settings->get(setting::VOLUME));
-  rate_slider->setValue(settings->get(setting::RATE));
+  _speech_volume = settings->get(setting::VOLUME);
+  _speech_rate = settings->get(setting::RATE);
+  volume_slider->setValue(_speech_volume);
+  rate_slider->setValue(_speech_rate);
 
   for (std::size_t n = 0; n < NARRATORS.size(); ++n)
     _select_voice_in_menu(n, settings->get(NARRATORS[n].voice));
@@ -461,11 +470,11 @@ std::optional<std::string> VocarelApp::_voice_id_from_label(const std::string& l
 }
 
 void VocarelApp::_apply_tts_settings() {
-  const double volume = volume_slider->value();
-  const int rate = truncated_rate(rate_slider->value());
+  const double volume = _speech_volume;
+  const int rate = truncated_rate(_speech_rate);
   std::array<std::optional<std::string>, NARRATORS.size()> ids;
   for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
-    ids[n] = _voice_id_from_label(_voice_menus[n]->currentText().toStdString());
+    ids[n] = _shown_voice_ids[n];
     // Until the local voices are in, a stored local voice is missing from the menu: it
     // speaks all the same, not the menu's stand-in.
     const std::optional<std::string> stored = settings->stored_text(NARRATORS[n].voice);
@@ -492,14 +501,15 @@ void VocarelApp::_on_toggle_settings() {
 
 void VocarelApp::_on_voice_change(std::size_t narrator, const std::string& label) {
   const auto id = _voice_id_from_label(label);
+  _shown_voice_ids[narrator] = id;
   _store(NARRATORS[narrator].voice, id.value_or(""));
   _apply_tts_settings();
 }
 
 void VocarelApp::_on_slider_change(double /*value*/) {
   // Both are stored whichever slider moved, in one write.
-  _store_during_drag(setting::VOLUME, round_two_decimals(volume_slider->value()));
-  _store_during_drag(setting::RATE, rate_slider->value());
+  _store_during_drag(setting::VOLUME, round_two_decimals(_speech_volume));
+  _store_during_drag(setting::RATE, _speech_rate);
   _apply_tts_settings();
 }
 
