@@ -9,8 +9,8 @@
 
 namespace vocarel {
 
-// Decimal digits grouped by threes from the right with "." between groups: 1500 -> "1.500",
-// -25000 -> "-25.000".
+// The count grouped as the current interface language writes it: "1.500" in Portuguese,
+// "1,500" in English.
 std::string format_viewer_count(long long count);
 
 // "[" card title "] n" of each slot, in the slots' order, each only when the platform's

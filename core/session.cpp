@@ -179,9 +179,13 @@ void Session::_feed_overlays(const MessageEvent& message) {
   const SourceSlot* slot = find_slot(shown->platform);
   // Each name and message in an isolate of its own, cleaned as the native overlay draws it:
   // a name cannot reorder the line it heads nor make it read as the streamer's.
+  // A follow's text is the whole line after the tag, worded in the interface language as the
+  // native overlay words it; the page shows it as it comes.
+  const std::string author = isolated_for_display(shown->author);
+  const std::string text = shown->kind == RecordKind::follow ? t("overlay_follow", {{"author", author}})
+                                                             : isolated_for_display(shown->text);
   web->publish_line({shown->platform, slot ? "[" + std::string(slot->spoken_name) + "]" : "",
-                     slot ? std::string(slot->overlay_color) : "", shown->kind,
-                     isolated_for_display(shown->author), isolated_for_display(shown->text)});
+                     slot ? std::string(slot->overlay_color) : "", shown->kind, author, text});
 }
 
 void Session::_publish_viewers() {
@@ -189,6 +193,8 @@ void Session::_publish_viewers() {
   if (_parts.web_overlay != nullptr && _parts.web_overlay->running())
     _parts.web_overlay->publish_viewer_line(viewer_counts_line(_viewer_counts));
 }
+
+void Session::language_changed() { _publish_viewers(); }
 
 void Session::web_overlay_started() {
   if (_parts.web_overlay != nullptr && _parts.web_overlay->running())

@@ -83,6 +83,8 @@ class Session {
   void set_web_overlay(WebOverlayServer* server) { _parts.web_overlay = server; }
   // The viewer line once more, for a browser overlay that has just started.
   void web_overlay_started();
+  // Both overlays' viewer lines again, grouped as the interface language now writes numbers.
+  void language_changed();
 
   // One record from ui_queue.
   void handle(const Event& event);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/i18n.h"
+#include "core/number_format.h"
 #include "core/text_trim.h"
 
 namespace vocarel {
@@ -27,10 +28,12 @@ double steady_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Worded here, in the language of the moment, so that the log line, both overlays and the
+// spoken phrase all say the one text the record carries.
 std::string gift_text(const LiveGift& gift) {
-  std::string text = "enviou ";
-  if (gift.repeat_count > 1) text += std::to_string(gift.repeat_count) + "x ";
-  return text + gift.gift_name;
+  if (gift.repeat_count > 1)
+    return t("event_gift_repeated", {{"count", format_count(gift.repeat_count)}, {"gift", gift.gift_name}});
+  return t("event_gift", {{"gift", gift.gift_name}});
 }
 
 double random_jitter() {
@@ -440,12 +443,12 @@ void TikTokSource::State::on_follow(const LiveUserAction& follow) {
   _touch_alive();
   std::lock_guard lock(callback_mutex);
   if (!owner || !owner->read_follows.load()) return;
-  _emit_message(RecordKind::follow, follow.nickname, "comecou a seguir");
+  _emit_message(RecordKind::follow, follow.nickname, t("event_follow"));
 }
 
 void TikTokSource::State::on_share(const LiveUserAction& share) {
   _touch_alive();
-  _emit_message(RecordKind::share, share.nickname, "compartilhou a live");
+  _emit_message(RecordKind::share, share.nickname, t("event_share"));
 }
 
 void TikTokSource::State::on_room_viewers(const LiveRoomViewers& viewers) {

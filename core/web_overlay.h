@@ -12,7 +12,8 @@
 namespace vocarel {
 
 // One chat line as the page draws it: the platform tag in its colour, then the author and
-// the text (a follow shows the author and the fixed follow words instead of the text).
+// the text (a follow's text is the whole rest of the line, its author and the follow words
+// in the interface language, and the page shows that text alone).
 struct WebOverlayLine {
   std::string platform;  // the platform key of a source slot (core/source_slots.h)
   std::string tag;       // "[TikTok 1]", or empty for a platform without one

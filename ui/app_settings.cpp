@@ -425,6 +425,7 @@ void VocarelApp::_on_language_change(const std::string& display_name) {
   _reorder_voice_menus();
   _apply_voice_command_language();
   _refresh_texts();
+  _session->language_changed();
 }
 
 // ---- stored settings into the widgets and the speech queue ----------------------------

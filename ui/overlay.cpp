@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "core/chat_text.h"
+#include "core/i18n.h"
 #include "core/overlay_lines.h"
 #include "core/window_geometry.h"
 #include "ui/widgets/eliding_label.h"
@@ -249,7 +250,7 @@ void ChatOverlay::add_message(const std::string& platform, RecordKind kind, cons
   // Each name and message in an isolate of its own: none can break the line or reorder it.
   const std::string shown_author = isolated_for_display(author);
   const std::string rest = kind == RecordKind::follow
-                               ? " " + shown_author + " comecou a seguir!\n"
+                               ? " " + t("overlay_follow", {{"author", shown_author}}) + "\n"
                                : " " + shown_author + ": " + isolated_for_display(message) + "\n";
 
   QTextDocument* doc = text->document();

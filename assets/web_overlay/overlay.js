@@ -5,7 +5,6 @@
 
   var MAX_LINES = 10; // as the desktop overlay keeps
   var FADE_OUT_MS = 1000; // the opacity transition of .line.faded
-  var FOLLOW_WORDS = " comecou a seguir!";
 
   var query = new URLSearchParams(window.location.search);
   function number(name, fallback, lowest, highest) {
@@ -45,10 +44,9 @@
     }
     var rest = document.createElement("span");
     rest.className = "rest";
+    // A follow comes worded whole, author included, in the streamer's language.
     rest.textContent =
-      line.kind === "follow"
-        ? " " + String(line.author) + FOLLOW_WORDS
-        : " " + String(line.author) + ": " + String(line.text);
+      line.kind === "follow" ? " " + String(line.text) : " " + String(line.author) + ": " + String(line.text);
     item.appendChild(rest);
     lines.appendChild(item);
 

@@ -228,15 +228,14 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     try {
       response = co_await fetch(web, web_request(url));
     } catch (const WebError& error) {
-      co_return Room{failure(std::string("Sem conexao com o TikTok (") + error.what() + ")"), {}};
+      co_return Room{failure(t("tiktok_unreachable", {{"text", error.what()}})), {}};
     }
     if (response.status == 429) {
-      co_return Room{
-          failure("O TikTok limitou as consultas desta rede (HTTP 429); nova tentativa em instantes"), {}};
+      co_return Room{failure(t("tiktok_rate_limited")), {}};
     }
     if (response.status != 200) {
-      co_return Room{failure("O TikTok respondeu HTTP " + std::to_string(response.status) +
-                             " ao procurar a live de @" + unique_name),
+      co_return Room{failure(t("tiktok_http_status",
+                               {{"status", std::to_string(response.status)}, {"text", unique_name}})),
                      {}};
     }
     const RoomLookup api = parse_api_live(response.body);
@@ -252,11 +251,9 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
         break;
     }
     if (page.state == RoomState::blocked) {
-      co_return Room{failure("O TikTok bloqueou a consulta da live (captcha ou bloqueio de rede/regiao); "
-                             "nova tentativa em instantes"),
-                     {}};
+      co_return Room{failure(t("tiktok_lookup_blocked")), {}};
     }
-    co_return Room{failure("Resposta inesperada do TikTok ao procurar a live de @" + unique_name), {}};
+    co_return Room{failure(t("tiktok_unexpected_lookup", {{"text", unique_name}})), {}};
   }
 
   // A second opinion from the webcast API: the page sometimes still shows a live that has
@@ -405,10 +402,10 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     for (const std::string* base : bases) {
       const auto url = parse_url(*base);
       if (!url || (url->scheme != "http" && url->scheme != "https")) {
-        return failure("Endereco do TikTok invalido nas configuracoes: " + *base);
+        return failure(t("tiktok_bad_base_url", {{"text", *base}}));
       }
       if (!transport_allowed(*url)) {
-        return failure("Endereco sem criptografia recusado nas configuracoes (use https): " + *base);
+        return failure(t("tiktok_insecure_base_url", {{"text", *base}}));
       }
     }
     return std::nullopt;
@@ -433,7 +430,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
       room = co_await find_room();
       if (room.failure) co_return *room.failure;
       if (!parse_room_id(room.id))
-        co_return failure("Resposta inesperada do TikTok ao procurar a live de @" + unique_name);
+        co_return failure(t("tiktok_unexpected_lookup", {{"text", unique_name}}));
       if (co_await room_is_dead(room.id)) co_return ConnectResult{ConnectFailure::user_offline, {}};
       // Kept before signing: an attempt the sign servers turn away needs no new lookup either.
       if (settings.room_ids) settings.room_ids->remember(unique_name, room.id);
@@ -451,9 +448,9 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     const std::string address = socket_url(*fetch.result, room.id);
     const auto url = parse_url(address);
     if (!url || (url->scheme != "ws" && url->scheme != "wss")) {
-      co_return failure("O TikTok indicou um endereco de chat invalido");
+      co_return failure(t("tiktok_bad_chat_url"));
     }
-    if (!transport_allowed(*url)) co_return failure("Endereco de chat sem criptografia recusado");
+    if (!transport_allowed(*url)) co_return failure(t("tiktok_insecure_chat_url"));
     for (const auto& [name, value] : sign_cookie_pairs(fetch.tt_cookies)) cookies->set(*url, name, value);
 
     WebcastSocket::Options options;
@@ -470,10 +467,9 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     try {
       co_await socket->open(*url, std::move(headers), canceller);
     } catch (const HandshakeRefused& refused) {
-      co_return failure(std::string("O TikTok recusou a conexao do chat (") + refused.what() +
-                        "); nova tentativa em instantes");
+      co_return failure(t("tiktok_chat_refused", {{"text", refused.what()}}));
     } catch (const WebcastSocketError& error) {
-      co_return failure(std::string("Falha ao abrir o chat da live (") + error.what() + ")");
+      co_return failure(t("tiktok_chat_failed", {{"text", error.what()}}));
     }
     if (disconnect_requested) socket->request_close();
 
@@ -518,7 +514,7 @@ void WebcastLiveClient::set_handlers(LiveClientHandlers handlers) { _impl->handl
 void WebcastLiveClient::async_connect(asio::io_context& loop, std::function<void(ConnectResult)> done) {
   auto impl = _impl;
   if (impl->phase != Impl::Phase::idle) {
-    asio::post(loop, [done] { done(failure("Esta conexao com o TikTok ja foi usada")); });
+    asio::post(loop, [done] { done(failure(t("tiktok_connection_reused"))); });
     return;
   }
   impl->phase = Impl::Phase::running;
@@ -529,9 +525,9 @@ void WebcastLiveClient::async_connect(asio::io_context& loop, std::function<void
       } catch (const OperationCancelled&) {
         result = ConnectResult{};  // a requested disconnect is a normal end
       } catch (const std::exception& e) {
-        result = failure(std::string("Falha na conexao com o TikTok (") + e.what() + ")");
+        result = failure(t("tiktok_connection_failed", {{"text", e.what()}}));
       } catch (...) {
-        result = failure("Falha desconhecida na conexao com o TikTok");
+        result = failure(t("tiktok_connection_unknown"));
       }
     }
     impl->finish(std::move(result), done);

@@ -9,6 +9,8 @@
 #include <deque>
 #include <string>
 
+#include "core/i18n.h"
+
 namespace vocarel {
 
 namespace asio = boost::asio;
@@ -39,15 +41,14 @@ std::string printable(std::string_view text) {
     case WebSocketFailure::cancelled:
       throw OperationCancelled();
     case WebSocketFailure::timed_out:
-      throw WebcastSocketError("tempo esgotado");
+      throw WebcastSocketError(t("net_timed_out"));
     case WebSocketFailure::broken:
     case WebSocketFailure::closed:
       break;
   }
-  if (error.stage() == WebSocketStage::tls_setup)
-    throw WebcastSocketError("falha ao preparar a conexao segura");
-  if (error.refused_by_peer()) throw WebcastSocketError("conexao recusada");
-  if (error.host_not_found()) throw WebcastSocketError("endereco nao encontrado; confira a internet");
+  if (error.stage() == WebSocketStage::tls_setup) throw WebcastSocketError(t("net_tls_setup"));
+  if (error.refused_by_peer()) throw WebcastSocketError(t("net_refused"));
+  if (error.host_not_found()) throw WebcastSocketError(t("net_host_not_found"));
   throw WebcastSocketError(error.code().message());
 }
 

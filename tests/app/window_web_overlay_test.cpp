@@ -112,8 +112,9 @@ TEST_F(WebOverlayRow, GetsTheNativeOverlaysLinesWhicheverOverlayIsShown) {
   const auto shown = [](const std::string& text) { return "\u2068" + text + "\u2069"; };
   EXPECT_TRUE(same(
       lines[0], {"tiktok", "[TikTok 1]", "#fe2c55", RecordKind::comment, shown("Ana"), shown("<b>oi</b>")}));
+  // A follow comes worded whole, as the native overlay words it.
   EXPECT_TRUE(same(lines[1], {"tiktok2", "[TikTok 2]", "#25f4ee", RecordKind::follow, shown("Bia"),
-                              shown("comecou a seguir")}));
+                              shown("Bia") + " comecou a seguir!"}));
   EXPECT_TRUE(
       same(lines[2], {"youtube", "[YouTube]", "#ff0000", RecordKind::comment, shown("Eva"), shown("ola")}));
   EXPECT_TRUE(same(lines[3],

@@ -594,12 +594,14 @@ class Run:
         self.wait_debug("en", "tiktok2", "follow",
                         "'Iris just subscribed, thank you so much! Go ahead and drop a like too!'")
         self.expect_log("tiktok2", "comment", "Hugo", "bom dia")
-        self.expect_log("tiktok2", "follow", "Iris", "comecou a seguir")
+        # Events are worded in the interface language, on the log as on the overlay.
+        self.expect_log("tiktok2", "follow", "Iris", "started following")
         self.expect_overlay(present=["[TikTok 2] " + iso("Hugo") + ": " + iso("bom dia"),
-                                     "[TikTok 2] " + iso("Iris") + " comecou a seguir!"])
+                                     "[TikTok 2] " + iso("Iris") + " started following!"])
         self.wait_overlay_label("overlay_top", re.escape(f"Top: TikTok 1: {iso('Ana')}, TikTok 1: {iso('Caio')}, TikTok 2: {iso('Gil')}"))
-        # The dropped channel's count went with its status; both accounts' counts are there.
-        self.wait_overlay_label("overlay_viewers", r"\[TikTok\] 1\.50\d  \[TikTok 2\] 4\d")
+        # The dropped channel's count went with its status; both accounts' counts are there,
+        # grouped the English way.
+        self.wait_overlay_label("overlay_viewers", r"\[TikTok\] 1,50\d  \[TikTok 2\] 4\d")
         self.shot("two_tiktok_accounts")
 
     def step_test_message(self):

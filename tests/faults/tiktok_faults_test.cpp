@@ -3,6 +3,7 @@
 // connected to.
 #include <gtest/gtest.h>
 
+#include "core/i18n.h"
 #include "core/tiktok_source.h"
 #include "platform/tiktok_live/webcast_client.h"
 #include "tests/faults/fault_gate.h"
@@ -123,6 +124,36 @@ TEST(TikTokFaults, LookupFaultsAreReportedAsErrorsAndTheSourceKeepsTrying) {
     source->stop();
     EXPECT_EQ(log->reports().back().status, "parado");
     record_row({"TikTok (live lookup)", fault_name(c.fault), ReportLog::describe(during), afterwards});
+  }
+}
+
+// The card shows the failure in the window's language, the network's words included.
+TEST(TikTokFaults, ALookupFailureIsWordedInTheInterfaceLanguage) {
+  struct Case {
+    const char* language;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"en", "Could not reach TikTok (connection refused)"},
+      {"de", "Keine Verbindung zu TikTok (Verbindung abgelehnt)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    FakeTikTok fake;
+    fake.add_account(live_account({FakeStep::push({fake_chat("Bia", "oi")})}));
+    FaultGate gate(fake.port(), Fault::refused);
+    auto log = std::make_shared<ReportLog>();
+    set_language(c.language);
+    auto source = source_on(gate.url("http"), log);
+    source->start("ana");
+    const bool failed = log->wait_count("erro", 1);
+    source->stop();
+    set_language("pt");
+    ASSERT_TRUE(failed) << ReportLog::describe(log->reports());
+    bool seen = false;
+    for (const Report& report : log->reports())
+      if (report.status == "erro") seen = seen || report.detail.find(c.detail) != std::string::npos;
+    EXPECT_TRUE(seen) << ReportLog::describe(log->reports());
   }
 }
 

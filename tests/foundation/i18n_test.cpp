@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <vector>
+
+#include "core/number_format.h"
 
 namespace vocarel {
 namespace {
@@ -134,6 +137,42 @@ TEST_F(I18n, DisplayNamesMapBackToCodes) {
   EXPECT_EQ(language_code_for_name("Português"), std::nullopt);
   EXPECT_EQ(language_code_for_name("pt"), std::nullopt);
   EXPECT_EQ(LANGUAGES.front().code, "pt");
+}
+
+// ---- counts as each language writes them ------------------------------------------------
+
+TEST(FormatCount, GroupsThousandsAsEachLanguageWritesThem) {
+  struct Case {
+    const char* language;
+    long long count;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"pt", 5516, "5.516"},
+      {"pt", 999, "999"},
+      {"pt", 1234567, "1.234.567"},
+      {"en", 5516, "5,516"},
+      {"en", -25000, "-25,000"},
+      {"en", 0, "0"},
+      {"de", 5516, "5.516"},
+      {"it", 1500, "1.500"},
+      {"fr", 5516, "5\u202f516"},
+      {"fr", 1234567, "1\u202f234\u202f567"},
+      {"es", 5516, "5516"},  // Spanish groups only from five digits on
+      {"es", 25000, "25.000"},
+      {"es", -1500, "-1500"},
+      {"xx", 5516, "5.516"},  // an unknown code is written as the default language
+      {"en", std::numeric_limits<long long>::min(), "-9,223,372,036,854,775,808"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(format_count(c.count, c.language), c.written) << c.language << " " << c.count;
+}
+
+TEST(FormatCount, FollowsTheCurrentLanguage) {
+  set_language("en");
+  EXPECT_EQ(format_count(5516), "5,516");
+  set_language("pt");
+  EXPECT_EQ(format_count(5516), "5.516");
 }
 
 }  // namespace

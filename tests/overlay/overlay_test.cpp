@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 
+#include "core/i18n.h"
+
 namespace vocarel {
 namespace {
 
@@ -271,6 +273,14 @@ TEST_F(OverlayTest, MessagesCarryATagInThePlatformColour) {
     EXPECT_EQ(rest.foreground().color(), QColor("#f1f5f9")) << c.platform;
     EXPECT_NE(rest.fontWeight(), QFont::Bold) << c.platform;
   }
+}
+
+TEST_F(OverlayTest, AFollowIsWordedInTheInterfaceLanguage) {
+  set_language("en");
+  ChatOverlay fresh(nullptr);
+  fresh.add_message("tiktok", RecordKind::follow, "{text}", "comecou a seguir");
+  set_language("pt");
+  EXPECT_EQ(fresh.text->document()->toPlainText(), "[TikTok 1] \u2068{text}\u2069 started following!\n");
 }
 
 TEST_F(OverlayTest, KeepsTheLastTenMessagesWithTheNewestInView) {

@@ -682,6 +682,41 @@ TEST(TikTokSourceEvents, ReadingFlagsFilterTheirKindsButNeverShares) {
                                                          {"share", "duda", "compartilhou a live"}}));
 }
 
+TEST(TikTokSourceEvents, EventsAreWordedInTheInterfaceLanguageWithItsCounts) {
+  struct Case {
+    const char* language;
+    std::vector<std::string> texts;  // a 1500-gift streak, one gift, a follow, a share
+  };
+  const std::vector<Case> cases = {
+      {"pt", {"enviou 1.500x Rosa", "enviou Leão", "comecou a seguir", "compartilhou a live"}},
+      {"en", {"sent 1,500x Rosa", "sent Leão", "started following", "shared the live"}},
+      {"es", {"envió 1500x Rosa", "envió Leão", "comenzó a seguir", "compartió la live"}},
+      {"fr", {"a envoyé 1\u202f500x Rosa", "a envoyé Leão", "a commencé à suivre", "a partagé le live"}},
+      {"de",
+       {"hat 1.500x Rosa geschickt", "hat Leão geschickt", "folgt jetzt", "hat den Livestream geteilt"}},
+      {"it", {"ha inviato 1.500x Rosa", "ha inviato Leão", "ha iniziato a seguire", "ha condiviso la live"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    set_language(c.language);
+    Fixture f;
+    f.connect();
+    f.emit([](const LiveClientHandlers& h) {
+      h.on_gift(LiveGift{"ana", false, 1500, "Rosa"});
+      h.on_gift(LiveGift{"bia", false, 1, "Leão"});
+      h.on_follow(LiveUserAction{"caio"});
+      h.on_share(LiveUserAction{"duda"});
+    });
+    const bool arrived = f.recorder.wait_messages(4);
+    set_language("pt");
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(f.recorder.messages(), (std::vector<Message>{{"gift", "ana", c.texts[0]},
+                                                           {"gift", "bia", c.texts[1]},
+                                                           {"follow", "caio", c.texts[2]},
+                                                           {"share", "duda", c.texts[3]}}));
+  }
+}
+
 TEST(TikTokSourceEvents, RoomViewersPassCountAndNicknamesInOrder) {
   Fixture f;
   f.connect();
