@@ -50,7 +50,7 @@ std::optional<std::string> phrase_for(const MessageEvent& record, const ReadingT
       return comment_phrase(author, std::move(*spoken), toggles, rules.spoken_format, language);
     }
     case RecordKind::gift:
-      // The source words the gift ("enviou ..."), so it is read as received.
+      // The source words the gift in the interface language ("sent 5x Rose"), so it is read as received.
       return t_in(language, "speak_gift", {{"author", author}, {"text", record.text}});
     case RecordKind::follow:
       return t_in(language, "speak_follow", {{"author", author}});

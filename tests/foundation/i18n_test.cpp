@@ -41,9 +41,10 @@ TEST_F(I18n, TableHasSixNonEmptyTextsPerRowWithThePortuguesePlaceholders) {
     SCOPED_TRACE(std::string(row.key));
     EXPECT_TRUE(keys.insert(row.key).second) << "duplicate key";
     auto expected = placeholders(row.texts[0]);
-    for (std::string_view name : expected) {
-      EXPECT_TRUE(name == "author" || name == "text" || name == "platform" || name == "keys") << name;
-    }
+    // The fields callers pass; a misspelt name would leave the text unfilled on screen.
+    const std::set<std::string_view> known = {"author", "text",  "platform", "keys",
+                                              "gift",   "count", "status"};
+    for (std::string_view name : expected) EXPECT_TRUE(known.contains(name)) << name;
     for (std::size_t i = 0; i < LANGUAGES.size(); ++i) {
       SCOPED_TRACE(std::string(LANGUAGES[i].code));
       EXPECT_FALSE(row.texts[i].empty());
