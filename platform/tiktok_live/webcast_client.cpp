@@ -429,8 +429,7 @@ struct WebcastLiveClient::Impl : std::enable_shared_from_this<Impl> {
     if (room.id.empty()) {
       room = co_await find_room();
       if (room.failure) co_return *room.failure;
-      if (!parse_room_id(room.id))
-        co_return failure(t("tiktok_unexpected_lookup", {{"text", unique_name}}));
+      if (!parse_room_id(room.id)) co_return failure(t("tiktok_unexpected_lookup", {{"text", unique_name}}));
       if (co_await room_is_dead(room.id)) co_return ConnectResult{ConnectFailure::user_offline, {}};
       // Kept before signing: an attempt the sign servers turn away needs no new lookup either.
       if (settings.room_ids) settings.room_ids->remember(unique_name, room.id);
