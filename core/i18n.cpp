@@ -1034,6 +1034,11 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
     {"rules_emoji_name",
      {"Falar o nome (🔥 = fogo)", "Say their name (🔥 = fire)", "Decir su nombre (🔥 = fuego)",
       "Dire leur nom (🔥 = feu)", "Namen sagen (🔥 = Feuer)", "Dire il nome (🔥 = fuoco)"}},
+    {"voice_gender_female", {"Feminina", "Female", "Femenina", "Féminine", "Weiblich", "Femminile"}},
+    {"voice_gender_male", {"Masculina", "Male", "Masculina", "Masculine", "Männlich", "Maschile"}},
+    {"voice_online_mark",
+     {"online, precisa de internet", "online, needs the internet", "en línea, necesita internet",
+      "en ligne, demande Internet", "online, braucht Internet", "online, serve internet"}},
 }};
 
 namespace {

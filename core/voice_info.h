@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vocarel {
@@ -16,5 +17,12 @@ struct Voice {
 
 // name, followed by " (" gender ")" when the gender is not empty.
 std::string menu_label(const Voice& voice);
+
+// The label the voice menus show in an interface language: the name and the gender word in
+// that language (the catalogue's Portuguese word read as female or male).
+std::string menu_label_in(const Voice& voice, std::string_view language);
+
+// Whether the voice is one of the online voices, which need the internet.
+bool is_online_voice(const Voice& voice);
 
 }  // namespace vocarel

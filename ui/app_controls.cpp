@@ -74,8 +74,15 @@ void VocarelApp::_fill_voice_menu(QComboBox* menu) {
     return;
   }
   // Each item keeps its place in the catalogue: the menu's order follows the language.
-  for (const std::size_t index : voice_menu_order(voices, get_language()))
-    menu->addItem(qs(menu_label(voices[index])), static_cast<qulonglong>(index));
+  for (const std::size_t index : voice_menu_order(voices, get_language())) {
+    menu->addItem(qs(menu_label_in(voices[index], get_language())), static_cast<qulonglong>(index));
+    // The list says which voices need the internet, on the item and to screen readers.
+    if (is_online_voice(voices[index])) {
+      const QString mark = qs(t("voice_online_mark"));
+      menu->setItemData(menu->count() - 1, mark, Qt::ToolTipRole);
+      menu->setItemData(menu->count() - 1, mark, Qt::AccessibleDescriptionRole);
+    }
+  }
 }
 
 void VocarelApp::_select_voice_in_menu(std::size_t narrator, const std::string& voice_id) {

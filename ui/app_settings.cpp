@@ -465,7 +465,7 @@ void VocarelApp::_load_settings_into_ui() {
 
 std::optional<std::string> VocarelApp::_voice_id_from_label(const std::string& label) const {
   for (const auto& voice : voices) {
-    if (menu_label(voice) == label) return voice.id;
+    if (menu_label_in(voice, get_language()) == label) return voice.id;
   }
   return std::nullopt;
 }

@@ -157,6 +157,23 @@ TEST_F(Settings, VoiceMenusStoreTheFirstVoiceOfALabel) {
   EXPECT_EQ(stored()["voice_tiktok"], "v3");  // the other menu is not written
 }
 
+// The gender word follows the interface language, and the online voices say on their item
+// that they need the internet.
+TEST_F(Settings, VoiceMenusWordTheGenderInTheLanguageAndMarkOnlineVoices) {
+  h.voices = three_voices();
+  start(R"({"language": "de", "voice_youtube": "edge:pt-BR-AntonioNeural"})");
+  QComboBox* voices = menu("voice_youtube_menu");
+  EXPECT_EQ(voices->currentText(), QString::fromUtf8("Antonio (M\u00e4nnlich)"));
+  const int online = voices->currentIndex();
+  EXPECT_EQ(voices->itemData(online, Qt::ToolTipRole).toString(), "online, braucht Internet");
+  const int local = voices->findData(QVariant::fromValue<qulonglong>(0));
+  EXPECT_EQ(voices->itemText(local), "Ana (Weiblich)");
+  EXPECT_FALSE(voices->itemData(local, Qt::ToolTipRole).isValid());
+  choose_language("English");
+  EXPECT_EQ(menu("voice_youtube_menu")->currentText(), "Antonio (Male)");
+  EXPECT_EQ(std::get<1>(last_configured("youtube")), "edge:pt-BR-AntonioNeural");  // still the same voice
+}
+
 // Opening the local synthesizer would hold up the first frame: the window opens with the
 // voices it has, reads the whole catalogue once it is drawn, and then finds the stored
 // choice among the local voices.
