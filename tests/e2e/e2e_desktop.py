@@ -185,6 +185,11 @@ class Screen:
         subprocess.run(["import", "-window", str(window), path], env=self._env, capture_output=True, timeout=20)
         return path
 
+    def picture(self, window):
+        """The window's pixels now, as a binary PPM (ImageMagick's import)."""
+        command = ["import", "-window", str(window), "-depth", "8", "ppm:-"]
+        return subprocess.run(command, env=self._env, capture_output=True, timeout=20).stdout
+
     def request_close(self, window):
         """What a window manager sends for its close button: WM_PROTOCOLS / WM_DELETE_WINDOW."""
         x11 = ctypes.CDLL("libX11.so.6")

@@ -68,9 +68,28 @@ WINE_SETTINGS = r"""Windows Registry Editor Version 5.00
 "MS Shell Dlg"="DejaVu Sans"
 "MS Shell Dlg 2"="DejaVu Sans"
 """
-# Where the "Ler comentarios" box is in the main window (its X window, with Wine's frame).
-READ_COMMENTS_BOX = (47, 229)
+# The "Ler comentarios" box is the first check box of the options panel below the cards. Wine
+# has no accessibility bus to find it by, so it is found in a picture of the window: the first
+# red run at least this wide in the window's left band (the cards' status dots are narrower).
+READ_COMMENTS_BAND_X = (15, 90)
+READ_COMMENTS_BELOW_Y = 40
+CHECK_BOX_MIN_RUN = 12
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephra42Vocarel"
+
+
+def read_ppm(data):
+    """(width, height, RGB bytes) of a binary PPM picture with 8-bit samples."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise Failure("the window's picture is not an 8-bit PPM")
+    return int(fields[1]), int(fields[2]), data[pos + 1:]
 
 
 def iso(text):
@@ -307,7 +326,8 @@ class Run:
         # Wine has no accessibility bus to find the control by, so the "read comments" box is
         # clicked where it stands in the window (below the cards, first in the options panel).
         left, top, _, _ = self.screen.geometry(self.main_window)
-        self.screen.click(left + READ_COMMENTS_BOX[0], top + READ_COMMENTS_BOX[1])
+        box = self.read_comments_box()
+        self.screen.click(left + box[0], top + box[1])
 
         def stored():
             self.running()
@@ -319,9 +339,27 @@ class Run:
         try:
             wait_until("read_comments switched off in config.json", stored, 10)
         except Failure as failure:
-            raise Failure(f"{failure}; the click at {READ_COMMENTS_BOX} in the window may have missed the box "
+            raise Failure(f"{failure}; the click at {box} in the window may have missed the box "
                           "(see the screenshot)") from None
         self.shot("setting_changed", self.main_window)
+
+    def read_comments_box(self):
+        """The centre of the "Ler comentarios" check box, in window coordinates."""
+        width, height, pixels = read_ppm(self.screen.picture(self.main_window))
+
+        def red(x, y):
+            i = (y * width + x) * 3
+            return pixels[i] >= 150 and pixels[i + 1] <= 100 and pixels[i + 2] <= 100
+        for y in range(READ_COMMENTS_BELOW_Y, height):
+            run = 0
+            for x in range(READ_COMMENTS_BAND_X[0], min(READ_COMMENTS_BAND_X[1], width)):
+                run = run + 1 if red(x, y) else 0
+                if run >= CHECK_BOX_MIN_RUN:
+                    start = end = x - run + 1
+                    while end < width and red(end, y):
+                        end += 1
+                    return (start + end) // 2, y + (end - start) // 2
+        raise Failure("no check box found in the window's picture (see the screenshot)")
 
     def step_close(self):
         asked = time.monotonic()
