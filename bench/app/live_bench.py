@@ -17,7 +17,6 @@ output has had time to close, the program's CPU over three windows of a third of
 
 import argparse
 import ctypes
-import datetime
 import json
 import os
 import re
@@ -34,7 +33,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source folder clean of __pycache__
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 
-from e2e_desktop import Failure, Processes, start_xvfb, wait_until  # noqa: E402
+from e2e_desktop import CommandedFakes, Failure, Processes, start_xvfb, wait_until  # noqa: E402
 
 P99_TARGET_MS = 5.0
 IDLE_TARGET_PERCENT = 0.3
@@ -53,25 +52,6 @@ def describe(name, values_s, floor_ms=None):
     if floor_ms is not None:
         text += f" (floor {floor_ms:.3f} ms; target p99 <= {P99_TARGET_MS} ms)"
     return text
-
-
-class Fakes:
-    def __init__(self, processes, program, log_path):
-        self._log = open(log_path, "wb")
-        self._process = processes.start([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._log)
-        self.urls = self._read()
-
-    def _read(self, timeout_s=10):
-        ready, _, _ = select.select([self._process.stdout], [], [], timeout_s)
-        line = self._process.stdout.readline() if ready else b""
-        if not line:
-            raise Failure(f"bench_live_fakes gave no answer (exit code {self._process.poll()})")
-        return json.loads(line)
-
-    def ask(self, command):
-        self._process.stdin.write((command + "\n").encode())
-        self._process.stdin.flush()
-        return self._read()
 
 
 class Arrivals:
@@ -217,7 +197,7 @@ def main():
     ok = True
     try:
         display = start_xvfb(processes, 1280, 900, os.path.join(folder, "xvfb.log"))
-        fakes = Fakes(processes, args.fakes, os.path.join(folder, "fakes.log"))
+        fakes = CommandedFakes(processes, args.fakes, os.path.join(folder, "fakes.log"))
         env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
         nowhere = "http://127.0.0.1:9"  # refused: no other service is used in this run
         # SDL's dummy driver plays to no device but runs its audio thread as a real one does.

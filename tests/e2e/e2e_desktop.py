@@ -6,7 +6,9 @@ process id (its process group), never by name.
 """
 
 import ctypes
+import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -142,6 +144,29 @@ def start_buses(processes, folder, env):
         return reply[start + 8:reply.rindex('"')] if start >= 0 else None
 
     return session, wait_until("the accessibility bus", a11y_address, 15, 0.1)
+
+
+class CommandedFakes:
+    """A fakes program driven line by line: it prints its addresses as one JSON line, then
+    answers each command written to its standard input with one JSON line."""
+
+    def __init__(self, processes, program, log_path):
+        self._name = os.path.basename(program)
+        self._log = open(log_path, "wb")
+        self._process = processes.start([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._log)
+        self.urls = self._read()
+
+    def _read(self, timeout_s=10):
+        ready, _, _ = select.select([self._process.stdout], [], [], timeout_s)
+        line = self._process.stdout.readline() if ready else b""
+        if not line:
+            raise Failure(f"{self._name} gave no answer (exit code {self._process.poll()})")
+        return json.loads(line)
+
+    def ask(self, command):
+        self._process.stdin.write((command + "\n").encode())
+        self._process.stdin.flush()
+        return self._read()
 
 
 class Screen:

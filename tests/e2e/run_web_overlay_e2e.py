@@ -29,7 +29,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source folder clean of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from e2e_desktop import Failure, Processes, wait_until  # noqa: E402
+from e2e_desktop import CommandedFakes, Failure, Processes, wait_until  # noqa: E402
 
 DISPLAYS = range(180, 190)  # this run's own X display numbers
 PAGE_SIZE = (600, 400)
@@ -46,25 +46,6 @@ CHROMIUM_FLAGS = [
     "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
     "--proxy-server=127.0.0.1:9", "--proxy-bypass-list=127.0.0.1",
 ]
-
-
-class Fakes:
-    def __init__(self, processes, program, log_path):
-        self._log = open(log_path, "wb")
-        self._process = processes.start([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._log)
-        self.urls = self._read()
-
-    def _read(self, timeout_s=10):
-        ready, _, _ = select.select([self._process.stdout], [], [], timeout_s)
-        line = self._process.stdout.readline() if ready else b""
-        if not line:
-            raise Failure(f"web_overlay_fakes gave no answer (exit code {self._process.poll()})")
-        return json.loads(line)
-
-    def ask(self, command):
-        self._process.stdin.write((command + "\n").encode())
-        self._process.stdin.flush()
-        return self._read()
 
 
 class Browser:
@@ -197,7 +178,7 @@ class Run:
                        "read_comments": True, "voice_tiktok": "roa/pt-BR", "volume": 0.0,
                        "web_overlay_enabled": True, "web_overlay_port": 0}, f)
         display = start_xvfb(self.processes, os.path.join(self.folder, "xvfb.log"))
-        self.fakes = Fakes(self.processes, self.args.fakes, os.path.join(self.folder, "fakes.log"))
+        self.fakes = CommandedFakes(self.processes, self.args.fakes, os.path.join(self.folder, "fakes.log"))
         runtime = os.path.join(self.folder, "run")
         os.makedirs(runtime, mode=0o700)
         nowhere = "http://127.0.0.1:9"  # refused: no other service is used in this run
