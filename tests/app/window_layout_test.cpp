@@ -109,8 +109,9 @@ class Layout : public WindowTest, public ::testing::WithParamInterface<std::stri
     auto* log = widget<QPlainTextEdit>("log_box");
     EXPECT_GE(log->viewport()->height(), 8 * log->fontMetrics().lineSpacing())
         << size.width() << "x" << size.height();
-    if (size == QSize(980, 820))
+    if (size == QSize(980, 820)) {
       EXPECT_FALSE(widget<QScrollArea>("settings_scroll")->verticalScrollBar()->isVisible()) << size.width();
+    }
   }
 };
 
