@@ -84,6 +84,8 @@ inline constexpr WholeKey SPEECH_MAX_WAIT_S{
 inline constexpr WholeKey SPEECH_MAX_QUEUE{
     {}, "speech_max_queue", vocarel::SPEECH_MAX_QUEUE, 0, 1'000'000'000};
 inline constexpr std::string_view HOTKEYS = "hotkeys";  // object: action name -> key combination
+// The queue's actions a combination can be bound to, as "hotkeys" names them.
+inline constexpr std::string_view HOTKEY_ACTIONS[] = {"skip", "clear", "pause"};
 inline constexpr WholeKey MIN_GIFT_DIAMONDS{
     {}, "min_gift_diamonds", 0, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()};
 inline constexpr FlagKey WEB_OVERLAY_ENABLED{{}, "web_overlay_enabled", false};

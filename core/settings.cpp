@@ -155,7 +155,14 @@ void Settings::hold(const setting::TextKey& key, const std::string& value) {
 
 void Settings::save() const { _store.save(); }
 
-void Settings::on_change(Listener listener) { _listeners.push_back(std::move(listener)); }
+Settings::ListenerId Settings::on_change(Listener listener) {
+  _listeners.push_back(std::move(listener));
+  return _listeners.size() - 1;
+}
+
+void Settings::remove_listener(ListenerId id) {
+  if (id < _listeners.size()) _listeners[id] = nullptr;
+}
 
 void Settings::_put(std::string_view section, std::string_view name, ordered_json value, bool save_now) {
   if (save_now) {
@@ -183,7 +190,13 @@ void Settings::_put(std::string_view section, std::string_view name, ordered_jso
 }
 
 void Settings::_changed(std::string_view section, std::string_view name) const {
-  for (const Listener& listener : _listeners) listener(section, name);
+  // By index and by copy: a listener may add or remove listeners while it runs, which a
+  // range over the vector would not survive.
+  // NOLINTNEXTLINE(modernize-loop-convert)
+  for (std::size_t id = 0; id < _listeners.size(); ++id) {
+    const Listener listener = _listeners[id];
+    if (listener) listener(section, name);
+  }
 }
 
 }  // namespace vocarel

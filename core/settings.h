@@ -63,7 +63,11 @@ class Settings {
   // Called after every set or hold with the key's section (empty at the top) and name, so
   // views follow the settings instead of the reverse.
   using Listener = std::function<void(std::string_view section, std::string_view name)>;
-  void on_change(Listener listener);
+  using ListenerId = std::size_t;
+  ListenerId on_change(Listener listener);
+  // A view that goes before the settings do (a dialog closed) stops listening here; safe
+  // from inside a listener.
+  void remove_listener(ListenerId id);
 
   // The copy kept of a config.json that could not be read; empty when there is none.
   std::filesystem::path unreadable_copy() const { return _store.unreadable_copy(); }
@@ -77,7 +81,7 @@ class Settings {
   void _changed(std::string_view section, std::string_view name) const;
 
   ConfigManager _store;
-  std::vector<Listener> _listeners;
+  std::vector<Listener> _listeners;  // by id; a removed one is left empty
 };
 
 }  // namespace vocarel

@@ -17,6 +17,7 @@ add_library(vocarel_app STATIC
   bool_var.cpp
   qt_translations.cpp
   hotkey_field.cpp
+  views/reading_rules_dialog.cpp
   views/source_card.cpp)
 vocarel_target_defaults(vocarel_app)
 set_target_properties(vocarel_app PROPERTIES AUTOMOC ON)

@@ -113,6 +113,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
 
   _load_settings_into_ui();
   _load_reading_rules();
+  _follow_settings();
   _apply_tts_settings();
   _apply_source_toggles();
   _refresh_texts();
@@ -352,6 +353,17 @@ void VocarelApp::problem(const std::string& key, std::function<std::string()> wo
 }
 
 void VocarelApp::problem_cleared(const std::string& key) { _clear_problem(key); }
+
+void VocarelApp::_follow_settings() {
+  settings->on_change([this](std::string_view section, std::string_view /*name*/) {
+    if (_closing || !_root_guard) return;  // the cards may be gone; nothing is read any more
+    if (section.empty()) {
+      _load_reading_rules();
+    } else if (section == setting::HOTKEYS) {
+      _bind_hotkeys();
+    }
+  });
+}
 
 void VocarelApp::_storing(const std::function<void()>& write) {
   try {

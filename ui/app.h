@@ -230,12 +230,11 @@ class VocarelApp : public QObject, private SessionListener {
   void _update_queue_status();
   // The title names the paused queue, so the task bar shows it too.
   void _update_window_title();
+  // The rules and the queue's limits as Settings hold them, to the session and the queue.
   void _load_reading_rules();
-  template <typename Key, typename Value>
-  void _store_reading_rule(const Key& key, const Value& value) {
-    _store(key, value);
-    _load_reading_rules();
-  }
+  std::optional<SpeechLimits> _applied_limits;  // what the queue was last given
+  // What the window does when a setting changes, whoever wrote it.
+  void _follow_settings();
   QPushButton* _make_rules_button(QWidget* parent);
   void _refresh_reading_texts();
   void _apply_voice_command_language();
@@ -248,7 +247,6 @@ class VocarelApp : public QObject, private SessionListener {
   // Reads list_all_voices on a worker, once, and fills the voice menus when it is in.
   void _read_all_voices();
   void _bind_hotkeys();
-  void _add_hotkey_fields(QWidget* card, QGridLayout* grid, int& row);
 
   // --- voice command controls ------------------------------------------------------
   void _on_toggle_voice_commands();

@@ -45,7 +45,7 @@ void VocarelApp::_build_platform_card(QWidget* parent, QGridLayout* grid, int ro
                    [this, key](bool on) { _on_toggle_platform(key, on); });
   QObject::connect(card, &SourceCard::applyRequested, this, [this, key] { _on_apply_handle(key); });
   QObject::connect(card, &SourceCard::readAloudToggled, this,
-                   [this, slot](bool on) { _store_reading_rule(SOURCE_SLOTS[slot].read_aloud, on); });
+                   [this, slot](bool on) { _store(SOURCE_SLOTS[slot].read_aloud, on); });
 }
 
 LiveSource& VocarelApp::_source(const std::string& key) const {

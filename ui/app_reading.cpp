@@ -1,31 +1,21 @@
 // The streamer's controls over what is read and when: the speech queue's buttons with the
-// waiting count and their keyboard shortcuts, the speaker toggle of each card, the reading
-// rules dialog, and the voice commands' language. The rules themselves live in core.
-#include <QAbstractButton>
+// waiting count and their keyboard shortcuts, the rules as Settings hold them handed to the
+// session and the speech queue, the button that opens the reading rules window
+// (ui/views/reading_rules_dialog.h), and the voice commands' language.
 #include <QBoxLayout>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSignalBlocker>
-#include <QSpinBox>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <QWidget>
-#include <algorithm>
 
 #include "core/i18n.h"
 #include "core/voice_command_tables.h"
 #include "ui/app.h"
 #include "ui/app_style.h"
 #include "ui/app_window_helpers.h"
-#include "ui/theme.h"
-#include "ui/widgets/painted_icons.h"
+#include "ui/views/reading_rules_dialog.h"
 
 namespace vocarel {
 
@@ -37,33 +27,8 @@ constexpr const char* SKIP_SHORTCUT = "Ctrl+Shift+S";
 constexpr const char* CLEAR_SHORTCUT = "Ctrl+Shift+X";
 constexpr const char* PAUSE_SHORTCUT = "Ctrl+Shift+P";
 
-// The settings' list of names or words as the user types them: one a line, blank lines out.
-std::vector<std::string> lines_as_list(const QString& text) {
-  std::vector<std::string> list;
-  for (const QString& line : text.split(u'\n')) {
-    const std::string entry = trimmed_text(line);
-    if (!entry.empty()) list.push_back(entry);
-  }
-  return list;
-}
-
-QString list_as_lines(const std::vector<std::string>& entries) {
-  QStringList lines;
-  for (const auto& entry : entries) lines << qs(entry);
-  return lines.join(u'\n');
-}
-
 QString tip_with_shortcut(const char* key, const char* shortcut) {
   return qs(t(key)) + " (" + QKeySequence(shortcut).toString(QKeySequence::NativeText) + ")";
-}
-
-// The style sheet's padding and arrow are not in the box's own size hint: without this the
-// longer choices of some languages are cut.
-void fit_widest_choice(QComboBox* menu) {
-  int widest = 0;
-  for (int i = 0; i < menu->count(); ++i)
-    widest = std::max(widest, menu->fontMetrics().horizontalAdvance(menu->itemText(i)));
-  menu->setMinimumWidth(widest + 2 * 8 + 24);
 }
 
 QPushButton* queue_button(QWidget* parent, const char* object_name) {
@@ -73,17 +38,6 @@ QPushButton* queue_button(QWidget* parent, const char* object_name) {
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   style_primary_button(button);
   return button;
-}
-
-QSpinBox* number_box(QWidget* parent, const char* object_name, int maximum, int value) {
-  auto* box = new QSpinBox(parent);
-  box->setObjectName(object_name);
-  box->setRange(0, maximum);
-  // Typing 150 must not pass through a bound of 1 on the way: the value counts once typed.
-  box->setKeyboardTracking(false);
-  const QSignalBlocker quiet(box);
-  box->setValue(std::clamp(value, 0, maximum));
-  return box;
 }
 
 }  // namespace
@@ -182,7 +136,12 @@ void VocarelApp::_load_reading_rules() {
   SpeechLimits limits;
   limits.max_wait_s = static_cast<int>(settings->get(setting::SPEECH_MAX_WAIT_S));
   limits.max_queue = static_cast<int>(settings->get(setting::SPEECH_MAX_QUEUE));
-  tts->set_limits(limits);
+  // Every change of a top-level member comes here; the queue hears only of a new limit.
+  if (!_applied_limits || _applied_limits->max_wait_s != limits.max_wait_s ||
+      _applied_limits->max_queue != limits.max_queue) {
+    tts->set_limits(limits);
+    _applied_limits = limits;
+  }
   for (SourceCard* card : _cards)
     card->show_read_aloud(reads_platform(_session->speaking_rules(), card->slot().key));
 }
@@ -224,124 +183,8 @@ void VocarelApp::_apply_voice_command_language() {
 }
 
 void VocarelApp::_show_reading_rules() {
-  const SpeakingRules& rules = _session->speaking_rules();
-  QWidget* dialog = make_dialog(root, "reading_rules", qs(t("rules_title")));
-
-  auto* outer = new QVBoxLayout(dialog);
-  outer->setContentsMargins(16, 16, 16, 16);
-  QFrame* card = make_panel(dialog, "reading_rules_card");
-  outer->addWidget(card);
-  auto* grid = new QGridLayout(card);
-  grid->setContentsMargins(18, 16, 18, 16);
-  grid->setHorizontalSpacing(12);
-  grid->setVerticalSpacing(8);
-  int row = 0;
-
-  auto* title = make_label(card, "text", 18, true, qs(t("rules_title")));
-  grid->addWidget(title, row++, 0, 1, 2);
-
-  auto* commands = new QCheckBox(qs(t("rules_skip_commands")), card);
-  commands->setObjectName("rules_skip_commands");
-  commands->setChecked(rules.skip_commands);
-  grid->addWidget(commands, row++, 0, 1, 2);
-  QObject::connect(commands, &QCheckBox::toggled, this,
-                   [this](bool checked) { _store_reading_rule(setting::SKIP_COMMANDS, checked); });
-
-  auto add_labelled = [&](const char* key, QWidget* control) {
-    auto* label = make_label(card, "muted", 12, false, qs(t(key)));
-    label->setBuddy(control);
-    control->setAccessibleName(label->text());
-    control->setToolTip(label->text());
-    grid->addWidget(label, row, 0);
-    grid->addWidget(control, row++, 1);
-  };
-
-  auto* format = new QComboBox(card);
-  format->setObjectName("rules_spoken_format");
-  const Fields example{{"author", "Ana"}, {"text", t("rules_example_text")}};
-  format->addItems({qs(t("speak_comment", example)), qs(t("rules_example_text")),
-                    qs(t("speak_comment_name_text", example))});
-  format->setCurrentIndex(static_cast<int>(rules.spoken_format));
-  fit_widest_choice(format);
-  add_labelled("rules_spoken_format", format);
-  QObject::connect(format, &QComboBox::activated, this, [this](int index) {
-    _store_reading_rule(setting::SPOKEN_FORMAT,
-                        std::string(spoken_format_word(static_cast<SpokenFormat>(index))));
-  });
-
-  // Emoji: left out of the speech, or said by name.
-  auto* emoji = new QComboBox(card);
-  emoji->setObjectName("rules_emoji_speech");
-  emoji->addItems({qs(t("rules_emoji_skip")), qs(t("rules_emoji_name"))});
-  emoji->setCurrentIndex(rules.emoji_speech == EmojiSpeech::skip ? 0 : 1);
-  fit_widest_choice(emoji);
-  add_labelled("rules_emoji_speech", emoji);
-  QObject::connect(emoji, &QComboBox::activated, this, [this](int index) {
-    _store_reading_rule(setting::EMOJI_SPEECH,
-                        std::string(emoji_speech_word(index == 0 ? EmojiSpeech::skip : EmojiSpeech::name)));
-  });
-
-  struct NumberRule {
-    const char* label_key;
-    const char* object_name;
-    setting::WholeKey key;
-    int maximum;
-    int value;
-  };
-  const NumberRule numbers[] = {
-      {"rules_max_chars", "rules_max_chars", setting::MAX_SPOKEN_CHARS, 100'000, rules.max_spoken_chars},
-      {"rules_min_gift", "rules_min_gift", setting::MIN_GIFT_DIAMONDS, 1'000'000,
-       static_cast<int>(std::clamp<long long>(rules.min_gift_diamonds, 0, 1'000'000))},
-      {"rules_max_wait", "rules_max_wait", setting::SPEECH_MAX_WAIT_S, 86'400,
-       static_cast<int>(settings->get(setting::SPEECH_MAX_WAIT_S))},
-      {"rules_max_queue", "rules_max_queue", setting::SPEECH_MAX_QUEUE, 100'000,
-       static_cast<int>(settings->get(setting::SPEECH_MAX_QUEUE))},
-  };
-  for (const NumberRule& number : numbers) {
-    QSpinBox* box = number_box(card, number.object_name, number.maximum, number.value);
-    add_labelled(number.label_key, box);
-    QObject::connect(box, &QSpinBox::valueChanged, this, [this, key = number.key](int value) {
-      _store_reading_rule(key, static_cast<long long>(value));
-    });
-  }
-
-  auto add_list = [&](const char* key, const char* object_name, const setting::ListKey& list_key,
-                      const std::vector<std::string>& entries) {
-    auto* label = make_label(card, "muted", 12, false, qs(t(key)));
-    grid->addWidget(label, row++, 0, 1, 2);
-    auto* edit = new QPlainTextEdit(card);
-    edit->setObjectName(object_name);
-    edit->setPlainText(list_as_lines(entries));
-    edit->setAccessibleName(label->text());
-    edit->setTabChangesFocus(true);
-    edit->setFixedHeight(84);
-    grid->addWidget(edit, row++, 0, 1, 2);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, list_key] {
-      _store_reading_rule(list_key, lines_as_list(edit->toPlainText()));
-    });
-  };
-  add_list("rules_ignored_users", "rules_ignored_users", setting::IGNORED_USERS, rules.ignored_users);
-  add_list("rules_banned_words", "rules_banned_words", setting::BANNED_WORDS, rules.banned_words);
-
-  auto* action = new QComboBox(card);
-  action->setObjectName("rules_banned_action");
-  action->addItems({qs(t("rules_action_skip")), qs(t("rules_action_remove")), qs(t("rules_action_bleep"))});
-  action->setCurrentIndex(static_cast<int>(rules.banned_words_action));
-  fit_widest_choice(action);
-  add_labelled("rules_banned_action", action);
-  QObject::connect(action, &QComboBox::activated, this, [this](int index) {
-    _store_reading_rule(setting::BANNED_WORDS_ACTION,
-                        std::string(banned_words_action_word(static_cast<BannedWordsAction>(index))));
-  });
-
-  _add_hotkey_fields(card, grid, row);
-
-  QPushButton* close = make_close_button(card, dialog, "rules_close", qs(t("rules_close")));
-  grid->addWidget(close, row++, 0, 1, 2, Qt::AlignLeft);
-
-  outer->activate();
-  dialog->adjustSize();
-  dialog->setMinimumSize(dialog->size());
+  auto* dialog = new ReadingRulesDialog(
+      *settings, [this](const std::function<void()>& write) { _storing(write); }, root);
   show_centred_over(dialog, root);
 }
 

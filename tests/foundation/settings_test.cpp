@@ -133,5 +133,22 @@ TEST(Settings, ListenersHearEveryChangeAlsoOneWhoseSaveFailed) {
   EXPECT_EQ(heard, (std::vector<std::string>{"tiktok2/handle", "/volume", "/language"}));
 }
 
+// A view that closes stops listening, even when it goes while the listeners are being told.
+TEST(Settings, ARemovedListenerHearsNoMoreChanges) {
+  ScratchFolder folder;
+  Settings settings(folder.path());
+  int first = 0, second = 0;
+  Settings::ListenerId second_id = 0;
+  settings.on_change([&](std::string_view, std::string_view) {
+    ++first;
+    settings.remove_listener(second_id);
+  });
+  second_id = settings.on_change([&](std::string_view, std::string_view) { ++second; });
+  settings.set(setting::VOLUME, 0.5);
+  settings.set(setting::VOLUME, 0.25);
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(second, 0);
+}
+
 }  // namespace
 }  // namespace vocarel
