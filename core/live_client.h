@@ -33,6 +33,29 @@ struct LiveUserAction {
   std::string nickname;
 };
 
+// A burst of likes from one viewer. The user id tells viewers apart better than a nickname,
+// which anyone may change; 0 when TikTok sent none.
+struct LiveLike {
+  std::string nickname;
+  unsigned long long user_id = 0;
+  long long count = 0;  // likes of this burst
+  long long total = 0;  // likes of the whole live so far, as TikTok counts them
+};
+
+// A question of the live's Q&A.
+struct LiveQuestion {
+  std::string nickname;
+  std::string text;
+};
+
+// A new subscriber. TikTok may tell one subscription twice (its own message and a member
+// message); the user id lets the source say it once.
+struct LiveSubscription {
+  std::string nickname;
+  unsigned long long user_id = 0;
+  long long months = 0;  // 0 when not said
+};
+
 struct LiveViewerUser {
   std::string nickname;  // may be empty
 };
@@ -55,6 +78,9 @@ struct LiveClientHandlers {
   std::function<void(const LiveUserAction&)> on_follow;
   std::function<void(const LiveUserAction&)> on_share;
   std::function<void(const LiveRoomViewers&)> on_room_viewers;
+  std::function<void(const LiveLike&)> on_like;
+  std::function<void(const LiveQuestion&)> on_question;
+  std::function<void(const LiveSubscription&)> on_subscription;
   std::function<void()> on_disconnect;
 };
 

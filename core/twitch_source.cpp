@@ -8,17 +8,23 @@
 #include <utility>
 
 #include "core/i18n.h"
+#include "core/number_format.h"
 #include "core/text_trim.h"
 #include "core/twitch_target.h"
 
 namespace vocarel {
 namespace {
 
-// The record's text for each paid or community event, in the words the other sources'
-// records use.
+// The record's text for each paid or community event, worded here in the language of the
+// moment as the TikTok source words its gifts, so the log line, both overlays and the spoken
+// phrase say the one text the record carries.
 std::string with_message(std::string text, const std::string& message) {
   if (!message.empty()) text += ": " + message;
   return text;
+}
+
+std::string counted(std::string_view key, long long count) {
+  return t(key, {{"count", format_count(count)}});
 }
 
 struct Record {
@@ -36,34 +42,34 @@ std::optional<Record> record_of(const TwitchChatEvent& event, const LiveSource& 
     case TwitchEventKind::message:
       if (!flags.read_comments) return std::nullopt;
       record.kind = RecordKind::comment;
-      record.text = event.emote_only ? "(emote)" : event.text;
+      // Emotes alone leave nothing to read: the log says "(emote)" in the streamer's language.
+      if (event.emote_only) return record.author.empty() ? std::nullopt : std::optional<Record>(record);
+      record.text = event.text;
       break;
     case TwitchEventKind::bits:
       if (!flags.read_gifts) return std::nullopt;
-      record.text = with_message("enviou " + std::to_string(event.amount) + " bits", event.text);
+      record.text = with_message(counted("twitch_bits", event.amount), event.text);
       break;
     case TwitchEventKind::sub:
       if (!flags.read_gifts) return std::nullopt;
-      record.text = with_message("se inscreveu", event.text);
+      record.text = with_message(t("twitch_sub"), event.text);
       break;
     case TwitchEventKind::resub:
       if (!flags.read_gifts) return std::nullopt;
-      record.text =
-          with_message(event.amount > 1 ? "renovou a inscricao (" + std::to_string(event.amount) + " meses)"
-                                        : std::string("renovou a inscricao"),
-                       event.text);
+      record.text = with_message(
+          event.amount > 1 ? counted("twitch_resub_months", event.amount) : t("twitch_resub"), event.text);
       break;
     case TwitchEventKind::gift_sub:
       if (!flags.read_gifts) return std::nullopt;
-      if (event.anonymous) record.author = "Anonimo";
-      record.text = !event.recipient.empty() ? "presenteou uma inscricao para " + event.recipient
-                    : event.amount > 1       ? "presenteou " + std::to_string(event.amount) + " inscricoes"
-                                             : std::string("presenteou uma inscricao");
+      if (event.anonymous) record.author = t("twitch_anonymous");
+      record.text = !event.recipient.empty() ? t("twitch_gift_sub_to", {{"text", event.recipient}})
+                    : event.amount > 1       ? counted("twitch_gift_subs", event.amount)
+                                             : t("twitch_gift_sub");
       break;
     case TwitchEventKind::raid:
       if (!flags.read_follows) return std::nullopt;
       record.kind = RecordKind::follow;
-      record.text = "chegou com uma raid de " + std::to_string(event.amount) + " espectadores";
+      record.text = counted("twitch_raid", event.amount);
       break;
   }
   if (record.text.empty() || record.author.empty()) return std::nullopt;

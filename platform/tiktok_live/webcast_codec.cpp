@@ -2,6 +2,8 @@
 
 #include <google/protobuf/stubs/logging.h>
 
+#include <algorithm>
+
 #include "platform/http/utf8_text.h"
 #include "platform/tiktok_live/gzip.h"
 
@@ -17,6 +19,12 @@ namespace {
 // The wire carries texts as bytes; what goes on to the log, the overlay and speech is text.
 std::string text_of(const std::string& bytes) { return replace_invalid_utf8(bytes); }
 
+// The name to announce: the display name, or the @handle when a viewer has none.
+std::string name_of(const webcast::User& user) {
+  return text_of(user.nickname().empty() ? user.display_id() : user.nickname());
+}
+
+constexpr int MEMBER_SUBSCRIBED = 3;         // a member message's action for a new subscriber
 constexpr int CONTROL_STREAM_ENDED = 3;      // the host ended the live
 constexpr int CONTROL_STREAM_SUSPENDED = 4;  // TikTok ended it
 
@@ -159,6 +167,48 @@ bool WebcastDecoder::_dispatch_one(const webcast::Envelope& envelope, FrameOutco
       viewers.top.push_back(std::move(contributor));
     }
     call(_handlers.on_room_viewers, viewers, outcome);
+  } else if (method == "WebcastLikeMessage") {
+    if (!_like.ParseFromArray(payload.data(), size)) {
+      ++outcome.skipped;
+      return false;
+    }
+    // A burst of no likes (or a count gone wrong) tells nothing.
+    if (_like.count() <= 0) return false;
+    LiveLike like{name_of(_like.user()), _like.user().id(), _like.count(),
+                  std::max<std::int64_t>(_like.total(), 0)};
+    call(_handlers.on_like, like, outcome);
+  } else if (method == "WebcastQuestionNewMessage") {
+    if (!_question.ParseFromArray(payload.data(), size)) {
+      ++outcome.skipped;
+      return false;
+    }
+    LiveQuestion question{name_of(_question.details().user()), text_of(_question.details().text())};
+    if (question.text.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+    call(_handlers.on_question, question, outcome);
+  } else if (method == "WebcastEmoteChatMessage") {
+    if (!_emote.ParseFromArray(payload.data(), size)) {
+      ++outcome.skipped;
+      return false;
+    }
+    // The emote is a picture: it comes on as a comment without text, as an emote-only comment does.
+    call(_handlers.on_comment, LiveComment{text_of(_emote.user().nickname()), {}}, outcome);
+  } else if (method == "WebcastSubNotifyMessage") {
+    if (!_sub_notify.ParseFromArray(payload.data(), size)) {
+      ++outcome.skipped;
+      return false;
+    }
+    LiveSubscription subscription{name_of(_sub_notify.user()), _sub_notify.user().id(),
+                                  std::max(_sub_notify.sub_month(), 0)};
+    call(_handlers.on_subscription, subscription, outcome);
+  } else if (method == "WebcastMemberMessage") {
+    if (!_member.ParseFromArray(payload.data(), size)) {
+      ++outcome.skipped;
+      return false;
+    }
+    // Most member messages are joins, which are not read.
+    if (_member.action() != MEMBER_SUBSCRIBED) return false;
+    call(_handlers.on_subscription, LiveSubscription{name_of(_member.user()), _member.user().id(), 0},
+         outcome);
   } else if (method == "WebcastControlMessage") {
     if (!_control.ParseFromArray(payload.data(), size)) {
       ++outcome.skipped;

@@ -52,6 +52,11 @@ class WebcastDecoder {
   webcast::SocialMessage _social;
   webcast::RoomUserSeqMessage _viewers;
   webcast::ControlMessage _control;
+  webcast::LikeMessage _like;
+  webcast::QuestionNewMessage _question;
+  webcast::EmoteChatMessage _emote;
+  webcast::SubNotifyMessage _sub_notify;
+  webcast::MemberMessage _member;
   std::string _inflated;
 };
 

@@ -16,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 #include <cctype>
 #include <deque>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -37,8 +38,9 @@ WireWriter user_record(const std::string& nickname) {
   // of them here make sure the client skips what it does not know.
   WireWriter avatar;
   avatar.bytes(1, "https://p16-sign.tiktokcdn.com/avatar.webp");
+  // Each nickname its own user id, as on TikTok, where the id tells viewers apart.
   WireWriter user;
-  user.varint(1, 6900000000000000001ull)
+  user.varint(1, 6900000000000000001ull + std::hash<std::string>{}(nickname) % 1000000007ull)
       .bytes(3, nickname)
       .bytes(5, "bio")
       .message(9, avatar)
@@ -183,11 +185,54 @@ FakeEvent fake_control(int action) {
   return {"WebcastControlMessage", control.data()};
 }
 
-FakeEvent fake_member(const std::string& nickname) {
+FakeEvent fake_member(const std::string& nickname, int action) {
   WireWriter member;
-  member.message(1, common("WebcastMemberMessage", "pm_mt_join_message_other_viewer"))
-      .message(2, user_record(nickname));
+  member
+      .message(1, common("WebcastMemberMessage",
+                         action == 3 ? "pm_mt_subscribe" : "pm_mt_join_message_other_viewer"))
+      .message(2, user_record(nickname))
+      .varint(3, 321);  // the viewers at that moment
+  if (action != 0) member.varint(10, static_cast<std::uint64_t>(action));
   return {"WebcastMemberMessage", member.data()};
+}
+
+FakeEvent fake_like(const std::string& nickname, long long count, long long total) {
+  WireWriter like;
+  like.message(1, common("WebcastLikeMessage", "pm_mt_msg_viewer"));
+  // TikTok's counts are int32: a negative one is sign-extended to ten bytes on the wire.
+  if (count != 0) like.varint(2, static_cast<std::uint64_t>(count));
+  if (total != 0) like.varint(3, static_cast<std::uint64_t>(total));
+  if (!nickname.empty()) like.message(5, user_record(nickname));
+  return {"WebcastLikeMessage", like.data()};
+}
+
+FakeEvent fake_question(const std::string& nickname, const std::string& text) {
+  WireWriter details;
+  details.varint(1, 7450000000000000001ull).bytes(2, text).varint(3, 0).varint(4, 1760000000ull);
+  if (!nickname.empty()) details.message(5, user_record(nickname));
+  WireWriter question;
+  question.message(1, common("WebcastQuestionNewMessage")).message(2, details);
+  return {"WebcastQuestionNewMessage", question.data()};
+}
+
+FakeEvent fake_emote_chat(const std::string& nickname) {
+  WireWriter image;
+  image.bytes(1, "https://p16-webcast.tiktokcdn.com/emote.webp");
+  WireWriter emote;
+  emote.bytes(1, "7390000000000000001").message(2, image);
+  WireWriter chat;
+  chat.message(1, common("WebcastEmoteChatMessage")).message(2, user_record(nickname)).message(3, emote);
+  return {"WebcastEmoteChatMessage", chat.data()};
+}
+
+FakeEvent fake_subscription(const std::string& nickname, int months) {
+  WireWriter sub;
+  sub.message(1, common("WebcastSubNotifyMessage", "pm_mt_sub_notify"))
+      .message(2, user_record(nickname))
+      .varint(3, 1);  // exhibition type
+  if (months != 0) sub.varint(4, static_cast<std::uint64_t>(months));
+  sub.varint(5, 1).varint(8, 1);  // subscribe type, subscribing status
+  return {"WebcastSubNotifyMessage", sub.data()};
 }
 
 FakeEvent fake_undecodable(const std::string& method) {

@@ -32,9 +32,15 @@ FakeEvent fake_follow(const std::string& nickname);  // key pm_main_follow_messa
 FakeEvent fake_share(const std::string& nickname);   // key pm_mt_guidance_share
 // Top contributors in rank order; nullopt = a contributor without a user record.
 FakeEvent fake_viewers(long long total, const std::vector<std::optional<std::string>>& top);
-FakeEvent fake_control(int action);                  // 3 = the host ended the live, 4 = TikTok suspended it
-FakeEvent fake_member(const std::string& nickname);  // a join: a type the client ignores
-FakeEvent fake_undecodable(const std::string& method);  // a payload that is not protobuf
+FakeEvent fake_control(int action);  // 3 = the host ended the live, 4 = TikTok suspended it
+// action 1 (or 0, none sent) is a join, which the client ignores; 3 is a new subscriber.
+FakeEvent fake_member(const std::string& nickname, int action = 1);
+// A burst of likes; 0 leaves a field out, an empty nickname the user record.
+FakeEvent fake_like(const std::string& nickname, long long count, long long total);
+FakeEvent fake_question(const std::string& nickname, const std::string& text);  // "" leaves the user out
+FakeEvent fake_emote_chat(const std::string& nickname);
+FakeEvent fake_subscription(const std::string& nickname, int months);  // 0 leaves the months out
+FakeEvent fake_undecodable(const std::string& method);                 // a payload that is not protobuf
 
 // A ProtoMessageFetchResult holding the events; with a push server it is a signed first fetch.
 std::string encode_fetch_result(const std::vector<FakeEvent>& events, bool need_ack,

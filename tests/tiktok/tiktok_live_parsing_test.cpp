@@ -155,6 +155,18 @@ struct Seen {
       for (const auto& top : v.top) line += top.user ? " [" + top.user->nickname + "]" : " -";
       log.push_back(line);
     };
+    const auto id = [](unsigned long long user_id) { return user_id == 0 ? " (no id)" : ""; };
+    h.on_like = [this, id](const LiveLike& l) {
+      log.push_back("like " + l.nickname + " " + std::to_string(l.count) + " of " + std::to_string(l.total) +
+                    id(l.user_id));
+    };
+    h.on_question = [this](const LiveQuestion& q) {
+      log.push_back("question " + q.nickname + ": " + q.text);
+    };
+    h.on_subscription = [this, id](const LiveSubscription& s) {
+      log.push_back("subscription " + s.nickname + " " + std::to_string(s.months) + " months" +
+                    id(s.user_id));
+    };
     return h;
   }
 };
@@ -189,6 +201,63 @@ TEST(WebcastDecoding, PushedBatchBecomesEventsInOrder) {
                                         "gift Caio Rosa x3 done", "gift Duda Leão x1 done", "follow Enzo",
                                         "share Fabi", "share Gabi", "viewers 321 [Ana] - []"}));
   }
+}
+
+TEST(WebcastDecoding, SubscriptionsLikesQuestionsAndEmotes) {
+  struct Case {
+    const char* what;
+    std::vector<FakeEvent> events;
+    std::vector<std::string> seen;
+  };
+  const std::vector<Case> cases = {
+      {"a subscription with its months, and without",
+       {fake_subscription("Ana", 3), fake_subscription("Bia", 0)},
+       {"subscription Ana 3 months", "subscription Bia 0 months"}},
+      {"months gone wrong count as not said", {fake_subscription("Ana", -2)}, {"subscription Ana 0 months"}},
+      {"a member message is a subscription only with its subscribe action",
+       {fake_member("Caio", 3), fake_member("Duda", 1), fake_member("Enzo", 0), fake_member("Fabi", 27)},
+       {"subscription Caio 0 months"}},
+      {"a viewer without a display name is named by the handle",
+       {fake_subscription("", 1)},
+       {"subscription handle_ 1 months"}},
+      {"likes: the burst and the live's total", {fake_like("Gabi", 15, 1200)}, {"like Gabi 15 of 1200"}},
+      {"a burst of none or of a negative count tells nothing, a missing total is 0",
+       {fake_like("Gabi", 0, 1200), fake_like("Gabi", -5, 1200), fake_like("Hugo", 4, 0)},
+       {"like Hugo 4 of 0"}},
+      {"likes without a user record", {fake_like("", 2, 9)}, {"like  2 of 9 (no id)"}},
+      {"a question keeps its text as asked",
+       {fake_question("Iris", "que horas são? 🕐")},
+       {"question Iris: que horas são? 🕐"}},
+      {"a question with no text is no question",
+       {fake_question("Iris", ""), fake_question("Iris", " \n ")},
+       {}},
+      {"a question without its asker", {fake_question("", "why?")}, {"question : why?"}},
+      {"an emote message is a comment without text", {fake_emote_chat("Juca")}, {"comment Juca: "}},
+  };
+  for (const Case& c : cases) {
+    Seen seen;
+    const LiveClientHandlers handlers = seen.handlers();
+    WebcastDecoder decoder(handlers);
+    const FrameOutcome outcome =
+        decoder.handle_frame(encode_push_frame(encode_fetch_result(c.events, false, ""), 1, true));
+    EXPECT_TRUE(outcome.decoded) << c.what;
+    EXPECT_EQ(outcome.skipped, 0) << c.what;
+    EXPECT_EQ(seen.log, c.seen) << c.what;
+  }
+
+  // Each new kind that does not decode is skipped alone.
+  Seen seen;
+  const LiveClientHandlers handlers = seen.handlers();
+  WebcastDecoder decoder(handlers);
+  const FrameOutcome outcome = decoder.handle_frame(encode_push_frame(
+      encode_fetch_result(
+          {fake_undecodable("WebcastLikeMessage"), fake_undecodable("WebcastQuestionNewMessage"),
+           fake_undecodable("WebcastEmoteChatMessage"), fake_undecodable("WebcastSubNotifyMessage"),
+           fake_undecodable("WebcastMemberMessage"), fake_question("Iris", "still here?")},
+          false, ""),
+      2, false));
+  EXPECT_EQ(outcome.skipped, 5);
+  EXPECT_EQ(seen.log, std::vector<std::string>{"question Iris: still here?"});
 }
 
 TEST(WebcastDecoding, AGiftCarriesTheWorthOfOneGiftInDiamonds) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/i18n.h"
 #include "core/twitch_target.h"
 #include "platform/twitch_irc/twitch_irc_client.h"
 #include "tests/faults/report_log.h"
@@ -114,7 +115,7 @@ TEST(TwitchSource, EveryEventBecomesOneRecordAndAnotherChannelsLinesAreNotRead) 
   ASSERT_TRUE(channel.wait_messages(8));
   const std::vector<Message> expected = {
       {RecordKind::comment, "Ana", "oi"},
-      {RecordKind::comment, "Emo", "(emote)"},
+      {RecordKind::comment, "Emo", ""},  // logged as "(emote)", nothing spoken
       {RecordKind::gift, "Rich", "enviou 100 bits: valeu"},
       {RecordKind::gift, "Loyal", "renovou a inscricao (7 meses): sete"},
       {RecordKind::gift, "Anonimo", "presenteou uma inscricao para Lucky"},
@@ -132,6 +133,30 @@ TEST(TwitchSource, EveryEventBecomesOneRecordAndAnotherChannelsLinesAreNotRead) 
   ASSERT_TRUE(channel.wait_messages(9));
   EXPECT_EQ(channel.received().back(), (Message{RecordKind::comment, "Ana", "depois"}));
   EXPECT_EQ(channel.received().size(), 9u);
+
+  // Worded in the language of the moment, counts grouped as that language writes them.
+  source->read_gifts = true;
+  set_language("en");
+  channel.server.send_lines_in_one_message({
+      "@bits=1500;display-name=Rich;room-id=9 :rich!rich@rich.tmi.twitch.tv PRIVMSG #channel :Cheer1500",
+      "@display-name=AnAnonymousGifter;login=ananonymousgifter;msg-id=subgift;"
+      "msg-param-recipient-display-name=Lucky;room-id=9 :tmi.twitch.tv USERNOTICE #channel",
+      "@display-name=Loyal;login=loyal;msg-id=resub;msg-param-cumulative-months=12;room-id=9 :tmi.twitch.tv "
+      "USERNOTICE #channel",
+      "@display-name=raider;login=raider;msg-id=raid;msg-param-displayName=Raider;msg-param-viewerCount=2000;"
+      "room-id=9 :tmi.twitch.tv USERNOTICE #channel",
+  });
+  const bool english_arrived = channel.wait_messages(13);
+  set_language("pt");
+  ASSERT_TRUE(english_arrived);
+  const std::vector<Message> all = channel.received();
+  const std::vector<Message> english(all.begin() + 9, all.end());
+  EXPECT_EQ(english, (std::vector<Message>{
+                         {RecordKind::gift, "Rich", "sent 1,500 bits"},
+                         {RecordKind::gift, "Anonymous", "gifted a subscription to Lucky"},
+                         {RecordKind::gift, "Loyal", "renewed their subscription (12 months)"},
+                         {RecordKind::follow, "Raider", "raided with 2,000 viewers"},
+                     }));
 
   source->stop();
   EXPECT_EQ(channel.log->reports().back(), (Report{"parado", ""}));
