@@ -64,6 +64,8 @@ std::string bounded_text(std::string_view text, std::size_t max_characters) {
 MessageEvent bounded_record(MessageEvent record) {
   record.author = bounded_text(record.author, MAX_CHAT_NAME_CHARACTERS);
   record.text = bounded_text(record.text, MAX_CHAT_TEXT_CHARACTERS);
+  record.amount = bounded_text(record.amount, MAX_CHAT_NAME_CHARACTERS);
+  record.currency = bounded_text(record.currency, MAX_CHAT_NAME_CHARACTERS);
   return record;
 }
 

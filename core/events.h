@@ -18,6 +18,14 @@ struct MessageEvent {
   std::string author;
   std::string text;
   long long diamonds = 0;  // a gift's worth, the whole streak; 0 for other kinds
+  // A Super Chat's or Super Sticker's price as the platform displayed it ("R$ 10,00"), and
+  // read as a currency code ("BRL"; "" when the sign names none surely) and a number, for
+  // the threshold in the streamer's own currency.
+  std::string amount{};
+  std::string currency{};
+  double value = 0;
+  // The count that belongs to the kind: memberships gifted, months of membership, likes.
+  long long count = 0;
 };
 
 struct StatusEvent {

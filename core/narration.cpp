@@ -28,6 +28,17 @@ bool is_wanted(RecordKind kind, const ReadingToggles& toggles) {
     case RecordKind::follow:
     case RecordKind::share:
       return toggles.follows;
+    // The paid, member and TikTok-only kinds answer to their own rules (core/event_rules.h).
+    case RecordKind::super_chat:
+    case RecordKind::super_sticker:
+    case RecordKind::new_member:
+    case RecordKind::member_milestone:
+    case RecordKind::gifted_memberships:
+    case RecordKind::gift_redemption:
+    case RecordKind::subscription:
+    case RecordKind::like:
+    case RecordKind::question:
+      return true;
   }
   return false;
 }
@@ -56,6 +67,16 @@ std::optional<std::string> phrase_for(const MessageEvent& record, const ReadingT
       return t_in(language, "speak_follow", {{"author", author}});
     case RecordKind::share:
       return t_in(language, "speak_share", {{"author", author}});
+    case RecordKind::super_chat:
+    case RecordKind::super_sticker:
+    case RecordKind::new_member:
+    case RecordKind::member_milestone:
+    case RecordKind::gifted_memberships:
+    case RecordKind::gift_redemption:
+    case RecordKind::subscription:
+    case RecordKind::like:
+    case RecordKind::question:
+      break;
   }
   return {};
 }

@@ -79,6 +79,11 @@ SourceCallbacks Session::_callbacks_for(const std::string& platform_key) {
                                                long long diamonds) {
     records.put(bounded_record(MessageEvent{platform_key, RecordKind::gift, author, text, diamonds}));
   };
+  callbacks.on_record = [&records, platform_key](const MessageEvent& record) {
+    MessageEvent posted = bounded_record(record);
+    posted.platform = platform_key;
+    records.put(std::move(posted));
+  };
   return callbacks;
 }
 
@@ -237,6 +242,11 @@ void Session::set_reading_toggles(const ReadingToggles& toggles) {
     source.read_follows = toggles.follows;
     source.read_gifts = toggles.gifts;
   }
+}
+
+void Session::set_speaking_rules(SpeakingRules rules) {
+  _rules = std::move(rules);
+  _rules.events.own_currency = _parts.own_currency;
 }
 
 void Session::configure_speech(const std::array<std::optional<std::string>, NARRATORS.size()>& voices,

@@ -68,6 +68,9 @@ struct SessionParts {
   std::filesystem::path debug_log;          // the speech debug log's file
   std::filesystem::path data_dir;           // where the activity files go
   std::chrono::milliseconds live_dropped_delay{25000};
+  // The streamer's currency (ISO 4217, "" when not known): the smallest Super Chat read is
+  // in it, whatever rules are set.
+  std::string own_currency;
 };
 
 // The queue's controls as the speech debug log names them.
@@ -98,7 +101,7 @@ class Session {
   // The reading boxes: the narration reads them at each message, the sources hold copies.
   void set_reading_toggles(const ReadingToggles& toggles);
   const ReadingToggles& reading_toggles() const { return _toggles; }
-  void set_speaking_rules(SpeakingRules rules) { _rules = std::move(rules); }
+  void set_speaking_rules(SpeakingRules rules);
   const SpeakingRules& speaking_rules() const { return _rules; }
   // Whether the native overlay is shown, so messages are handed to it.
   void set_overlay_shown(bool shown) { _overlay_shown = shown; }

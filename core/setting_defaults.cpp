@@ -75,6 +75,11 @@ ordered_json make_defaults() {
   add_default(tree, EDGE_TOKEN_SCHEME);
   tree[std::string(TIKTOK_SIGN_SERVERS.name)] =
       ordered_json::array({std::string(DEFAULT_TIKTOK_SIGN_SERVER)});
+  for (const auto& key : {READ_PAID_ONLY, READ_SUPER_CHATS, READ_MEMBERSHIPS, READ_TIKTOK_SUBSCRIPTIONS,
+                          READ_QUESTIONS, READ_LIKES})
+    add_default(tree, key);
+  add_default(tree, LIKES_THRESHOLD);
+  tree[std::string(MIN_SUPER_CHAT.name)] = 0;  // any amount: written as the whole number it is
   return tree;
 }
 

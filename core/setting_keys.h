@@ -104,6 +104,16 @@ inline constexpr WholeKey EDGE_TOKEN_SCHEME{{}, "edge_token_scheme", 0, 0, 999};
 // The sign servers tried in order after the hand-set tiktok_sign_server.
 inline constexpr ListKey TIKTOK_SIGN_SERVERS{{}, "tiktok_sign_servers"};
 inline constexpr std::string_view DEFAULT_TIKTOK_SIGN_SERVER = "https://api.eulerstream.com";
+// The reading rules of the paid, member and TikTok-only events (core/event_rules.h).
+inline constexpr FlagKey READ_PAID_ONLY{{}, "read_paid_only", false};
+inline constexpr FlagKey READ_SUPER_CHATS{{}, "read_super_chats", true};
+inline constexpr FlagKey READ_MEMBERSHIPS{{}, "read_memberships", true};
+inline constexpr FlagKey READ_TIKTOK_SUBSCRIPTIONS{{}, "read_tiktok_subscriptions", true};
+inline constexpr FlagKey READ_QUESTIONS{{}, "read_questions", true};
+inline constexpr FlagKey READ_LIKES{{}, "read_likes", false};
+inline constexpr WholeKey LIKES_THRESHOLD{{}, "likes_threshold", 100, 1, 1'000'000'000};
+// In the streamer's own currency; 0 reads every Super Chat.
+inline constexpr NumberKey MIN_SUPER_CHAT{{}, "min_super_chat", 0, 0, 1e12};
 
 }  // namespace setting
 

@@ -86,6 +86,15 @@ SpeakingRules speaking_rules_from_settings(const ordered_json& settings) {
   rules.emoji_speech =
       emoji_speech_from_word(read_text(settings, EMOJI_SPEECH).value_or("")).value_or(rules.emoji_speech);
   rules.min_gift_diamonds = read(settings, MIN_GIFT_DIAMONDS);
+  EventRules& events = rules.events;
+  events.paid_only = read(settings, READ_PAID_ONLY);
+  events.super_chats = read(settings, READ_SUPER_CHATS);
+  events.memberships = read(settings, READ_MEMBERSHIPS);
+  events.tiktok_subscriptions = read(settings, READ_TIKTOK_SUBSCRIPTIONS);
+  events.questions = read(settings, READ_QUESTIONS);
+  events.likes = read(settings, READ_LIKES);
+  events.likes_threshold = read(settings, LIKES_THRESHOLD);
+  events.min_super_chat = read(settings, MIN_SUPER_CHAT);
   return rules;
 }
 

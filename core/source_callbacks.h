@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/events.h"
 #include "core/record_kind.h"
 #include "core/source_status.h"
 
@@ -20,12 +21,17 @@ using TopViewersCallback = std::function<void(const std::vector<std::string>& na
 using GiftCallback =
     std::function<void(const std::string& author, const std::string& text, long long diamonds)>;
 
+// A record with the fields of its kind (amounts, counts); its platform is set by whoever
+// posts it, so a source leaves it empty.
+using RecordCallback = std::function<void(const MessageEvent& record)>;
+
 struct SourceCallbacks {
   MessageCallback on_message;
   StatusCallback on_status;
   ViewerCountCallback on_viewer_count;
   TopViewersCallback on_top_viewers;  // TikTok only
   GiftCallback on_gift;               // TikTok only; when absent, gifts come through on_message
+  RecordCallback on_record;           // the kinds that carry more than author and text
 };
 
 }  // namespace vocarel

@@ -288,7 +288,7 @@ bool passes_speaking_rules(const MessageEvent& record, const SpeakingRules& rule
   if (is_ignored_user(rules, record.author)) return false;
   if (record.kind == RecordKind::comment && rules.skip_commands && is_chat_command(record.text)) return false;
   if (record.kind == RecordKind::gift && record.diamonds < rules.min_gift_diamonds) return false;
-  return true;
+  return passes_event_rules(record, rules.events);
 }
 
 std::optional<MessageEvent> overlay_record(const MessageEvent& record, const SpeakingRules& rules) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/event_rules.h"
 #include "core/events.h"
 #include "core/source_slots.h"
 #include "core/speech_text.h"
@@ -37,6 +38,7 @@ struct SpeakingRules {
   SpokenFormat spoken_format = SpokenFormat::name_says;
   long long min_gift_diamonds = 0;
   EmojiSpeech emoji_speech = EmojiSpeech::name;
+  EventRules events;  // the paid, member and TikTok-only kinds
 };
 
 // The settings words of the two choices ("skip", "name_says", ...), and back; an unknown
@@ -80,7 +82,8 @@ std::optional<std::string> spoken_comment_text(std::string_view text, const Spea
                                                std::string_view language);
 
 // Whether the record is read aloud for who sent it, its account and its kind-specific
-// rules (commands, the gift threshold); its text's banned words are spoken_comment_text's.
+// rules (commands, the gift threshold, the event rules); its text's banned words are
+// spoken_comment_text's.
 bool passes_speaking_rules(const MessageEvent& record, const SpeakingRules& rules);
 
 // The record as an overlay shows it (banned words masked), or nothing when no overlay shows

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,6 +80,8 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   parts.tones = tones.get();
   parts.debug_log = _debug_log_path();
   parts.data_dir = data_dir;
+  // The system's region says which currency the streamer counts in.
+  parts.own_currency = QLocale::system().currencySymbol(QLocale::CurrencyIsoCode).toStdString();
   parts.live_dropped_delay = std::chrono::milliseconds(_components.timings.live_dropped_ms);
   _session = std::make_unique<Session>(std::move(parts), ui_queue, static_cast<SessionListener&>(*this));
 

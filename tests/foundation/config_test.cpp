@@ -301,6 +301,30 @@ TEST(ConfigLoad, AFileOfVersion102KeepsItsBytesAndGainsTheNewMembersAfterThem) {
   EXPECT_EQ(std::vector<std::string>(added.begin(), added.begin() + static_cast<long>(rules.size())), rules);
 }
 
+TEST(ConfigLoad, AFileOfVersion103KeepsItsValuesAndGainsTheEventRulesAfterThem) {
+  ScratchFolder folder;
+  const std::string old_bytes = golden("version_1_0_3.json");
+  write_bytes(folder / "config.json", old_bytes);
+  ConfigManager config(folder.path());
+  EXPECT_EQ(config.get({"min_gift_diamonds"}), 50);
+  EXPECT_EQ(config.get({"read_likes"}), false);  // a new member before any save
+  config.set({"rate"}, 200);                     // the value it already had
+
+  const std::string saved = read_bytes(config.path);
+  const std::string old_body = old_bytes.substr(0, old_bytes.rfind("\n}"));
+  ASSERT_EQ(saved.substr(0, old_body.size()), old_body);
+  EXPECT_EQ(saved.substr(old_body.size()), R"(,
+  "read_paid_only": false,
+  "read_super_chats": true,
+  "read_memberships": true,
+  "read_tiktok_subscriptions": true,
+  "read_questions": true,
+  "read_likes": false,
+  "likes_threshold": 100,
+  "min_super_chat": 0
+})");
+}
+
 TEST(ConfigDeepMerge, MergesObjectsAndReplacesEverythingElse) {
   ordered_json base = {{"a", {{"x", 1}, {"y", 2}}}, {"b", {{"z", 1}}}, {"c", 3}};
   _deep_merge(base,

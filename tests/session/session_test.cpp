@@ -206,6 +206,36 @@ TEST_F(SessionFixture, TheReadingTogglesDecideSpeechAndReachTheSourcesByKind) {
   EXPECT_EQ(debug_log(), "");
 }
 
+TEST_F(SessionFixture, PaidOnlySpeaksThePaidKindsWhileChatIsStillLoggedAndShown) {
+  SpeakingRules rules;
+  rules.events.paid_only = true;
+  session->set_speaking_rules(rules);
+  session->set_overlay_shown(true);
+  session->handle(MessageEvent{"tiktok", RecordKind::comment, "Ana", "oi"});
+  session->handle(MessageEvent{"tiktok", RecordKind::follow, "Bia", ""});
+  session->handle(MessageEvent{"twitch", RecordKind::gift, "Caio", "enviou 100 bits"});
+  EXPECT_EQ(listener.log.size(), 3u);
+  EXPECT_EQ(listener.overlay, (std::vector<std::string>{"Ana", "Bia"}));
+  ASSERT_EQ(queue.spoken.size(), 1u);
+  EXPECT_EQ(queue.spoken[0].phrase, "Caio enviou 100 bits");
+}
+
+TEST_F(SessionFixture, ARecordWithItsFieldsIsPostedUnderTheSlotsKeyAndBounded) {
+  MessageEvent record{"elsewhere", RecordKind::super_chat, "Ana", "valeu"};
+  record.amount = std::string(500, '9');
+  record.currency = "BRL";
+  record.value = 9.5;
+  callbacks_made[2].on_record(record);
+  const auto posted = records.get_nowait();
+  ASSERT_TRUE(posted);
+  const auto& message = std::get<MessageEvent>(*posted);
+  EXPECT_EQ(message.platform, "youtube");
+  EXPECT_EQ(message.kind, RecordKind::super_chat);
+  EXPECT_LT(message.amount.size(), 500u);
+  EXPECT_EQ(message.currency, "BRL");
+  EXPECT_EQ(message.value, 9.5);
+}
+
 TEST_F(SessionFixture, ADroppedLiveIsAnnouncedOnceUnlessAnotherReportCameInTime) {
   session->handle(StatusEvent{"tiktok2", SourceStatus::connected, "x"});
   session->handle(StatusEvent{"tiktok2", SourceStatus::waiting, ""});
