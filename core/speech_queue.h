@@ -39,6 +39,10 @@ class SpeechQueue {
                          int rate = NEUTRAL_RATE, double volume = 1.0) = 0;
   // Appends (narrator, text) to the queue and returns at once; never fails.
   virtual void speak(const std::string& narrator_key, const std::string& text) = 0;
+  // Says (narrator, text) now, outside the queue and paused or not: a voice heard on request.
+  // A phrase of the queue being spoken is cut and said again from its start afterwards; a
+  // preview still sounding or waiting gives way to the newer one. Returns at once.
+  virtual void preview(const std::string& narrator_key, const std::string& text) = 0;
   // Ends the phrase being spoken at once (or keeps it from sounding while it is still being
   // rendered); the next waiting phrase follows unless the queue is paused.
   virtual void skip_current() = 0;

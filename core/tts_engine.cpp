@@ -116,6 +116,18 @@ void TTSEngine::speak(const std::string& narrator_key, const std::string& text) 
   _state->wake.notify_one();
 }
 
+void TTSEngine::preview(const std::string& narrator_key, const std::string& text) {
+  {
+    std::lock_guard lock(_state->mutex);
+    _state->_preview = Request{narrator_key, text, _state->_now()};
+    if (_state->_speaking) {
+      _state->_stop_current.store(true);
+      if (!_state->_speaking_preview) _state->_cut_for_preview = true;
+    }
+  }
+  _state->wake.notify_one();
+}
+
 void TTSEngine::skip_current() {
   std::lock_guard lock(_state->mutex);
   if (_state->_speaking) _state->_stop_current.store(true);
@@ -162,15 +174,22 @@ void TTSEngine::State::_run() {
     Request request;
     {
       std::unique_lock lock(mutex);
-      wake.wait(lock, [this] { return !_paused && !_queue.empty(); });
-      request = std::move(_queue.front());
-      _queue.pop_front();
-      if (_limits.max_wait_s > 0 && _now() - request.queued_at > std::chrono::seconds(_limits.max_wait_s)) {
-        ++_too_old;
-        continue;
+      wake.wait(lock, [this] { return _preview || (!_paused && !_queue.empty()); });
+      _speaking_preview = _preview.has_value();
+      if (_speaking_preview) {
+        request = std::move(*_preview);
+        _preview.reset();
+      } else {
+        request = std::move(_queue.front());
+        _queue.pop_front();
+        if (_limits.max_wait_s > 0 && _now() - request.queued_at > std::chrono::seconds(_limits.max_wait_s)) {
+          ++_too_old;
+          continue;
+        }
       }
       // From here a skip applies to this phrase, and only to it.
       _stop_current.store(false);
+      _cut_for_preview = false;
       _speaking = true;
     }
     try {
@@ -188,6 +207,13 @@ void TTSEngine::State::_run() {
     }
     std::lock_guard lock(mutex);
     _speaking = false;
+    // Cut short by a preview: said again, whole, as soon as the preview is done, and not
+    // counted as waiting too long for having been cut.
+    if (_cut_for_preview) {
+      request.queued_at = _now();
+      _queue.push_front(std::move(request));
+      _cut_for_preview = false;
+    }
   }
 }
 

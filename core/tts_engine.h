@@ -88,6 +88,7 @@ class TTSEngine : public SpeechQueue {
   void configure(const std::string& narrator_key, std::optional<std::string> voice_id = std::nullopt,
                  int rate = NEUTRAL_RATE, double volume = 1.0) override;
   void speak(const std::string& narrator_key, const std::string& text) override;
+  void preview(const std::string& narrator_key, const std::string& text) override;
   void skip_current() override;
   void clear_waiting() override;
   void set_paused(bool paused) override;
@@ -131,6 +132,9 @@ class TTSEngine : public SpeechQueue {
     mutable std::mutex mutex;                              // guards everything below but _stop_current
     std::condition_variable wake;
     std::deque<Request> _queue;
+    std::optional<Request> _preview;  // taken before the queue, paused or not
+    bool _speaking_preview = false;   // the phrase being spoken is a preview
+    bool _cut_for_preview = false;    // the queue's phrase being spoken goes back to its front
     std::map<std::string, NarratorRecord> _settings;
     SpeechLimits _limits;
     bool _paused = false;

@@ -16,7 +16,43 @@ bool title_bar_on(const WindowGeometry& geometry, const ScreenArea& area, const 
   return rows_meet && right - left >= std::min(MIN_VISIBLE_TITLE_WIDTH, geometry.width);
 }
 
+long long overlap(const WindowGeometry& g, const ScreenArea& a) {
+  const long long w = std::min(g.x + g.width, a.x + a.width) - std::max(g.x, a.x);
+  const long long h = std::min(g.y + g.height, a.y + a.height) - std::max(g.y, a.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
 }  // namespace
+
+WindowGeometry beside_window_placement(const WindowGeometry& main_frame, int width, int height,
+                                       const std::vector<ScreenArea>& work_areas) {
+  const int main_right = main_frame.x + main_frame.width;
+  if (work_areas.empty()) return {width, height, main_right + BESIDE_GAP, main_frame.y};
+  const ScreenArea* area = &work_areas.front();
+  long long most = 0;
+  for (const ScreenArea& candidate : work_areas) {
+    if (const long long shared = overlap(main_frame, candidate); shared > most) {
+      most = shared;
+      area = &candidate;
+    }
+  }
+  const int area_right = area->x + area->width;
+  const int area_bottom = area->y + area->height;
+  WindowGeometry place{std::min(width, area->width), std::min(height, area->height), 0, 0};
+  place.y = std::clamp(main_frame.y, area->y, area_bottom - place.height);
+  const auto fits = [&](int x) { return x >= area->x && x + place.width <= area_right; };
+  const int right_of = main_right + BESIDE_GAP;
+  const int left_of = main_frame.x - BESIDE_GAP - place.width;
+  if (fits(right_of)) {
+    place.x = right_of;
+  } else if (fits(left_of)) {
+    place.x = left_of;
+  } else {
+    const bool more_room_right = area_right - main_right >= main_frame.x - area->x;
+    place.x = more_room_right ? area_right - place.width : area->x;
+  }
+  return place;
+}
 
 WindowGeometry held_inside(WindowGeometry geometry, const ScreenArea& area, const FrameMargins& frame,
                            int min_width, int min_height) {

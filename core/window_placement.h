@@ -54,4 +54,17 @@ WindowGeometry main_window_placement(const PlacementRequest& request);
 WindowGeometry held_inside(WindowGeometry geometry, const ScreenArea& area, const FrameMargins& frame,
                            int min_width, int min_height);
 
+// Room left between the main window's frame and a window placed beside it.
+inline constexpr int BESIDE_GAP = 12;
+
+// Where a frameless window of the given size opens when it has no place of its own (the
+// overlay): beside main_frame (the main window with its frame), its top level with the main
+// window's, on the right when there is room there, else on the left, inside the work area
+// the main window is mostly on (the primary one when it is on none). Where neither side has
+// room it goes to the area's edge on the roomier side, covering as little of the main
+// window as that allows. Never larger than the area; the size as asked with no area at all,
+// just right of the main window.
+WindowGeometry beside_window_placement(const WindowGeometry& main_frame, int width, int height,
+                                       const std::vector<ScreenArea>& work_areas);
+
 }  // namespace vocarel

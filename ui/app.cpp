@@ -111,6 +111,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   // unique_ptr still deletes it first, which takes it off the children before ~QObject runs.
   overlay->setObjectName("chat_overlay");
   overlay->setParent(this);
+  overlay->set_default_place([this](QSize size) { return _overlay_default_place(size); });
   if (_components.make_web_overlay) web_overlay = _components.make_web_overlay();
   _session->set_web_overlay(web_overlay.get());
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QTimer>
 #include <array>
 #include <filesystem>
@@ -247,6 +248,9 @@ class VocarelApp : public QObject, private SessionListener {
   // Reads list_all_voices on a worker, once, and fills the voice menus when it is in.
   void _read_all_voices();
   void _bind_hotkeys();
+  // A field waiting for keys holds every combination back until no field waits any more.
+  void _on_hotkey_field_recording(bool recording);
+  int _hotkey_fields_recording = 0;
 
   // --- voice command controls ------------------------------------------------------
   void _on_toggle_voice_commands();
@@ -358,6 +362,8 @@ class VocarelApp : public QObject, private SessionListener {
   void _place_main_window();
   void _hold_main_window_inside_screen();
   void _remember_main_window_geometry();
+  // Beside the main window, inside its screen's work area: the overlay with no place of its own.
+  std::optional<QRect> _overlay_default_place(QSize size) const;
   bool _geometry_remembered = false;  // from the first paint on
   QRect _placed_geometry;
   // The window icon is decoded (all its sizes, up to 256 px) and handed to the window

@@ -133,7 +133,8 @@ void VocarelApp::_on_hear_voice(std::size_t narrator) {
       if (known.code == primary) language = primary;
     }
   }
-  tts->speak(std::string(NARRATORS[narrator].key), t_in(language, "voice_sample"));
+  // Heard now, even with chat waiting or the queue paused: the streamer is choosing a voice.
+  tts->preview(std::string(NARRATORS[narrator].key), t_in(language, "voice_sample"));
 }
 
 // ---- slider values ------------------------------------------------------------------------

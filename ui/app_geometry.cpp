@@ -1,6 +1,6 @@
 // The main window's place: opened inside a screen's work area (where it was last left when
 // that is still on a screen), held inside it once its real frame is known, and remembered
-// at every move and resize the user makes.
+// at every move and resize the user makes; and the overlay's first place, beside it.
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -56,6 +56,18 @@ void VocarelApp::_hold_main_window_inside_screen() {
                                           root->minimumWidth(), root->minimumHeight());
   if (held == geometry_of(client)) return;
   root->setGeometry(held.x, held.y, held.width, held.height);
+}
+
+std::optional<QRect> VocarelApp::_overlay_default_place(QSize size) const {
+  if (!root) return std::nullopt;
+  QRect frame = root->frameGeometry();
+  // A window not yet shown has no frame: the usual one is assumed, as for its own place.
+  if (frame == root->geometry())
+    frame =
+        frame.adjusted(-TYPICAL_FRAME.left, -TYPICAL_FRAME.top, TYPICAL_FRAME.right, TYPICAL_FRAME.bottom);
+  const WindowGeometry place =
+      beside_window_placement(geometry_of(frame), size.width(), size.height(), work_areas());
+  return QRect(place.x, place.y, place.width, place.height);
 }
 
 void VocarelApp::_remember_main_window_geometry() {

@@ -1,5 +1,8 @@
 // The queue's controls on desktop-wide key combinations: bound from the "hotkeys" setting at
-// start and after each change (chosen in the reading rules window).
+// start and after each change (chosen in the reading rules window), let go while one of that
+// window's key fields waits for keys.
+#include <QTimer>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +27,8 @@ void VocarelApp::_start_hotkeys() {
 void VocarelApp::_bind_hotkeys() {
   if (!_hotkeys) return;
   _hotkeys->unbind_all();
+  // A field is waiting for keys: the combinations come back when it is done.
+  if (_hotkey_fields_recording > 0) return;
   std::vector<std::pair<HotkeyBinding, KeyCombination>> failures;
   for (const std::string_view action : setting::HOTKEY_ACTIONS) {
     const std::optional<KeyCombination> combination = settings->hotkey(action);
@@ -50,6 +55,20 @@ void VocarelApp::_bind_hotkeys() {
       text += hotkey_binding_problem(outcome, combination);
     }
     return text;
+  });
+}
+
+void VocarelApp::_on_hotkey_field_recording(bool recording) {
+  _hotkey_fields_recording = std::max(0, _hotkey_fields_recording + (recording ? 1 : -1));
+  if (_closing || !_hotkeys) return;
+  if (recording) {
+    if (_hotkey_fields_recording == 1) _hotkeys->unbind_all();
+    return;
+  }
+  // Later, so that the focus going from one field to the next does not bind everything
+  // only to let it go again.
+  QTimer::singleShot(0, this, [this] {
+    if (_hotkey_fields_recording == 0 && !_closing) _bind_hotkeys();
   });
 }
 

@@ -185,6 +185,8 @@ void VocarelApp::_apply_voice_command_language() {
 void VocarelApp::_show_reading_rules() {
   auto* dialog = new ReadingRulesDialog(
       *settings, [this](const std::function<void()>& write) { _storing(write); }, root);
+  QObject::connect(dialog, &ReadingRulesDialog::hotkey_recording, this,
+                   [this](bool recording) { _on_hotkey_field_recording(recording); });
   show_centred_over(dialog, root);
 }
 

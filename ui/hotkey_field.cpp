@@ -86,6 +86,31 @@ void HotkeyField::set_handlers(std::function<void(const KeyCombination&)> on_pre
   _on_unusable = std::move(on_unusable);
 }
 
+void HotkeyField::set_recording_handler(std::function<void(bool recording)> on_recording) {
+  _on_recording = std::move(on_recording);
+}
+
+void HotkeyField::_set_recording(bool recording) {
+  if (recording == _recording) return;
+  _recording = recording;
+  if (_on_recording) _on_recording(recording);
+}
+
+void HotkeyField::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  _set_recording(true);
+}
+
+void HotkeyField::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  _set_recording(false);
+}
+
+void HotkeyField::hideEvent(QHideEvent* event) {
+  QLineEdit::hideEvent(event);
+  _set_recording(false);
+}
+
 void HotkeyField::show_combination(const std::optional<KeyCombination>& combination) {
   setText(combination ? QString::fromStdString(format_key_combination(*combination)) : QString());
 }

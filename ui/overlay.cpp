@@ -29,7 +29,6 @@ constexpr int TOP_VIEWERS_WRAP_PX = 380;
 // The overlay's own text colours; nothing in it paints a background but the backdrop.
 constexpr const char* VIEWER_COUNTS_COLOR = "#94a3b8";
 constexpr const char* TOP_VIEWERS_COLOR = "#ef4444";
-constexpr const char* MESSAGE_TEXT_COLOR = "#f1f5f9";
 
 QFont overlay_font(int point_size, bool bold) {
   QFont font(OVERLAY_FONT_FAMILY, point_size);
@@ -193,6 +192,9 @@ void ChatOverlay::_fit_top_viewers_wrap() {
 
 void ChatOverlay::show() {
   if (window.isNull()) return;
+  if (!_own_place && _default_place) {
+    if (const std::optional<QRect> place = _default_place(window->size())) window->setGeometry(*place);
+  }
   window->show();
   window->raise();
   _fit_newest_message_later();  // messages that came while it was hidden
@@ -205,17 +207,20 @@ void ChatOverlay::hide() {
 
 void ChatOverlay::set_alpha(double alpha) {
   if (backdrop.isNull() || std::isnan(alpha)) return;
-  backdrop->set_opacity(std::clamp(alpha, OVERLAY_MIN_ALPHA, OVERLAY_MAX_ALPHA));
+  _alpha = std::clamp(alpha, OVERLAY_MIN_ALPHA, OVERLAY_MAX_ALPHA);
+  backdrop->set_opacity(_editable ? 1.0 : _alpha);
   window->raise();
 }
 
-double ChatOverlay::alpha() const { return backdrop.isNull() ? 0.0 : backdrop->opacity(); }
+double ChatOverlay::alpha() const { return backdrop.isNull() ? 0.0 : _alpha; }
 
 void ChatOverlay::set_geometry(const std::string& geometry) {
   if (window.isNull() || geometry.empty()) return;
   const auto parsed = parse_geometry(geometry);
   if (!parsed) return;
   window->setGeometry(parsed->x, parsed->y, parsed->width, parsed->height);
+  // The built-in place is what a settings file holds until the overlay is first moved.
+  if (geometry != OVERLAY_DEFAULT_GEOMETRY) _own_place = true;
 }
 
 std::string ChatOverlay::get_geometry() const {
@@ -228,8 +233,19 @@ void ChatOverlay::set_editable(bool editable) {
   _editable = editable;
   if (window.isNull()) return;
   backdrop->set_color(QColor(editable ? EDIT_COLOR : BACKDROP_COLOR));
-  _grip->set_color(QColor(editable ? EDIT_COLOR : GRIP_COLOR));
+  backdrop->set_opacity(editable ? 1.0 : _alpha);
+  _grip->set_color(QColor(editable ? EDIT_TEXT_COLOR : GRIP_COLOR));
+  _colour_texts(editable);
   _colour_tags(editable);
+}
+
+void ChatOverlay::_colour_texts(bool editable) {
+  // On the red every line is dark: the top viewers' own red would vanish on it.
+  set_text_color(viewer_label, QColor(editable ? EDIT_TEXT_COLOR : VIEWER_COUNTS_COLOR));
+  set_text_color(top_viewers_label, QColor(editable ? EDIT_TEXT_COLOR : TOP_VIEWERS_COLOR));
+  QPalette text_colors = text->palette();
+  text_colors.setColor(QPalette::Text, message_color(editable));
+  text->setPalette(text_colors);
 }
 
 void ChatOverlay::set_top_viewers(const std::vector<std::string>& names) {
@@ -327,6 +343,7 @@ void ChatOverlay::_keep_on_top_loop() {
 }
 
 void ChatOverlay::_report_geometry() {
+  _own_place = true;
   if (_on_geometry_change) _on_geometry_change(get_geometry());
 }
 

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
@@ -50,7 +52,11 @@ inline constexpr const char* OVERLAY_TITLE = "Vocarel - Overlay";
 inline constexpr const char* OVERLAY_FONT_FAMILY = "Segoe UI";
 inline constexpr const char* BACKDROP_COLOR = "#140505";
 inline constexpr const char* GRIP_COLOR = "#3a1414";
+inline constexpr const char* MESSAGE_TEXT_COLOR = "#f1f5f9";
 inline constexpr const char* EDIT_COLOR = "#ef4444";
+// Every text and the grip in edit mode: 4.5:1 or better on EDIT_COLOR, which edit mode draws
+// opaque so that the ratio holds over whatever is behind the overlay.
+inline constexpr const char* EDIT_TEXT_COLOR = "#140505";
 inline constexpr double OVERLAY_DEFAULT_ALPHA = 0.85;
 inline constexpr double OVERLAY_MIN_ALPHA = 0.1;
 inline constexpr double OVERLAY_MAX_ALPHA = 1.0;
@@ -105,6 +111,9 @@ class ChatOverlay : public QObject {
  public:
   using GeometryCallback = std::function<void(const std::string&)>;
   using EditableCallback = std::function<void(bool)>;
+  // The place (frame and client alike: the overlay has no frame) for an overlay of this size
+  // that has no place of its own; nothing leaves it where it is.
+  using DefaultPlace = std::function<std::optional<QRect>(QSize size)>;
 
   // Builds the overlay hidden at the default geometry and starts the keep-on-top pass.
   ChatOverlay(QWidget* master, GeometryCallback on_geometry_change = {},
@@ -117,7 +126,11 @@ class ChatOverlay : public QObject {
   void set_alpha(double alpha);
   double alpha() const;
   // "WxH+X+Y" (negative positions as "+-50"); an empty or invalid string changes nothing.
+  // Any geometry but the built-in OVERLAY_DEFAULT_GEOMETRY is the overlay's own place.
   void set_geometry(const std::string& geometry);
+  // Asked at each show() until the overlay has a place of its own (set_geometry, or a move
+  // or resize by the user), so it opens beside the main window wherever that is then.
+  void set_default_place(DefaultPlace place) { _default_place = std::move(place); }
   std::string get_geometry() const;
   // Does not call on_editable_change: only the user's own changes on the overlay do.
   void set_editable(bool editable);
@@ -154,6 +167,8 @@ class ChatOverlay : public QObject {
   int message_point_size() const;
   // A platform tag's colour, in or out of edit mode.
   static QColor tag_color(const std::string& platform, bool editable);
+  // The messages' own text (author and words), in or out of edit mode.
+  static QColor message_color(bool editable);
 
   // The overlay's widgets; all of them become null once the window is destroyed.
   QPointer<QWidget> window;         // the top-level window
@@ -180,10 +195,14 @@ class ChatOverlay : public QObject {
   void _fit_newest_message_later();
   int _newest_message_height() const;
   void _colour_tags(bool editable);
+  void _colour_texts(bool editable);
 
   GeometryCallback _on_geometry_change;
   EditableCallback _on_editable_change;
   bool _editable = false;
+  double _alpha = OVERLAY_DEFAULT_ALPHA;  // as chosen; edit mode draws the backdrop opaque
+  bool _own_place = false;
+  DefaultPlace _default_place;
   int _max_lines = OVERLAY_MAX_LINES;
   int _line_count = 0;
   std::pair<int, int> _move_start{0, 0};

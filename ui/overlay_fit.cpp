@@ -1,6 +1,6 @@
 // The overlay at small sizes and in edit mode: the message font steps down (to a floor)
-// until the newest message fits whole, and the platform tags take dark colours that stay
-// readable on the red edit backdrop.
+// until the newest message fits whole, and the messages (tags and words) take dark colours
+// that stay readable on the red edit backdrop.
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QLabel>
@@ -128,9 +128,15 @@ QColor ChatOverlay::tag_color(const std::string& platform, bool editable) {
   return found == colors.end() ? QColor() : QColor(QString::fromStdString(found->second));
 }
 
+QColor ChatOverlay::message_color(bool editable) {
+  return QColor(editable ? EDIT_TEXT_COLOR : MESSAGE_TEXT_COLOR);
+}
+
 void ChatOverlay::_colour_tags(bool editable) {
   for (auto& [platform, style] : _styles) style.setForeground(tag_color(platform, editable));
-  // The tags already shown change with them: a tag is the run in a platform's colour.
+  _plain_style.setForeground(message_color(editable));
+  // The messages already shown change with them: a tag is the run in a platform's colour,
+  // the rest the run in the message colour (no tag has that colour, in or out of edit mode).
   // The runs are found first and recoloured after, as recolouring re-splits the runs.
   struct Run {
     int start;
@@ -142,8 +148,11 @@ void ChatOverlay::_colour_tags(bool editable) {
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
+      const QColor was = fragment.charFormat().foreground().color();
+      if (was == message_color(!editable))
+        runs.push_back({fragment.position(), fragment.length(), message_color(editable)});
       for (const auto& [platform, style] : _styles) {
-        if (fragment.charFormat().foreground().color() == tag_color(platform, !editable))
+        if (was == tag_color(platform, !editable))
           runs.push_back({fragment.position(), fragment.length(), tag_color(platform, editable)});
       }
     }

@@ -155,6 +155,10 @@ class CountingQueue : public SpeechQueue {
       ++_count->played;
     }
   }
+  // Voice samples are the streamer's, not chat: not counted.
+  void preview(const std::string& narrator_key, const std::string& text) override {
+    if (_engine) _engine->preview(narrator_key, text);
+  }
   // Without an engine (--counted-speech) nothing waits, so the controls have nothing to do.
   void skip_current() override {
     if (_engine) _engine->skip_current();

@@ -22,7 +22,8 @@ namespace vocarel::testing {
 
 struct SpeechRecord {
   std::vector<std::tuple<std::string, std::optional<std::string>, int, double>> configured;
-  std::vector<std::pair<std::string, std::string>> spoken;  // narrator, text
+  std::vector<std::pair<std::string, std::string>> spoken;    // narrator, text
+  std::vector<std::pair<std::string, std::string>> previews;  // narrator, text
   std::vector<std::string> controls;  // "skip", "clear", "pause", "resume", "limits:<wait>/<size>"
   SpeechQueueCounts counts;           // what counts() answers; paused follows set_paused
 };
@@ -36,6 +37,9 @@ class RecordingSpeechQueue : public SpeechQueue {
   }
   void speak(const std::string& narrator_key, const std::string& text) override {
     _record->spoken.emplace_back(narrator_key, text);
+  }
+  void preview(const std::string& narrator_key, const std::string& text) override {
+    _record->previews.emplace_back(narrator_key, text);
   }
   void skip_current() override { _record->controls.push_back("skip"); }
   void clear_waiting() override { _record->controls.push_back("clear"); }

@@ -87,21 +87,22 @@ TEST_F(Controls, ALanguageWithoutItsOwnVoiceGetsTheCataloguesFirst) {
   EXPECT_EQ(configured_voice("tiktok"), "af");
 }
 
-TEST_F(Controls, HearButtonsSpeakASampleThroughTheQueueInTheVoicesLanguage) {
+TEST_F(Controls, HearButtonsPreviewASampleOutsideTheQueueInTheVoicesLanguage) {
   h.voices = catalogue();
   start();
   widget<QPushButton>("hear_tiktok")->click();
-  ASSERT_EQ(h.speech->spoken.size(), 1u);
-  EXPECT_EQ(h.speech->spoken[0], std::make_pair(std::string("tiktok"), t_in("pt", "voice_sample")));
+  ASSERT_EQ(h.speech->previews.size(), 1u);
+  EXPECT_EQ(h.speech->previews[0], std::make_pair(std::string("tiktok"), t_in("pt", "voice_sample")));
+  EXPECT_TRUE(h.speech->spoken.empty());  // nothing joins the chat's queue
 
   choose(menu("voice_youtube_menu"), "de-DE-KatjaNeural");
   widget<QPushButton>("hear_youtube")->click();
-  EXPECT_EQ(h.speech->spoken.back(), std::make_pair(std::string("youtube"), t_in("de", "voice_sample")));
-  EXPECT_EQ(configured_voice("youtube"), "edge:de-DE-KatjaNeural");  // the queue speaks it in that voice
+  EXPECT_EQ(h.speech->previews.back(), std::make_pair(std::string("youtube"), t_in("de", "voice_sample")));
+  EXPECT_EQ(configured_voice("youtube"), "edge:de-DE-KatjaNeural");  // the engine speaks it in that voice
 
   choose(menu("voice_youtube_menu"), "Afrikaans");  // not one of the six: the interface language
   widget<QPushButton>("hear_youtube")->click();
-  EXPECT_EQ(h.speech->spoken.back().second, t_in("pt", "voice_sample"));
+  EXPECT_EQ(h.speech->previews.back().second, t_in("pt", "voice_sample"));
   for (const Language& language : LANGUAGES) EXPECT_FALSE(t_in(language.code, "voice_sample").empty());
 }
 

@@ -129,6 +129,48 @@ TEST_F(Hotkeys, TheRulesWindowStoresTheCanonicalTextRefusesAKeyTakenByAnotherAct
   EXPECT_FALSE(h.press_hotkey("Ctrl+Alt+K"));
 }
 
+// While a field waits for keys the combinations are let go, so pressing one already bound
+// reaches the field instead of running its action; they come back once no field waits.
+TEST_F(Hotkeys, AFieldWaitingForKeysHoldsTheCombinationsBackUntilItIsLeft) {
+  start_with_keys(R"({"hotkeys": {"skip": "Ctrl+Alt+S", "pause": "Shift+F9"}})");
+  open_rules();
+  QWidget* rules = field("skip")->window();
+  rules->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(rules));
+  h.hotkeys->calls.clear();
+
+  field("pause")->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(wait_until([this] { return field("pause")->hasFocus(); }));
+  EXPECT_EQ(h.hotkeys->calls, (Calls{"unbind_all"}));
+  EXPECT_FALSE(h.press_hotkey("Ctrl+Alt+S"));  // the system would hand it to the field now
+
+  // Pressed in the field, the skip key is judged as a choice: taken by skip, nothing skipped.
+  h.speech->controls.clear();
+  QTest::keyClick(field("pause"), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+  drain();
+  EXPECT_TRUE(note()->text().contains("Ctrl+Alt+S")) << note()->text().toStdString();
+  EXPECT_TRUE(h.speech->controls.empty());
+  // A new choice is stored but still not bound while the focus moves on to the next field.
+  choose_keys("pause", Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(stored_hotkeys()["pause"], "Ctrl+Alt+P");
+  field("clear")->setFocus(Qt::TabFocusReason);
+  pump(20);
+  EXPECT_TRUE(h.hotkeys->bound.empty()) << h.hotkeys->calls.size();
+
+  // Leaving the fields binds both again, and a press drives the queue as before.
+  widget<QWidget>("rules_skip_commands")->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(wait_until([this] { return h.hotkeys->bound.size() == 2; }));
+  EXPECT_EQ(h.hotkeys->calls.back(), "bind:Ctrl+Alt+P");
+  press("Ctrl+Alt+S");
+  EXPECT_EQ(h.speech->controls, (Calls{"skip"}));
+
+  // A field holding the focus when its window is closed lets the keys go back too.
+  field("skip")->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(wait_until([this] { return h.hotkeys->bound.empty(); }));
+  rules->close();
+  ASSERT_TRUE(wait_until([this] { return h.hotkeys->bound.size() == 2; }));
+}
+
 TEST_F(Hotkeys, RefusedBindingsAreShownInTheProblemLineInTheInterfaceLanguage) {
   h.hotkeys->refuse = {{"Ctrl+Alt+T", HotkeyBinding::taken},
                        {"Ctrl+Alt+U", HotkeyBinding::unknown_key},

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -266,6 +267,13 @@ TEST_F(Settings, OverlaySwitchAlphaAndGeometry) {
   button("overlay_switch")->click();
   EXPECT_EQ(stored()["overlay_enabled"], true);
   EXPECT_TRUE(overlay().window->isVisible());
+  // With no place of its own it opens where the window places it (beside the main window;
+  // the test screen is too small for that to be apart from it) on the screen; that place is
+  // not stored.
+  const QRect opened = overlay().window->geometry();
+  EXPECT_NE(overlay().get_geometry(), OVERLAY_DEFAULT_GEOMETRY);
+  EXPECT_TRUE(window()->screen()->availableGeometry().contains(opened)) << overlay().get_geometry();
+  EXPECT_EQ(stored()["overlay_geometry"], OVERLAY_DEFAULT_GEOMETRY);
 
   move(slider("overlay_alpha_slider"), 0.625);
   EXPECT_DOUBLE_EQ(overlay().alpha(), 0.625);
@@ -277,7 +285,7 @@ TEST_F(Settings, OverlaySwitchAlphaAndGeometry) {
   overlay()._do_move(40, 120);
   // The step is written at once or, right after the alpha's write, within the interval.
   EXPECT_TRUE(wait_until([&] { return stored()["overlay_geometry"] == overlay().get_geometry(); }, 1000));
-  EXPECT_EQ(overlay().get_geometry(), "420x260+20+100");
+  EXPECT_EQ(overlay().window->geometry(), opened.translated(-60, 20));
   overlay().set_editable(false);
 
   button("overlay_switch")->click();

@@ -79,5 +79,50 @@ TEST(MainWindowPlacement, HeldInsideWithTheRealFrame) {
             (WindowGeometry{860, 600, 0, 0}));
 }
 
+// The overlay with no place of its own opens beside the main window (given with its frame),
+// never over it while either side has room, and always inside a work area.
+TEST(BesideWindowPlacement, NextToTheMainWindowInsideItsWorkArea) {
+  constexpr ScreenArea WIDE{0, 0, 1920, 1040};
+  struct Case {
+    const char* what;
+    WindowGeometry main_frame;
+    std::vector<ScreenArea> areas;
+    WindowGeometry expected;
+  };
+  const Case cases[] = {
+      {"main window on the left: to its right, tops level",
+       {996, 859, 100, 50},
+       {WIDE},
+       {420, 260, 1108, 50}},
+      {"main window at the right edge: to its left", {996, 859, 924, 50}, {WIDE}, {420, 260, 492, 50}},
+      {"main window at the left edge with no room right of it: at the area's right edge",
+       {1500, 859, 0, 0},
+       {WIDE},
+       {420, 260, 1500, 0}},
+      {"low on the screen: raised to stay inside", {996, 859, 100, 900}, {WIDE}, {420, 260, 1108, 780}},
+      {"the laptop's centred window leaves no room on either side: the area's edge",
+       {996, 728, 185, 0},
+       {LAPTOP},
+       {420, 260, 946, 0}},
+      {"main window on the second screen: beside it there",
+       {996, 859, 1500, 100},
+       {LAPTOP, RIGHT},
+       {420, 260, 2508, 100}},
+      {"main window off every screen: inside the primary area",
+       {996, 859, 5000, 100},
+       {LAPTOP, RIGHT},
+       {420, 260, 0, 100}},
+      {"no screen at all: right of the main window", {996, 859, 100, 50}, {}, {420, 260, 1108, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowGeometry got = beside_window_placement(c.main_frame, 420, 260, c.areas);
+    EXPECT_EQ(got, c.expected) << format_geometry(got);
+  }
+  // An area smaller than the overlay: the overlay is made to fit it.
+  EXPECT_EQ(beside_window_placement({500, 400, 0, 0}, 420, 260, {{0, 0, 300, 200}}),
+            (WindowGeometry{300, 200, 0, 0}));
+}
+
 }  // namespace
 }  // namespace vocarel

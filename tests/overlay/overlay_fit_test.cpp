@@ -1,10 +1,11 @@
 // The overlay at its smallest size and in edit mode: the viewer line shortens instead of
-// being cut, the newest message stays whole (the font steps down first), and the tags
-// stay readable on the red edit backdrop.
+// being cut, the newest message stays whole (the font steps down first), and every text
+// stays readable on the red edit backdrop.
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -82,7 +83,24 @@ TEST(OverlayAtItsMinimum, TheNewestMessageIsWholeFontSteppingDownToAFloor) {
   EXPECT_EQ(overlay.message_point_size(), OVERLAY_MESSAGE_FLOOR_PT);
 }
 
-TEST(OverlayEditMode, TagsReadAtLeastFourAndAHalfToOneOnTheEditBackdrop) {
+// Every colour drawn on the edit backdrop: each text and the grip, all of the message
+// runs (tags, names and words) whether shown before or after edit mode began.
+std::vector<std::pair<std::string, QColor>> colours_on_backdrop(const ChatOverlay& overlay) {
+  std::vector<std::pair<std::string, QColor>> colours{
+      {"viewer counts", overlay.viewer_label->palette().color(QPalette::WindowText)},
+      {"top viewers", overlay.top_viewers_label->palette().color(QPalette::WindowText)},
+      {"message area", overlay.text->palette().color(QPalette::Text)},
+      {"grip", overlay._grip->color()}};
+  QTextDocument* doc = overlay.text->document();
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      colours.emplace_back(it.fragment().text().toStdString(),
+                           it.fragment().charFormat().foreground().color());
+  }
+  return colours;
+}
+
+TEST(OverlayEditMode, EveryTextReadsAtLeastFourAndAHalfToOneOnTheOpaqueEditBackdrop) {
   const QColor backdrop(EDIT_COLOR);
   for (const auto& [platform, label] : PLATFORM_LABEL) {
     EXPECT_GE(contrast_ratio(ChatOverlay::tag_color(platform, true), backdrop), 4.5) << platform;
@@ -94,23 +112,43 @@ TEST(OverlayEditMode, TagsReadAtLeastFourAndAHalfToOneOnTheEditBackdrop) {
   // The tags as they were, on the red: the fault the edit colours mend.
   EXPECT_LT(contrast_ratio(QColor(PLATFORM_COLOR.at("tiktok").c_str()), backdrop), 1.5);
 
-  // Messages shown before and after entering edit mode take the edit colours, and get
-  // their own back on leaving it.
   ChatOverlay overlay(nullptr);
+  overlay.set_alpha(0.3);
+  overlay.set_viewer_counts({{"tiktok", 120}, {"youtube", 7}});
+  overlay.set_top_viewers({"Ana", "Bia"});
+  const auto normal = colours_on_backdrop(overlay);
   overlay.add_message("tiktok", RecordKind::comment, "Ana", "oi");
   overlay.set_editable(true);
   overlay.add_message("youtube", RecordKind::comment, "Bia", "ola");
+  overlay.add_message("twitch", RecordKind::follow, "Caio", "");
+  // Opaque while editing, so the ratio holds over any game; the chosen opacity is kept.
+  EXPECT_DOUBLE_EQ(overlay.backdrop->opacity(), 1.0);
+  EXPECT_DOUBLE_EQ(overlay.alpha(), 0.3);
+  const auto edit = colours_on_backdrop(overlay);
+  ASSERT_GT(edit.size(), 8u);
+  for (const auto& [what, colour] : edit) {
+    // A shape beside text needs 3:1; every text 4.5:1.
+    EXPECT_GE(contrast_ratio(colour, backdrop), what == "grip" ? 3.0 : 4.5)
+        << what << " " << colour.name().toStdString();
+  }
+
+  // Leaving edit mode gives every colour back, for what was shown before it and during it.
+  overlay.set_editable(false);
+  EXPECT_DOUBLE_EQ(overlay.backdrop->opacity(), 0.3);
   QTextDocument* doc = overlay.text->document();
-  const auto tag_colour = [doc](int block) {
+  const auto first_run = [doc](int block) {
     return doc->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
   };
-  EXPECT_EQ(tag_colour(0), ChatOverlay::tag_color("tiktok", true));
-  EXPECT_EQ(tag_colour(1), ChatOverlay::tag_color("youtube", true));
-  overlay.set_editable(false);
-  EXPECT_EQ(tag_colour(0), QColor(PLATFORM_COLOR.at("tiktok").c_str()));
-  EXPECT_EQ(tag_colour(1), QColor(PLATFORM_COLOR.at("youtube").c_str()));
+  EXPECT_EQ(first_run(0), QColor(PLATFORM_COLOR.at("tiktok").c_str()));
+  EXPECT_EQ(first_run(1), QColor(PLATFORM_COLOR.at("youtube").c_str()));
+  for (const auto& [what, colour] : colours_on_backdrop(overlay)) {
+    if (what.find('[') == std::string::npos) {
+      EXPECT_NE(colour, QColor(EDIT_TEXT_COLOR)) << what;  // no edit colour is left behind
+    }
+  }
+  EXPECT_EQ(colours_on_backdrop(overlay)[1].second, normal[1].second);
   overlay.add_message("tiktok2", RecordKind::follow, "Caio", "");
-  EXPECT_EQ(tag_colour(2), QColor(PLATFORM_COLOR.at("tiktok2").c_str()));
+  EXPECT_EQ(first_run(3), QColor(PLATFORM_COLOR.at("tiktok2").c_str()));
 }
 
 }  // namespace

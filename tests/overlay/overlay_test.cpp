@@ -115,12 +115,50 @@ TEST_F(OverlayTest, ShowAndHideKeepEverythingElse) {
   EXPECT_EQ(overlay->line_count(), 1);
 }
 
+// Until it has a place of its own the overlay opens where the window asks, at each showing.
+TEST_F(OverlayTest, WithoutAPlaceOfItsOwnItOpensWhereTheDefaultPlaceSays) {
+  QRect asked{600, 40, 420, 260};
+  std::vector<QSize> sizes;
+  overlay->set_default_place([&](QSize size) -> std::optional<QRect> {
+    sizes.push_back(size);
+    return asked;
+  });
+  overlay->set_geometry(OVERLAY_DEFAULT_GEOMETRY);  // what a new settings file holds
+  overlay->show();
+  EXPECT_EQ(overlay->get_geometry(), "420x260+600+40");
+  EXPECT_EQ(sizes, (std::vector<QSize>{{420, 260}}));
+  overlay->hide();
+  asked.moveTo(30, 500);  // the main window moved meanwhile
+  overlay->show();
+  EXPECT_EQ(overlay->get_geometry(), "420x260+30+500");
+  EXPECT_TRUE(geometries.empty());  // a place given is not stored
+
+  // A move by the user makes the place its own: the next showing keeps it.
+  overlay->set_editable(true);
+  overlay->_start_move(40, 510);
+  overlay->_do_move(50, 530);
+  overlay->hide();
+  overlay->show();
+  EXPECT_EQ(overlay->get_geometry(), "420x260+40+520");
+
+  // So does a stored place; and no answer leaves the overlay where it is.
+  ChatOverlay stored(nullptr);
+  stored.set_default_place([&](QSize) -> std::optional<QRect> { return asked; });
+  stored.set_geometry("300x200+5+6");
+  stored.show();
+  EXPECT_EQ(stored.get_geometry(), "300x200+5+6");
+  ChatOverlay unanswered(nullptr);
+  unanswered.set_default_place([](QSize) -> std::optional<QRect> { return std::nullopt; });
+  unanswered.show();
+  EXPECT_EQ(unanswered.get_geometry(), OVERLAY_DEFAULT_GEOMETRY);
+}
+
 TEST_F(OverlayTest, EditModeColoursTheBackdropAndGripWithoutCallback) {
   overlay->set_alpha(0.4);
   overlay->set_editable(true);
   EXPECT_TRUE(overlay->is_editable());
   EXPECT_EQ(overlay->backdrop->color(), QColor("#ef4444"));
-  EXPECT_EQ(overlay->_grip->color(), QColor("#ef4444"));
+  EXPECT_EQ(overlay->_grip->color(), QColor(EDIT_TEXT_COLOR));  // seen on the red
   EXPECT_DOUBLE_EQ(overlay->alpha(), 0.4);
 
   overlay->set_editable(false);

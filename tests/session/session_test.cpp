@@ -31,6 +31,9 @@ class RecordingQueue : public SpeechQueue {
   void speak(const std::string& narrator, const std::string& text) override {
     spoken.push_back({narrator, text});
   }
+  void preview(const std::string& narrator, const std::string& /*text*/) override {
+    calls.push_back("preview:" + narrator);
+  }
   void skip_current() override { calls.push_back("skip"); }
   void clear_waiting() override { calls.push_back("clear"); }
   void set_paused(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }

@@ -1,5 +1,6 @@
-// The streamer's hand on the speech queue: skip, clear, pause and resume, and the queue's two
-// bounds (the age of a phrase at its turn, the number waiting) with their counts.
+// The streamer's hand on the speech queue: skip, clear, pause and resume, the queue's two
+// bounds (the age of a phrase at its turn, the number waiting) with their counts, and the
+// voice previews that pass the queue by.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,6 +218,34 @@ TEST(QueueControls, ZeroLiftsBothBounds) {
   rig.stage->release("a");
   EXPECT_EQ(rig.played_after(SPEECH_MAX_QUEUE + 6).size(), static_cast<std::size_t>(SPEECH_MAX_QUEUE + 6));
   const auto counts = rig.engine->counts();
+  EXPECT_EQ(counts.too_old + counts.overflow, 0u);
+}
+
+// A voice heard on request comes before the chat, paused or not; the chat phrase it cuts
+// is said again whole, and a newer preview takes the place of one still sounding.
+TEST(QueueControls, APreviewIsHeardFirstEvenWhilePausedAndTheChatPhraseItCutsComesBackWhole) {
+  QueueRig rig("preview");
+  rig.engine->set_paused(true);
+  rig.engine->speak("tiktok", "a");
+  rig.engine->speak("tiktok", "b");
+  rig.engine->preview("tiktok", "sample");
+  EXPECT_EQ(rig.played_after(1), std::vector<std::string>{"sample"});
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(rig.played_after(1), std::vector<std::string>{"sample"});  // the queue stays paused
+  EXPECT_EQ(rig.engine->counts().waiting, 2u);
+
+  rig.hold_play("a");
+  rig.engine->set_paused(false);
+  ASSERT_TRUE(rig.playing("a"));
+  rig.hold_play("first");
+  rig.engine->preview("tiktok", "first");
+  ASSERT_TRUE(rig.playing("first"));
+  rig.engine->preview("tiktok", "second");  // the streamer picked another voice meanwhile
+  rig.stage->release("a");
+  EXPECT_EQ(rig.played_after(4), (std::vector<std::string>{"sample", "second", "a", "b"}));
+  EXPECT_EQ(rig.cut(), (std::vector<std::string>{"a", "first"}));
+  const auto counts = rig.engine->counts();
+  EXPECT_EQ(counts.waiting, 0u);
   EXPECT_EQ(counts.too_old + counts.overflow, 0u);
 }
 

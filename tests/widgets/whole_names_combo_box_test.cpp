@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 namespace vocarel {
 namespace {
@@ -33,6 +37,37 @@ TEST(WholeNamesComboBox, OpenListFitsTheLongestNameEvenWhenTheMenuIsNarrow) {
   EXPECT_GE(menu.view()->minimumWidth(), text_width(menu, longer));
   menu.hidePopup();
   EXPECT_LT(menu.width(), text_width(menu, long_name));
+}
+
+// A name wider than the screen: the list stops at the screen's edge, and the item's tooltip
+// holds the whole name with what the menu says of the item.
+TEST(WholeNamesComboBox, TheOpenListStaysOnTheScreenAndAnItemsTooltipHoldsItsWholeName) {
+  WholeNamesComboBox menu;
+  QString endless = "Microsoft Francisca Online (Natural)";
+  const int screen_width = menu.screen()->availableGeometry().width();
+  while (text_width(menu, endless) < 2 * screen_width) endless += " - Portuguese (Brazil)";
+  menu.addItems({"Ana", endless});
+  menu.setItemData(1, "online, needs the internet", Qt::ToolTipRole);
+  menu.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+
+  menu.showPopup();
+  QWidget* popup = menu.view()->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  EXPECT_LE(menu.view()->minimumWidth(), screen_width);
+  EXPECT_LE(popup->width(), screen_width);  // frame and margins included
+  EXPECT_GT(popup->width(), screen_width * 3 / 4);
+
+  QWidget* rows = menu.view()->viewport();
+  const auto tooltip_of = [&](int row) {
+    const QPoint at = menu.view()->visualRect(menu.model()->index(row, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, rows->mapToGlobal(at));
+    QApplication::sendEvent(rows, &help);
+    return QToolTip::text();
+  };
+  EXPECT_EQ(tooltip_of(1), endless + "\nonline, needs the internet");
+  EXPECT_EQ(tooltip_of(0), "Ana");
+  menu.hidePopup();
 }
 
 TEST(WholeNamesComboBox, ANarrowClosedBoxCutsTheNameInItsMiddleAndTheTooltipHoldsItWhole) {

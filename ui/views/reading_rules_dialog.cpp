@@ -235,6 +235,7 @@ void ReadingRulesDialog::add_hotkey_fields() {
     field->setAccessibleName(label->text());
     field->setToolTip(qs(t("rules_hotkey_tip")));
     label->setBuddy(field);
+    field->set_recording_handler([this](bool recording) { emit hotkey_recording(recording); });
     follow(setting::HOTKEYS, setting, [this, field, setting] { field->show_combination(_settings.hotkey(setting)); });
     field->set_handlers(
         [this, field, note, setting](const KeyCombination& combination) {

@@ -38,6 +38,12 @@ class ReadingRulesDialog : public QWidget {
   ReadingRulesDialog(const ReadingRulesDialog&) = delete;
   ReadingRulesDialog& operator=(const ReadingRulesDialog&) = delete;
 
+ signals:
+  // A key field started (true) or stopped (false) waiting for keys: whoever binds the
+  // desktop-wide combinations lets them go meanwhile, or a bound one would run its action
+  // instead of reaching the field.
+  void hotkey_recording(bool recording);
+
  private:
   // A choice's words as the menu shows them and as the setting stores them.
   using Choices = std::vector<std::pair<QString, std::string_view>>;

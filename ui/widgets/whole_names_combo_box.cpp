@@ -2,9 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QToolTip>
 #include <algorithm>
 
 namespace vocarel {
@@ -32,10 +36,24 @@ void WholeNamesComboBox::showPopup() {
   // popup frame, so that waits for the first opening instead of the window's construction;
   // installing the same filter again replaces it.
   list->installEventFilter(this);
+  list->viewport()->installEventFilter(this);
   const QFontMetrics metrics(list->font());
   int widest = 0;
   for (int row = 0; row < count(); ++row) widest = std::max(widest, metrics.horizontalAdvance(itemText(row)));
-  list->setMinimumWidth(widest + ITEM_PADDING_PX + 2 * list->frameWidth() + SCROLL_BAR_ROOM_PX);
+  int wanted = widest + ITEM_PADDING_PX + 2 * list->frameWidth() + SCROLL_BAR_ROOM_PX;
+  // A minimum wider than the screen would push the list's right part off it: there the
+  // item's tooltip holds what the list cannot show.
+  if (const QScreen* shown_on = screen()) {
+    // The popup's own frame and margins go around the list.
+    int around = 0;
+    if (const QWidget* popup = list->parentWidget()) {
+      around += popup->contentsMargins().left() + popup->contentsMargins().right();
+      if (const QLayout* layout = popup->layout())
+        around += layout->contentsMargins().left() + layout->contentsMargins().right();
+    }
+    wanted = std::min(wanted, shown_on->availableGeometry().width() - around);
+  }
+  list->setMinimumWidth(wanted);
   _search.clear();
   QComboBox::showPopup();
 }
@@ -103,6 +121,17 @@ void WholeNamesComboBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool WholeNamesComboBox::eventFilter(QObject* watched, QEvent* event) {
+  // An item's tooltip starts with its whole name, then says what the menu put on the item.
+  if (watched == view()->viewport() && event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex item = view()->indexAt(help->pos());
+    if (!item.isValid()) return false;
+    const QString name = item.data(Qt::DisplayRole).toString();
+    const QString said = item.data(Qt::ToolTipRole).toString();
+    QToolTip::showText(help->globalPos(), said.isEmpty() ? name : name + "\n" + said, view()->viewport(),
+                       view()->visualRect(item));
+    return true;
+  }
   if (watched == view() && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (_search_key(key)) return true;

@@ -1,7 +1,8 @@
 // A drop-down menu of long names (the voices): the open list is wide enough to show every
-// item whole, the closed box cuts a name that does not fit in its middle (the start and
-// the end of a voice name tell voices apart) with the full name in its tooltip, and typing
-// searches the list for the items that contain the typed text.
+// item whole (never wider than its screen), the closed box cuts a name that does not fit in
+// its middle (the start and the end of a voice name tell voices apart) with the full name in
+// its tooltip, each item's tooltip starts with its full name too, and typing searches the
+// list for the items that contain the typed text.
 #pragma once
 
 #include <QComboBox>
