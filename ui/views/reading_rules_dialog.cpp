@@ -54,7 +54,6 @@ void fit_widest_choice(QComboBox* menu) {
   menu->setMinimumWidth(widest + 2 * 8 + 24);
 }
 
-
 }  // namespace
 
 ReadingRulesDialog::ReadingRulesDialog(Settings& settings, Store store, QWidget* parent)
@@ -130,7 +129,8 @@ void ReadingRulesDialog::add_labelled(const char* label_key, QWidget* control) {
   _grid->addWidget(control, _row++, 1);
 }
 
-void ReadingRulesDialog::add_check(const setting::FlagKey& key, const char* label_key, const char* object_name) {
+void ReadingRulesDialog::add_check(const setting::FlagKey& key, const char* label_key,
+                                   const char* object_name) {
   auto* box = new QCheckBox(qs(t(label_key)), _card);
   box->setObjectName(object_name);
   _grid->addWidget(box, _row++, 0, 1, 2);
@@ -142,8 +142,8 @@ void ReadingRulesDialog::add_check(const setting::FlagKey& key, const char* labe
                    [this, key](bool checked) { _store([&] { _settings.set(key, checked); }); });
 }
 
-void ReadingRulesDialog::add_choice(const setting::TextKey& key, const char* label_key, const char* object_name,
-                                    Choices choices) {
+void ReadingRulesDialog::add_choice(const setting::TextKey& key, const char* label_key,
+                                    const char* object_name, Choices choices) {
   auto* menu = new QComboBox(_card);
   menu->setObjectName(object_name);
   for (const auto& [text, word] : choices) menu->addItem(text);
@@ -168,8 +168,8 @@ void ReadingRulesDialog::add_choice(const setting::TextKey& key, const char* lab
   });
 }
 
-void ReadingRulesDialog::add_number(const setting::WholeKey& key, const char* label_key, const char* object_name,
-                                    int maximum, std::function<long long()> shown) {
+void ReadingRulesDialog::add_number(const setting::WholeKey& key, const char* label_key,
+                                    const char* object_name, int maximum, std::function<long long()> shown) {
   auto* box = new QSpinBox(_card);
   box->setObjectName(object_name);
   box->setRange(0, maximum);
@@ -181,11 +181,13 @@ void ReadingRulesDialog::add_number(const setting::WholeKey& key, const char* la
     const QSignalBlocker quiet(box);
     box->setValue(static_cast<int>(std::clamp<long long>(shown(), 0, maximum)));
   });
-  QObject::connect(box, &QSpinBox::valueChanged, this,
-                   [this, key](int value) { _store([&] { _settings.set(key, static_cast<long long>(value)); }); });
+  QObject::connect(box, &QSpinBox::valueChanged, this, [this, key](int value) {
+    _store([&] { _settings.set(key, static_cast<long long>(value)); });
+  });
 }
 
-void ReadingRulesDialog::add_list(const setting::ListKey& key, const char* label_key, const char* object_name) {
+void ReadingRulesDialog::add_list(const setting::ListKey& key, const char* label_key,
+                                  const char* object_name) {
   auto* label = make_label(_card, "muted", 12, false, qs(t(label_key)));
   _grid->addWidget(label, _row++, 0, 1, 2);
   auto* edit = new QPlainTextEdit(_card);
@@ -202,8 +204,9 @@ void ReadingRulesDialog::add_list(const setting::ListKey& key, const char* label
     const QSignalBlocker quiet(edit);
     edit->setPlainText(list_as_lines(stored));
   });
-  QObject::connect(edit, &QPlainTextEdit::textChanged, this,
-                   [this, edit, key] { _store([&] { _settings.set(key, lines_as_list(edit->toPlainText())); }); });
+  QObject::connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, key] {
+    _store([&] { _settings.set(key, lines_as_list(edit->toPlainText())); });
+  });
 }
 
 void ReadingRulesDialog::add_hotkey_fields() {
@@ -236,7 +239,8 @@ void ReadingRulesDialog::add_hotkey_fields() {
     field->setToolTip(qs(t("rules_hotkey_tip")));
     label->setBuddy(field);
     field->set_recording_handler([this](bool recording) { emit hotkey_recording(recording); });
-    follow(setting::HOTKEYS, setting, [this, field, setting] { field->show_combination(_settings.hotkey(setting)); });
+    follow(setting::HOTKEYS, setting,
+           [this, field, setting] { field->show_combination(_settings.hotkey(setting)); });
     field->set_handlers(
         [this, field, note, setting](const KeyCombination& combination) {
           for (const std::string_view other : setting::HOTKEY_ACTIONS) {
