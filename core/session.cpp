@@ -52,6 +52,40 @@ Session::Session(SessionParts parts, EventQueue& records, SessionListener& liste
   }
 }
 
+Session::~Session() {
+  if (_settings) _settings->remove_listener(_settings_listener);
+}
+
+void Session::follow(Settings& settings) {
+  if (_settings) _settings->remove_listener(_settings_listener);
+  _settings = &settings;
+  _read_settings(true);
+  // Every member the session reads is at the top of the tree.
+  _settings_listener = settings.on_change([this](std::string_view section, std::string_view /*name*/) {
+    if (section.empty()) _read_settings(false);
+  });
+}
+
+void Session::_read_settings(bool first) {
+  using namespace setting;
+  const ReadingToggles toggles{_settings->get(READ_COMMENTS), _settings->get(READ_FOLLOWS),
+                               _settings->get(READ_GIFTS), _settings->get(ANNOUNCE_NAME)};
+  if (toggles.comments != _toggles.comments || toggles.follows != _toggles.follows ||
+      toggles.gifts != _toggles.gifts || toggles.announce_name != _toggles.announce_name || first)
+    set_reading_toggles(toggles);
+  _rules = _settings->speaking_rules();
+  _overlay_shown = _settings->get(OVERLAY_ENABLED);
+  SpeechLimits limits;
+  limits.max_wait_s = static_cast<int>(_settings->get(setting::SPEECH_MAX_WAIT_S));
+  limits.max_queue = static_cast<int>(_settings->get(setting::SPEECH_MAX_QUEUE));
+  // A drag's steps come here too; the queue hears only of a new limit.
+  if (_parts.speech && (first || !_applied_limits || _applied_limits->max_wait_s != limits.max_wait_s ||
+                        _applied_limits->max_queue != limits.max_queue)) {
+    _parts.speech->set_limits(limits);
+    _applied_limits = limits;
+  }
+}
+
 SourceCallbacks Session::_callbacks_for(const std::string& platform_key) {
   // The platform key is fixed by the callback, not by the source object. Chat text is
   // bounded here, on the worker, before anything on the interface thread (log, overlay,

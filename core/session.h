@@ -22,6 +22,7 @@
 #include "core/live_drop_watch.h"
 #include "core/live_source.h"
 #include "core/narration.h"
+#include "core/settings.h"
 #include "core/source_callbacks.h"
 #include "core/source_slots.h"
 #include "core/speaking_rules.h"
@@ -80,6 +81,14 @@ class Session {
  public:
   // The sources are made here, in slot order; their callbacks post into records.
   Session(SessionParts parts, EventQueue& records, SessionListener& listener);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // From now on the reading toggles, the reading rules, the speech queue's limits and the
+  // native overlay's switch are what settings hold, whoever changes them; settings must
+  // outlive the session.
+  void follow(Settings& settings);
 
   LiveSource& source(std::size_t slot) { return *_sources.at(slot); }
   // The browser overlay, fed while it runs; null for none.
@@ -138,8 +147,12 @@ class Session {
   void _update_top_viewers();
   void _check_live_dropped(const std::string& platform, long long check_id);
   void _flush();
+  void _read_settings(bool first);
 
   SessionParts _parts;
+  Settings* _settings = nullptr;
+  Settings::ListenerId _settings_listener = 0;
+  std::optional<SpeechLimits> _applied_limits;  // what the queue was last given
   EventQueue& _records;
   SessionListener& _listener;
   std::array<std::unique_ptr<LiveSource>, SOURCE_COUNT> _sources;

@@ -14,10 +14,11 @@ add_library(vocarel_app STATIC
   app_window_helpers.cpp
   app_web_overlay.cpp
   app_wrapping_row.cpp
-  bool_var.cpp
   qt_translations.cpp
   hotkey_field.cpp
   views/reading_rules_dialog.cpp
+  views/setting_binding.cpp
+  views/settings_panel.cpp
   views/source_card.cpp)
 vocarel_target_defaults(vocarel_app)
 set_target_properties(vocarel_app PROPERTIES AUTOMOC ON)

@@ -116,10 +116,10 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   _session->set_web_overlay(web_overlay.get());
 
   _load_settings_into_ui();
-  _load_reading_rules();
+  _session->follow(*settings);
+  _show_read_aloud();
   _follow_settings();
   _apply_tts_settings();
-  _apply_source_toggles();
   _refresh_texts();
   if (!data_error.empty()) {
     _report_problem([reason = data_error, folder = data_dir.string()] {
@@ -359,10 +359,13 @@ void VocarelApp::problem(const std::string& key, std::function<std::string()> wo
 void VocarelApp::problem_cleared(const std::string& key) { _clear_problem(key); }
 
 void VocarelApp::_follow_settings() {
-  settings->on_change([this](std::string_view section, std::string_view /*name*/) {
+  // After the session's own listener: the rules it reads are new by then.
+  settings->on_change([this](std::string_view section, std::string_view name) {
     if (_closing || !_root_guard) return;  // the cards may be gone; nothing is read any more
     if (section.empty()) {
-      _load_reading_rules();
+      _show_read_aloud();
+      if (name == setting::OVERLAY_ENABLED.name) _show_overlay_as_stored();
+      if (name == setting::WEB_OVERLAY_ENABLED.name) _on_web_overlay_switched();
     } else if (section == setting::HOTKEYS) {
       _bind_hotkeys();
     }

@@ -36,7 +36,7 @@
 #include "core/voice_info.h"
 #include "core/voice_listener.h"
 #include "core/web_overlay.h"
-#include "ui/bool_var.h"
+#include "ui/views/settings_panel.h"
 #include "ui/views/source_card.h"
 
 class QWidget;
@@ -201,11 +201,10 @@ class VocarelApp : public QObject, private SessionListener {
   void _select_voice_in_menu(std::size_t narrator, const std::string& voice_id);
   std::optional<std::string> _voice_id_from_label(const std::string& label) const;
   void _apply_tts_settings();
-  void _apply_source_toggles();
-  void _on_toggle_settings();
   void _on_voice_change(std::size_t narrator, const std::string& label);
   void _on_slider_change(double value);
-  void _on_toggle_overlay();
+  // The native overlay shown or hidden as its stored switch says.
+  void _show_overlay_as_stored();
   void _on_overlay_alpha_change(double value);
   void _on_toggle_overlay_edit();
   void _on_overlay_editable_change(bool editable);
@@ -231,9 +230,8 @@ class VocarelApp : public QObject, private SessionListener {
   void _update_queue_status();
   // The title names the paused queue, so the task bar shows it too.
   void _update_window_title();
-  // The rules and the queue's limits as Settings hold them, to the session and the queue.
-  void _load_reading_rules();
-  std::optional<SpeechLimits> _applied_limits;  // what the queue was last given
+  // Each card's speaker as the rules the session follows say.
+  void _show_read_aloud();
   // What the window does when a setting changes, whoever wrote it.
   void _follow_settings();
   QPushButton* _make_rules_button(QWidget* parent);
@@ -253,15 +251,15 @@ class VocarelApp : public QObject, private SessionListener {
   int _hotkey_fields_recording = 0;
 
   // --- voice command controls ------------------------------------------------------
-  void _on_toggle_voice_commands();
+  void _on_toggle_voice_commands(bool on);
   void _show_voice_command_list();
   void _on_voice_command(const std::string& command_id, const std::string& heard_text);
   void _show_voice_status(VoiceStatus status, const std::string& detail);
 
   // --- browser-source overlay ------------------------------------------------------
-  void _build_web_overlay_row(QWidget* panel, QBoxLayout* rows);
+  void _build_web_overlay_row(SettingsPanel* panel);
   void _load_web_overlay_settings();
-  void _on_toggle_web_overlay();
+  void _on_web_overlay_switched();
   void _start_web_overlay();
   void _refresh_web_overlay_texts();
   void _on_copy_web_overlay_url();
@@ -308,11 +306,7 @@ class VocarelApp : public QObject, private SessionListener {
   QComboBox* language_menu = nullptr;
 
   // Settings panel.
-  BoolVar var_comments, var_follows, var_gifts, var_announce_name;
-  QCheckBox* chk_comments = nullptr;
-  QCheckBox* chk_follows = nullptr;
-  QCheckBox* chk_gifts = nullptr;
-  QCheckBox* chk_announce_name = nullptr;
+  SettingsPanel* _settings_panel = nullptr;
   // The voice menus and their labels, by narrator (NARRATORS).
   std::array<QLabel*, NARRATORS.size()> _voice_labels{};
   std::array<QComboBox*, NARRATORS.size()> _voice_menus{};
@@ -322,17 +316,14 @@ class VocarelApp : public QObject, private SessionListener {
   ValueSlider* rate_slider = nullptr;
   QLabel* overlay_label = nullptr;
   QLabel* overlay_alpha_label = nullptr;
-  BoolVar var_overlay_enabled{false};
   OnOffSwitch* overlay_switch = nullptr;
   ValueSlider* overlay_alpha_slider = nullptr;
   QPushButton* overlay_edit_btn = nullptr;
   QLabel* voice_cmd_label = nullptr;
-  BoolVar var_voice_cmd_enabled{true};
   OnOffSwitch* voice_cmd_switch = nullptr;
   QPushButton* voice_list_btn = nullptr;
   QLabel* voice_cmd_status = nullptr;
   QLabel* web_overlay_label = nullptr;
-  BoolVar var_web_overlay_enabled{false};
   OnOffSwitch* web_overlay_switch = nullptr;
   QLineEdit* web_overlay_url_entry = nullptr;
   QPushButton* web_overlay_copy_btn = nullptr;

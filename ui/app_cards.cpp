@@ -121,7 +121,8 @@ void VocarelApp::_autostart() {
   for (SourceCard* card : _cards) {
     if (card->switched_on()) _start_source(std::string(card->slot().key), card->entry_text());
   }
-  if (var_voice_cmd_enabled.get()) voice_commands->start();
+  if (settings->get(setting::VOICE_COMMANDS_ENABLED) && settings->get(setting::VOICE_COMMANDS_CONSENT))
+    voice_commands->start();
 }
 
 }  // namespace vocarel

@@ -168,10 +168,6 @@ void VocarelApp::_refresh_control_texts() {
   }
 
   describe(language_menu, name_from_label(language_label), "tip_language_menu");
-  describe(chk_comments, {}, "tip_chk_comments");
-  describe(chk_follows, {}, "tip_chk_follows");
-  describe(chk_gifts, {}, "tip_chk_gifts");
-  describe(chk_announce_name, {}, "tip_chk_announce_name");
   for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
     QComboBox* menu = _voice_menus[n];
     QLabel* label = _voice_labels[n];

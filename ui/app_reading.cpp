@@ -1,6 +1,6 @@
 // The streamer's controls over what is read and when: the speech queue's buttons with the
 // waiting count and their keyboard shortcuts, the rules as Settings hold them handed to the
-// session and the speech queue, the button that opens the reading rules window
+// session (which follows Settings), the button that opens the reading rules window
 // (ui/views/reading_rules_dialog.h), and the voice commands' language.
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -131,17 +131,7 @@ void VocarelApp::_update_window_title() {
 
 // ---- reading rules ----------------------------------------------------------------------
 
-void VocarelApp::_load_reading_rules() {
-  _session->set_speaking_rules(settings->speaking_rules());
-  SpeechLimits limits;
-  limits.max_wait_s = static_cast<int>(settings->get(setting::SPEECH_MAX_WAIT_S));
-  limits.max_queue = static_cast<int>(settings->get(setting::SPEECH_MAX_QUEUE));
-  // Every change of a top-level member comes here; the queue hears only of a new limit.
-  if (!_applied_limits || _applied_limits->max_wait_s != limits.max_wait_s ||
-      _applied_limits->max_queue != limits.max_queue) {
-    tts->set_limits(limits);
-    _applied_limits = limits;
-  }
+void VocarelApp::_show_read_aloud() {
   for (SourceCard* card : _cards)
     card->show_read_aloud(reads_platform(_session->speaking_rules(), card->slot().key));
 }

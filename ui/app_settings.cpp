@@ -142,39 +142,17 @@ void VocarelApp::_build_header(QWidget* parent) {
 
 void VocarelApp::_build_settings_panel(QWidget* parent) {
   QWidget* holder = add_margin_holder(qobject_cast<QBoxLayout*>(parent->layout()), parent, 20, 8, 20, 8);
-  QFrame* panel = make_panel(holder, "settings_panel");
-  auto* rows = new QVBoxLayout(panel);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
-
-  // 1. What is read aloud.
-  // Four long labels in some languages: they fold into two lines rather than being cut.
-  auto* toggles_row = new QWidget(panel);
-  auto* toggles = new WrappingRow(toggles_row, 16, 6);
-  toggles->setContentsMargins(14, 8, 14, 6);
-  rows->addWidget(toggles_row);
-  const std::pair<BoolVar*, QCheckBox**> boxes[] = {{&var_comments, &chk_comments},
-                                                    {&var_follows, &chk_follows},
-                                                    {&var_gifts, &chk_gifts},
-                                                    {&var_announce_name, &chk_announce_name}};
-  for (const auto& [var, slot] : boxes) {
-    auto* box = new QCheckBox(toggles_row);
-    *slot = box;
-    var->bind(box);
-    QObject::connect(box, &QCheckBox::toggled, this, [this] { _on_toggle_settings(); });
-    toggles->addWidget(box);
-  }
-  chk_comments->setObjectName("chk_comments");
-  chk_follows->setObjectName("chk_follows");
-  chk_gifts->setObjectName("chk_gifts");
-  chk_announce_name->setObjectName("chk_announce_name");
+  // 1. What is read aloud: the panel's own first row.
+  auto* panel = new SettingsPanel(
+      *settings, [this](const std::function<void()>& write) { _storing(write); }, holder);
+  _settings_panel = panel;
 
   // 2. One voice per narrator, each label, menu and button together; when they do not all
   // fit one line they fold onto a second rather than running past the panel's edge.
   auto* voices_row_widget = new QWidget(panel);
   auto* voices_row = new WrappingRow(voices_row_widget, 20, 6);
   voices_row->setContentsMargins(14, 4, 14, 4);
-  rows->addWidget(voices_row_widget);
+  panel->add_block(voices_row_widget);
   for (std::size_t n = 0; n < NARRATORS.size(); ++n) {
     const Narrator& narrator = NARRATORS[n];
     auto* group = new QWidget(voices_row_widget);
@@ -203,8 +181,7 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
 
   // 3. Volume and speaking rate.
   QHBoxLayout* speech_row = nullptr;
-  QWidget* speech_row_widget = make_row(panel, &speech_row, 14, 4, 14, 8);
-  rows->addWidget(speech_row_widget);
+  QWidget* speech_row_widget = panel->add_row(&speech_row, 4, 8);
   volume_label = make_label(speech_row_widget, "muted");
   volume_label->setObjectName("volume_label");
   speech_row->addWidget(volume_label);
@@ -240,17 +217,12 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
 
   // 4. The overlay.
   QHBoxLayout* overlay_row = nullptr;
-  QWidget* overlay_row_widget = make_row(panel, &overlay_row, 14, 0, 14, 8);
-  rows->addWidget(overlay_row_widget);
+  QWidget* overlay_row_widget = panel->add_row(&overlay_row);
   overlay_label = make_label(overlay_row_widget, "muted");
   overlay_label->setObjectName("overlay_label");
   overlay_row->addWidget(overlay_label);
   overlay_row->addSpacing(6);
-  overlay_switch = new OnOffSwitch(overlay_row_widget);
-  overlay_switch->setObjectName("overlay_switch");
-  overlay_switch->setOnColor(palette_color("green"));
-  var_overlay_enabled.bind(overlay_switch);
-  QObject::connect(overlay_switch, &OnOffSwitch::toggled, this, [this] { _on_toggle_overlay(); });
+  overlay_switch = panel->add_flag_switch(overlay_row_widget, setting::OVERLAY_ENABLED, "overlay_switch");
   overlay_row->addWidget(overlay_switch);
   overlay_row->addSpacing(20);
   overlay_alpha_label = make_label(overlay_row_widget, "muted");
@@ -272,12 +244,11 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   QObject::connect(overlay_edit_btn, &QPushButton::clicked, this, [this] { _on_toggle_overlay_edit(); });
   overlay_row->addWidget(overlay_edit_btn);
   overlay_row->addStretch(1);
-  _build_web_overlay_row(panel, rows);
+  _build_web_overlay_row(panel);
 
   // 5. Voice commands.
   QHBoxLayout* voice_row = nullptr;
-  QWidget* voice_row_widget = make_row(panel, &voice_row, 14, 0, 14, 8);
-  rows->addWidget(voice_row_widget);
+  QWidget* voice_row_widget = panel->add_row(&voice_row);
   voice_cmd_label = make_label(voice_row_widget, "muted");
   voice_cmd_label->setObjectName("voice_cmd_label");
   voice_row->addWidget(voice_cmd_label);
@@ -285,8 +256,18 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   voice_cmd_switch = new OnOffSwitch(voice_row_widget);
   voice_cmd_switch->setObjectName("voice_cmd_switch");
   voice_cmd_switch->setOnColor(palette_color("green"));
-  var_voice_cmd_enabled.bind(voice_cmd_switch);
-  QObject::connect(voice_cmd_switch, &OnOffSwitch::toggled, this, [this] { _on_toggle_voice_commands(); });
+  voice_cmd_switch->setCheckable(true);
+  // On only when both are stored: the streamer agreed to the microphone and asked for it.
+  const auto show_voice_commands = [this] {
+    const QSignalBlocker quiet(voice_cmd_switch);
+    voice_cmd_switch->setChecked(settings->get(setting::VOICE_COMMANDS_ENABLED) &&
+                                 settings->get(setting::VOICE_COMMANDS_CONSENT));
+    voice_cmd_switch->update();
+  };
+  panel->follow(setting::VOICE_COMMANDS_ENABLED, show_voice_commands);
+  panel->follow(setting::VOICE_COMMANDS_CONSENT, show_voice_commands);
+  QObject::connect(voice_cmd_switch, &OnOffSwitch::toggled, this,
+                   [this](bool on) { _on_toggle_voice_commands(on); });
   voice_row->addWidget(voice_cmd_switch);
   voice_row->addSpacing(20);
   voice_list_btn = make_button(voice_row_widget, 130, C("primary"), C("primary_h"));
@@ -380,10 +361,7 @@ void VocarelApp::_refresh_texts() {
     card->show_status(_session->last_status(slot), _session->last_detail(slot), _session->live_dropped(slot));
   }
 
-  set_text(chk_comments, "chk_comments");
-  set_text(chk_follows, "chk_follows");
-  set_text(chk_gifts, "chk_gifts");
-  set_text(chk_announce_name, "chk_announce_name");
+  _settings_panel->refresh_texts();
 
   for (std::size_t n = 0; n < NARRATORS.size(); ++n)
     _voice_labels[n]->setText(qs(t(std::string(NARRATORS[n].label_key))));
@@ -436,11 +414,6 @@ void VocarelApp::_load_settings_into_ui() {
     card->show_switched_on(settings->get(card->slot().enabled));
   }
 
-  var_comments.set(settings->get(setting::READ_COMMENTS));
-  var_follows.set(settings->get(setting::READ_FOLLOWS));
-  var_gifts.set(settings->get(setting::READ_GIFTS));
-  var_announce_name.set(settings->get(setting::ANNOUNCE_NAME));
-
   // An out-of-range value reads at the nearer end; the file keeps what it has until the
   // user moves a slider.
   _speech_volume = settings->get(setting::VOLUME);
@@ -451,15 +424,10 @@ void VocarelApp::_load_settings_into_ui() {
   for (std::size_t n = 0; n < NARRATORS.size(); ++n)
     _select_voice_in_menu(n, settings->get(NARRATORS[n].voice));
 
-  var_overlay_enabled.set(settings->get(setting::OVERLAY_ENABLED));
-  _session->set_overlay_shown(var_overlay_enabled.get());
   overlay_alpha_slider->setValue(settings->get(setting::OVERLAY_ALPHA));
   overlay->set_geometry(settings->get(setting::OVERLAY_GEOMETRY));
   overlay->set_alpha(settings->get(setting::OVERLAY_ALPHA));
-  if (var_overlay_enabled.get()) overlay->show();
-
-  var_voice_cmd_enabled.set(settings->get(setting::VOICE_COMMANDS_ENABLED) &&
-                            settings->get(setting::VOICE_COMMANDS_CONSENT));
+  if (settings->get(setting::OVERLAY_ENABLED)) overlay->show();
   _load_web_overlay_settings();
 }
 
@@ -485,20 +453,7 @@ void VocarelApp::_apply_tts_settings() {
   _session->configure_speech(ids, rate, volume);
 }
 
-void VocarelApp::_apply_source_toggles() {
-  _session->set_reading_toggles(
-      {var_comments.get(), var_follows.get(), var_gifts.get(), var_announce_name.get()});
-}
-
 // ---- handlers ---------------------------------------------------------------------------
-
-void VocarelApp::_on_toggle_settings() {
-  _store(setting::READ_COMMENTS, var_comments.get());
-  _store(setting::READ_FOLLOWS, var_follows.get());
-  _store(setting::READ_GIFTS, var_gifts.get());
-  _store(setting::ANNOUNCE_NAME, var_announce_name.get());
-  _apply_source_toggles();
-}
 
 void VocarelApp::_on_voice_change(std::size_t narrator, const std::string& label) {
   const auto id = _voice_id_from_label(label);
@@ -514,11 +469,8 @@ void VocarelApp::_on_slider_change(double /*value*/) {
   _apply_tts_settings();
 }
 
-void VocarelApp::_on_toggle_overlay() {
-  const bool on = var_overlay_enabled.get();
-  _session->set_overlay_shown(on);
-  _store(setting::OVERLAY_ENABLED, on);
-  if (on) {
+void VocarelApp::_show_overlay_as_stored() {
+  if (settings->get(setting::OVERLAY_ENABLED)) {
     overlay->show();
   } else {
     overlay->hide();
@@ -534,12 +486,7 @@ void VocarelApp::_on_toggle_overlay_edit() {
   const bool editable = !overlay->is_editable();
   overlay->set_editable(editable);
   // Editing a hidden overlay makes no sense: turning edit mode on shows it.
-  if (editable && !var_overlay_enabled.get()) {
-    var_overlay_enabled.set(true);
-    _session->set_overlay_shown(true);
-    _store(setting::OVERLAY_ENABLED, true);
-    overlay->show();
-  }
+  if (editable && !settings->get(setting::OVERLAY_ENABLED)) _store(setting::OVERLAY_ENABLED, true);
   _update_overlay_edit_button_text();
 }
 

@@ -71,15 +71,15 @@ QString capitalized(const std::string& phrase) {
 
 }  // namespace
 
-void VocarelApp::_on_toggle_voice_commands() {
-  bool enabled = var_voice_cmd_enabled.get();
+void VocarelApp::_on_toggle_voice_commands(bool on) {
+  bool enabled = on;
   const bool consented = settings->get(setting::VOICE_COMMANDS_CONSENT);
   if (enabled && !consented) {
     enabled =
         _components.ask_yes_no && _components.ask_yes_no(root, APP_NAME, consent_notice(get_language()));
-    var_voice_cmd_enabled.set(enabled);  // back off on No
     if (enabled) _store(setting::VOICE_COMMANDS_CONSENT, true);
   }
+  // The switch follows what is stored: on No it goes back off.
   _store(setting::VOICE_COMMANDS_ENABLED, enabled);
   if (enabled) {
     voice_commands->start();

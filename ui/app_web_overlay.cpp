@@ -21,12 +21,12 @@
 
 namespace vocarel {
 
-void VocarelApp::_build_web_overlay_row(QWidget* panel, QBoxLayout* rows) {
+void VocarelApp::_build_web_overlay_row(SettingsPanel* panel) {
   auto* block = new QWidget(panel);
   auto* lines = new QVBoxLayout(block);
   lines->setContentsMargins(14, 0, 14, 8);
   lines->setSpacing(0);
-  rows->addWidget(block);
+  panel->add_block(block);
 
   QHBoxLayout* row = nullptr;
   QWidget* row_widget = make_row(block, &row, 0, 0, 0, 0);
@@ -35,11 +35,7 @@ void VocarelApp::_build_web_overlay_row(QWidget* panel, QBoxLayout* rows) {
   web_overlay_label->setObjectName("web_overlay_label");
   row->addWidget(web_overlay_label);
   row->addSpacing(6);
-  web_overlay_switch = new OnOffSwitch(row_widget);
-  web_overlay_switch->setObjectName("web_overlay_switch");
-  web_overlay_switch->setOnColor(palette_color("green"));
-  var_web_overlay_enabled.bind(web_overlay_switch);
-  QObject::connect(web_overlay_switch, &OnOffSwitch::toggled, this, [this] { _on_toggle_web_overlay(); });
+  web_overlay_switch = panel->add_flag_switch(row_widget, setting::WEB_OVERLAY_ENABLED, "web_overlay_switch");
   row->addWidget(web_overlay_switch);
   row->addSpacing(20);
   web_overlay_url_entry = new QLineEdit(row_widget);
@@ -68,15 +64,12 @@ void VocarelApp::_build_web_overlay_row(QWidget* panel, QBoxLayout* rows) {
 }
 
 void VocarelApp::_load_web_overlay_settings() {
-  var_web_overlay_enabled.set(settings->get(setting::WEB_OVERLAY_ENABLED));
-  if (var_web_overlay_enabled.get()) _start_web_overlay();
+  if (settings->get(setting::WEB_OVERLAY_ENABLED)) _start_web_overlay();
   _refresh_web_overlay_texts();
 }
 
-void VocarelApp::_on_toggle_web_overlay() {
-  const bool on = var_web_overlay_enabled.get();
-  _store(setting::WEB_OVERLAY_ENABLED, on);
-  if (on) {
+void VocarelApp::_on_web_overlay_switched() {
+  if (settings->get(setting::WEB_OVERLAY_ENABLED)) {
     _start_web_overlay();
   } else {
     if (web_overlay) web_overlay->stop();

@@ -37,12 +37,15 @@ class RecordingQueue : public SpeechQueue {
   void skip_current() override { calls.push_back("skip"); }
   void clear_waiting() override { calls.push_back("clear"); }
   void set_paused(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
-  void set_limits(SpeechLimits /*limits*/) override {}
+  void set_limits(SpeechLimits given) override {
+    limits.push_back(std::to_string(given.max_wait_s) + "/" + std::to_string(given.max_queue));
+  }
   SpeechQueueCounts counts() const override { return shown_counts; }
 
   std::vector<Spoken> spoken;
   std::vector<std::string> calls;
   std::vector<std::string> configured;
+  std::vector<std::string> limits;
   SpeechQueueCounts shown_counts;
 };
 
@@ -306,6 +309,36 @@ TEST_F(SessionFixture, EveryNarratorGetsItsVoiceWithOneRateAndVolume) {
   EXPECT_EQ(queue.configured,
             (std::vector<std::string>{"tiktok=edge:a@200/0.500000", "youtube=-@200/0.500000",
                                       "twitch=edge:c@200/0.500000"}));
+}
+
+// Whoever writes a setting (a view, a voice command, a test), the session reads it: the
+// toggles reach the sources, the rules the narration, a new limit the queue, the switch the
+// overlay's feed.
+TEST_F(SessionFixture, WhatSettingsHoldIsWhatTheSessionFollows) {
+  std::ofstream(folder / "config.json")
+      << R"({"read_gifts": false, "ignored_users": ["bot"], "overlay_enabled": true, "speech_max_queue": 5})";
+  Settings settings(folder);
+  session->follow(settings);
+  EXPECT_FALSE(sources[0]->read_gifts);
+  EXPECT_EQ(queue.limits, std::vector<std::string>{"60/5"});
+  session->handle(MessageEvent{"tiktok", RecordKind::comment, "bot", "oi"});
+  session->handle(MessageEvent{"tiktok", RecordKind::comment, "Ana", "oi"});
+  EXPECT_EQ(queue.spoken, (std::vector<Spoken>{{"tiktok", "Ana disse: oi"}}));
+  EXPECT_EQ(listener.overlay, std::vector<std::string>{"Ana"});
+
+  settings.set(setting::READ_GIFTS, true);
+  settings.hold(setting::VOLUME, 0.3);  // a drag's step: the limits stay as they were
+  settings.set(setting::SPEECH_MAX_QUEUE, 9LL);
+  settings.set(setting::IGNORED_USERS, {});
+  settings.set(setting::OVERLAY_ENABLED, false);
+  EXPECT_TRUE(sources[0]->read_gifts);
+  EXPECT_EQ(queue.limits, (std::vector<std::string>{"60/5", "60/9"}));
+  session->handle(MessageEvent{"tiktok", RecordKind::comment, "bot", "ola"});
+  EXPECT_EQ(queue.spoken.back(), (Spoken{"tiktok", "bot disse: ola"}));
+  EXPECT_EQ(listener.overlay.size(), 1u);
+
+  session.reset();  // gone first, it hears no more
+  settings.set(setting::READ_GIFTS, false);
 }
 
 }  // namespace

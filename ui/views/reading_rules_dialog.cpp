@@ -57,13 +57,11 @@ void fit_widest_choice(QComboBox* menu) {
 }  // namespace
 
 ReadingRulesDialog::ReadingRulesDialog(Settings& settings, Store store, QWidget* parent)
-    : QWidget(parent, Qt::Dialog), _settings(settings), _store(std::move(store)) {
+    : QWidget(parent, Qt::Dialog), _settings(settings), _binding(settings, std::move(store)) {
   setObjectName("reading_rules");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(qs(t("rules_title")));
   set_background(this, color_named("bg"));
-  _listener = _settings.on_change(
-      [this](std::string_view section, std::string_view name) { on_setting_changed(section, name); });
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(16, 16, 16, 16);
@@ -108,18 +106,6 @@ ReadingRulesDialog::ReadingRulesDialog(Settings& settings, Store store, QWidget*
   setMinimumSize(size());
 }
 
-ReadingRulesDialog::~ReadingRulesDialog() { _settings.remove_listener(_listener); }
-
-void ReadingRulesDialog::on_setting_changed(std::string_view section, std::string_view name) {
-  for (const Follower& follower : _followers)
-    if (follower.section == section && follower.name == name) follower.show();
-}
-
-void ReadingRulesDialog::follow(std::string_view section, std::string_view name, std::function<void()> show) {
-  show();
-  _followers.push_back({std::string(section), std::string(name), std::move(show)});
-}
-
 void ReadingRulesDialog::add_labelled(const char* label_key, QWidget* control) {
   auto* label = make_label(_card, "muted", 12, false, qs(t(label_key)));
   label->setBuddy(control);
@@ -134,12 +120,7 @@ void ReadingRulesDialog::add_check(const setting::FlagKey& key, const char* labe
   auto* box = new QCheckBox(qs(t(label_key)), _card);
   box->setObjectName(object_name);
   _grid->addWidget(box, _row++, 0, 1, 2);
-  follow(key.section, key.name, [this, box, key] {
-    const QSignalBlocker quiet(box);
-    box->setChecked(_settings.get(key));
-  });
-  QObject::connect(box, &QCheckBox::toggled, this,
-                   [this, key](bool checked) { _store([&] { _settings.set(key, checked); }); });
+  _binding.bind_flag(box, key);
 }
 
 void ReadingRulesDialog::add_choice(const setting::TextKey& key, const char* label_key,
@@ -150,7 +131,7 @@ void ReadingRulesDialog::add_choice(const setting::TextKey& key, const char* lab
   fit_widest_choice(menu);
   add_labelled(label_key, menu);
   auto words = std::make_shared<Choices>(std::move(choices));
-  follow(key.section, key.name, [this, menu, key, words] {
+  _binding.follow(key.section, key.name, [this, menu, key, words] {
     // A stored word the rules do not know reads as the rule's default.
     auto index_of = [&](std::string_view word) {
       const auto found = std::find_if(words->begin(), words->end(),
@@ -164,7 +145,8 @@ void ReadingRulesDialog::add_choice(const setting::TextKey& key, const char* lab
   });
   QObject::connect(menu, &QComboBox::activated, this, [this, key, words](int index) {
     if (index < 0 || index >= static_cast<int>(words->size())) return;
-    _store([&] { _settings.set(key, std::string(words->at(static_cast<std::size_t>(index)).second)); });
+    _binding.write(
+        [&] { _settings.set(key, std::string(words->at(static_cast<std::size_t>(index)).second)); });
   });
 }
 
@@ -177,12 +159,12 @@ void ReadingRulesDialog::add_number(const setting::WholeKey& key, const char* la
   box->setKeyboardTracking(false);
   add_labelled(label_key, box);
   if (!shown) shown = [this, key] { return _settings.get(key); };
-  follow(key.section, key.name, [box, maximum, shown = std::move(shown)] {
+  _binding.follow(key.section, key.name, [box, maximum, shown = std::move(shown)] {
     const QSignalBlocker quiet(box);
     box->setValue(static_cast<int>(std::clamp<long long>(shown(), 0, maximum)));
   });
   QObject::connect(box, &QSpinBox::valueChanged, this, [this, key](int value) {
-    _store([&] { _settings.set(key, static_cast<long long>(value)); });
+    _binding.write([&] { _settings.set(key, static_cast<long long>(value)); });
   });
 }
 
@@ -198,14 +180,14 @@ void ReadingRulesDialog::add_list(const setting::ListKey& key, const char* label
   _grid->addWidget(edit, _row++, 0, 1, 2);
   // What the user is typing stays as typed (a blank line, a trailing space) while it
   // stands for the stored list; only another list replaces the text.
-  follow(key.section, key.name, [this, edit, key] {
+  _binding.follow(key.section, key.name, [this, edit, key] {
     const std::vector<std::string> stored = _settings.get(key);
     if (lines_as_list(edit->toPlainText()) == stored) return;
     const QSignalBlocker quiet(edit);
     edit->setPlainText(list_as_lines(stored));
   });
   QObject::connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, key] {
-    _store([&] { _settings.set(key, lines_as_list(edit->toPlainText())); });
+    _binding.write([&] { _settings.set(key, lines_as_list(edit->toPlainText())); });
   });
 }
 
@@ -239,8 +221,8 @@ void ReadingRulesDialog::add_hotkey_fields() {
     field->setToolTip(qs(t("rules_hotkey_tip")));
     label->setBuddy(field);
     field->set_recording_handler([this](bool recording) { emit hotkey_recording(recording); });
-    follow(setting::HOTKEYS, setting,
-           [this, field, setting] { field->show_combination(_settings.hotkey(setting)); });
+    _binding.follow(setting::HOTKEYS, setting,
+                    [this, field, setting] { field->show_combination(_settings.hotkey(setting)); });
     field->set_handlers(
         [this, field, note, setting](const KeyCombination& combination) {
           for (const std::string_view other : setting::HOTKEY_ACTIONS) {
@@ -252,7 +234,7 @@ void ReadingRulesDialog::add_hotkey_fields() {
             }
           }
           note->setVisible(false);
-          _store([&] { _settings.set_hotkey(setting, format_key_combination(combination)); });
+          _binding.write([&] { _settings.set_hotkey(setting, format_key_combination(combination)); });
         },
         [note] {
           note->setText(qs(t("rules_hotkey_unusable")));
@@ -268,7 +250,7 @@ void ReadingRulesDialog::add_hotkey_fields() {
     remove->setAccessibleName(qs(t("rules_hotkey_remove_tip")));
     QObject::connect(remove, &QToolButton::clicked, this, [this, note, setting] {
       note->setVisible(false);
-      _store([&] { _settings.set_hotkey(setting, ""); });
+      _binding.write([&] { _settings.set_hotkey(setting, ""); });
     });
 
     line->addWidget(field, 1);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "ui/views/setting_binding.h"
 
 class QGridLayout;
 class QLabel;
@@ -28,15 +29,11 @@ class ReadingRulesDialog : public QWidget {
   Q_OBJECT
 
  public:
-  // Runs one write to Settings; the window's version reports a failed save and goes on.
-  using Store = std::function<void(const std::function<void()>& write)>;
+  using Store = SettingStore;
 
   // A window of its own over parent (deleted when closed), object name "reading_rules",
   // built in the current interface language.
   ReadingRulesDialog(Settings& settings, Store store, QWidget* parent);
-  ~ReadingRulesDialog() override;
-  ReadingRulesDialog(const ReadingRulesDialog&) = delete;
-  ReadingRulesDialog& operator=(const ReadingRulesDialog&) = delete;
 
  signals:
   // A key field started (true) or stopped (false) waiting for keys: whoever binds the
@@ -61,22 +58,12 @@ class ReadingRulesDialog : public QWidget {
 
   // A control's label in the left column and the control in the right one.
   void add_labelled(const char* label_key, QWidget* control);
-  // show runs whenever the member (section/name) changes, and once now.
-  void follow(std::string_view section, std::string_view name, std::function<void()> show);
-  void on_setting_changed(std::string_view section, std::string_view name);
 
   Settings& _settings;
-  Store _store;
+  SettingBinding _binding;
   QWidget* _card = nullptr;
   QGridLayout* _grid = nullptr;
   int _row = 0;
-  struct Follower {
-    std::string section;
-    std::string name;
-    std::function<void()> show;
-  };
-  std::vector<Follower> _followers;
-  Settings::ListenerId _listener;
 };
 
 }  // namespace vocarel

@@ -9,8 +9,8 @@ namespace vocarel {
 
 // A checkable button. clicked(bool) fires for a click anywhere on the switch or its text
 // and for Space while it has keyboard focus; toggled(bool) for every change, also the toggle
-// action of assistive technology. The window's handlers listen to toggled and set the state
-// from code through BoolVar, which blocks the signals, so only the user's changes reach them.
+// action of assistive technology. The views listen to toggled and set the state from code
+// with the signals blocked (ui/views/setting_binding.h), so only the user's changes reach them.
 class OnOffSwitch : public QAbstractButton {
   Q_OBJECT
 
