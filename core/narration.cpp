@@ -43,10 +43,11 @@ bool is_wanted(RecordKind kind, const ReadingToggles& toggles) {
   return false;
 }
 
-// The comment's phrase in the spoken form; the name toggle off always means the text alone.
+// The comment's phrase in the spoken form.
 std::string comment_phrase(const std::string& author, std::string spoken, const ReadingToggles& toggles,
-                           SpokenFormat format, std::string_view language) {
-  if (!toggles.announce_name || format == SpokenFormat::text_only) return spoken;
+                           SpokenFormat stored_format, std::string_view language) {
+  const SpokenFormat format = spoken_form(toggles.announce_name, stored_format);
+  if (format == SpokenFormat::text_only) return spoken;
   const char* key = format == SpokenFormat::name_text ? "speak_comment_name_text" : "speak_comment";
   return t_in(language, key, {{"author", author}, {"text", std::move(spoken)}});
 }

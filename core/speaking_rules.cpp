@@ -185,6 +185,10 @@ std::optional<SpokenFormat> spoken_format_from_word(std::string_view word) {
   return std::nullopt;
 }
 
+SpokenFormat spoken_form(bool announce_name, SpokenFormat format) {
+  return announce_name ? format : SpokenFormat::text_only;
+}
+
 bool reads_platform(const SpeakingRules& rules, std::string_view platform) {
   const auto slot = slot_index(platform);
   return !slot || rules.read_aloud[*slot];

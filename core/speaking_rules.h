@@ -47,6 +47,9 @@ std::string_view banned_words_action_word(BannedWordsAction action);
 std::optional<BannedWordsAction> banned_words_action_from_word(std::string_view word);
 std::string_view spoken_format_word(SpokenFormat format);
 std::optional<SpokenFormat> spoken_format_from_word(std::string_view word);
+// How a comment is spoken: the stored "announce_name" off means the text alone whatever the
+// stored format, so the older file's pair and the one control the window shows agree.
+SpokenFormat spoken_form(bool announce_name, SpokenFormat format);
 
 // Whether the account's records are read aloud at all; a platform no slot has is.
 bool reads_platform(const SpeakingRules& rules, std::string_view platform);

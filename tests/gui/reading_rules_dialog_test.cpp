@@ -109,6 +109,57 @@ TEST_F(RulesFixture, WhatTheUserChangesIsWrittenThroughSettings) {
   EXPECT_EQ(part<QPlainTextEdit>("rules_banned_words")->toPlainText(), " feio \n\nchato");
 }
 
+// A rules window over a settings file of its own, several to a test.
+struct RulesOver : RulesFixture {
+  using RulesFixture::RulesFixture;
+  void TestBody() override {}
+};
+
+// One menu for how a comment is spoken, over the two members an older file may hold in any
+// combination: it shows what they mean together, and each choice writes both.
+TEST(SpokenFormMenu, ShowsWhatBothMembersMeanAndEachChoiceWritesBoth) {
+  struct Stored {
+    const char* json;
+    int shown;  // 0 "Ana says", 1 the text alone, 2 "Ana: "
+  };
+  const Stored stored_cases[] = {
+      {R"({})", 0},
+      {R"({"announce_name": true, "spoken_format": "name_text"})", 2},
+      {R"({"announce_name": false, "spoken_format": "name_says"})", 1},  // the name off wins
+      {R"({"announce_name": false, "spoken_format": "name_text"})", 1},
+      {R"({"announce_name": true, "spoken_format": "text_only"})", 1},
+      {R"({"announce_name": "yes", "spoken_format": 7})", 0},  // unreadable: both defaults
+  };
+  for (const Stored& c : stored_cases) {
+    SCOPED_TRACE(c.json);
+    RulesOver rig(c.json);
+    rig.open();
+    EXPECT_EQ(rig.part<QComboBox>("rules_spoken_format")->currentIndex(), c.shown);
+    EXPECT_EQ(rig.writes, 0);
+  }
+
+  RulesOver rig(R"({"announce_name": false, "spoken_format": "name_says"})");
+  rig.open();
+  QComboBox* menu = rig.part<QComboBox>("rules_spoken_format");
+  const std::pair<int, nlohmann::json> choices[] = {
+      {2, nlohmann::json::parse(R"({"announce_name": true, "spoken_format": "name_text"})")},
+      {1, nlohmann::json::parse(R"({"announce_name": false, "spoken_format": "text_only"})")},
+      {0, nlohmann::json::parse(R"({"announce_name": true, "spoken_format": "name_says"})")},
+  };
+  for (const auto& [index, written] : choices) {
+    menu->setCurrentIndex(index);
+    emit menu->activated(index);
+    const auto file = rig.stored();
+    EXPECT_EQ(file["announce_name"], written["announce_name"]) << index;
+    EXPECT_EQ(file["spoken_format"], written["spoken_format"]) << index;
+    EXPECT_EQ(menu->currentIndex(), index);
+  }
+  // The name turned off elsewhere (the older box, a hand edit) shows as the text alone.
+  rig.settings->set(setting::ANNOUNCE_NAME, false);
+  EXPECT_EQ(menu->currentIndex(), 1);
+  EXPECT_TRUE(rig.failures.empty());
+}
+
 TEST_F(RulesFixture, ChangesMadeElsewhereShowWithoutBeingWrittenBack) {
   open();
   settings->set(setting::MAX_SPOKEN_CHARS, 50LL);

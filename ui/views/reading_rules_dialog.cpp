@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "core/i18n.h"
@@ -45,6 +46,10 @@ QString list_as_lines(const std::vector<std::string>& entries) {
   return lines.join(u'\n');
 }
 
+// The spoken form menu's items, in order.
+constexpr std::array<SpokenFormat, 3> SPOKEN_FORMS = {SpokenFormat::name_says, SpokenFormat::text_only,
+                                                      SpokenFormat::name_text};
+
 // The style's padding and arrow are not in the box's own size hint: without this the longer
 // choices of some languages are cut.
 void fit_widest_choice(QComboBox* menu) {
@@ -75,11 +80,7 @@ ReadingRulesDialog::ReadingRulesDialog(Settings& settings, Store store, QWidget*
   _grid->addWidget(make_label(_card, "text", 18, true, qs(t("rules_title"))), _row++, 0, 1, 2);
 
   add_check(setting::SKIP_COMMANDS, "rules_skip_commands", "rules_skip_commands");
-  const Fields example{{"author", "Ana"}, {"text", t("rules_example_text")}};
-  add_choice(setting::SPOKEN_FORMAT, "rules_spoken_format", "rules_spoken_format",
-             {{qs(t("speak_comment", example)), spoken_format_word(SpokenFormat::name_says)},
-              {qs(t("rules_example_text")), spoken_format_word(SpokenFormat::text_only)},
-              {qs(t("speak_comment_name_text", example)), spoken_format_word(SpokenFormat::name_text)}});
+  add_spoken_form();
   // Emoji: left out of the speech, or said by name.
   add_choice(setting::EMOJI_SPEECH, "rules_emoji_speech", "rules_emoji_speech",
              {{qs(t("rules_emoji_skip")), emoji_speech_word(EmojiSpeech::skip)},
@@ -147,6 +148,34 @@ void ReadingRulesDialog::add_choice(const setting::TextKey& key, const char* lab
     if (index < 0 || index >= static_cast<int>(words->size())) return;
     _binding.write(
         [&] { _settings.set(key, std::string(words->at(static_cast<std::size_t>(index)).second)); });
+  });
+}
+
+void ReadingRulesDialog::add_spoken_form() {
+  const Fields example{{"author", "Ana"}, {"text", t("rules_example_text")}};
+  auto* menu = new QComboBox(_card);
+  menu->setObjectName("rules_spoken_format");
+  menu->addItems({qs(t("speak_comment", example)), qs(t("rules_example_text")),
+                  qs(t("speak_comment_name_text", example))});
+  fit_widest_choice(menu);
+  add_labelled("rules_spoken_format", menu);
+  const auto show = [this, menu] {
+    const SpokenFormat shown =
+        spoken_form(_settings.get(setting::ANNOUNCE_NAME), _settings.speaking_rules().spoken_format);
+    const QSignalBlocker quiet(menu);
+    menu->setCurrentIndex(
+        static_cast<int>(std::find(SPOKEN_FORMS.begin(), SPOKEN_FORMS.end(), shown) - SPOKEN_FORMS.begin()));
+  };
+  follow(setting::SPOKEN_FORMAT.section, setting::SPOKEN_FORMAT.name, show);
+  follow(setting::ANNOUNCE_NAME.section, setting::ANNOUNCE_NAME.name, show);
+  // Both members at each choice: a program that reads only "announce_name" speaks the same.
+  QObject::connect(menu, &QComboBox::activated, this, [this](int index) {
+    if (index < 0 || index >= static_cast<int>(SPOKEN_FORMS.size())) return;
+    const SpokenFormat chosen = SPOKEN_FORMS[static_cast<std::size_t>(index)];
+    _store([&] {
+      _settings.set(setting::SPOKEN_FORMAT, std::string(spoken_format_word(chosen)));
+      _settings.set(setting::ANNOUNCE_NAME, chosen != SpokenFormat::text_only);
+    });
   });
 }
 

@@ -55,6 +55,9 @@ class ReadingRulesDialog : public QWidget {
   // One entry a line; blank lines and the blanks around an entry do not count.
   void add_list(const setting::ListKey& key, const char* label_key, const char* object_name);
   void add_hotkey_fields();
+  // How a comment is spoken, one menu over the two members that decide it ("announce_name"
+  // and "spoken_format"): it shows what they mean together and each choice writes both.
+  void add_spoken_form();
 
   // A control's label in the left column and the control in the right one.
   void add_labelled(const char* label_key, QWidget* control);
