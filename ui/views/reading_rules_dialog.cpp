@@ -166,13 +166,13 @@ void ReadingRulesDialog::add_spoken_form() {
     menu->setCurrentIndex(
         static_cast<int>(std::find(SPOKEN_FORMS.begin(), SPOKEN_FORMS.end(), shown) - SPOKEN_FORMS.begin()));
   };
-  follow(setting::SPOKEN_FORMAT.section, setting::SPOKEN_FORMAT.name, show);
-  follow(setting::ANNOUNCE_NAME.section, setting::ANNOUNCE_NAME.name, show);
+  _binding.follow(setting::SPOKEN_FORMAT.section, setting::SPOKEN_FORMAT.name, show);
+  _binding.follow(setting::ANNOUNCE_NAME.section, setting::ANNOUNCE_NAME.name, show);
   // Both members at each choice: a program that reads only "announce_name" speaks the same.
   QObject::connect(menu, &QComboBox::activated, this, [this](int index) {
     if (index < 0 || index >= static_cast<int>(SPOKEN_FORMS.size())) return;
     const SpokenFormat chosen = SPOKEN_FORMS[static_cast<std::size_t>(index)];
-    _store([&] {
+    _binding.write([&] {
       _settings.set(setting::SPOKEN_FORMAT, std::string(spoken_format_word(chosen)));
       _settings.set(setting::ANNOUNCE_NAME, chosen != SpokenFormat::text_only);
     });
