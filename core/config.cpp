@@ -126,23 +126,39 @@ void ConfigManager::set(std::initializer_list<std::string> keys, ordered_json va
   save();
 }
 
-void ConfigManager::save() const {
+SettingsSnapshot ConfigManager::snapshot() const {
   if (_refusal) {
     throw std::runtime_error(path_text(path) + " is left as it is until it can be read (" + *_refusal + ")");
   }
-  std::string text = config_file_text(data, native_line_ending());
+  SettingsSnapshot snapshot{config_file_text(data, native_line_ending()), std::nullopt};
   // A larger file would be refused at the next start: better not written than lost then.
-  if (text.size() > MAX_SETTINGS_FILE_BYTES) {
+  if (snapshot.text.size() > MAX_SETTINGS_FILE_BYTES) {
     throw std::runtime_error("cannot write " + path_text(path) + ": the settings exceed " +
                              std::to_string(MAX_SETTINGS_FILE_BYTES) + " bytes");
   }
-  // Kept before the file is replaced, and only once: after this save config.json holds
-  // settings again. A copy that cannot be written fails the save, so the file stays.
-  if (_unreadable_bytes) {
-    write_file_atomically(unreadable_copy(), *_unreadable_bytes);
-    _unreadable_bytes.reset();
+  snapshot.unreadable_bytes = std::move(_unreadable_bytes);
+  _unreadable_bytes.reset();
+  return snapshot;
+}
+
+void ConfigManager::save() const {
+  SettingsSnapshot taken = snapshot();
+  try {
+    write_settings_snapshot(path, taken);
+  } catch (...) {
+    _unreadable_bytes = std::move(taken.unreadable_bytes);  // still to be kept, next time
+    throw;
   }
-  write_file_atomically(path, text);
+}
+
+void write_settings_snapshot(const std::filesystem::path& path, SettingsSnapshot& snapshot) {
+  // Kept before the file is replaced, and only once: after this save config.json holds
+  // settings again.
+  if (snapshot.unreadable_bytes) {
+    write_file_atomically(path.parent_path() / UNREADABLE_CONFIG_FILENAME, *snapshot.unreadable_bytes);
+    snapshot.unreadable_bytes.reset();
+  }
+  write_file_atomically(path, snapshot.text);
 }
 
 void _migrate_old_config(const std::filesystem::path& base_dir) {

@@ -19,6 +19,19 @@ inline constexpr const char* UNREADABLE_CONFIG_FILENAME = "config.json.bad";
 // named keys (core/settings.cpp).
 extern const nlohmann::ordered_json DEFAULTS;
 
+// What one save writes: the settings file's bytes, and before them (once) the copy of a
+// config.json that was there but held no settings.
+struct SettingsSnapshot {
+  std::string text;
+  std::optional<std::string> unreadable_bytes;
+};
+
+// Writes a snapshot to the settings file at path, each file replaced in one step: the copy
+// (beside path, as UNREADABLE_CONFIG_FILENAME) first, then path; unreadable_bytes is cleared
+// once its copy is made. A copy that cannot be written fails the save, so the file stays.
+// Throws std::runtime_error with the path and the system's reason when a step fails.
+void write_settings_snapshot(const std::filesystem::path& path, SettingsSnapshot& snapshot);
+
 class ConfigManager {
  public:
   // Loads folder/config.json at once. A missing or malformed file (not JSON, not UTF-8,
@@ -54,6 +67,11 @@ class ConfigManager {
   // Writes the whole tree to path, replacing the file in one step. Throws std::runtime_error
   // with the path and the system's reason when it cannot.
   void save() const;
+
+  // What save() would write, for a writer elsewhere (SettingsWriter); throws as save() does
+  // when the store must not write or the settings are too large. The copy of an unreadable
+  // file goes with the snapshot: from then on the snapshot's holder keeps it.
+  SettingsSnapshot snapshot() const;
 
   std::filesystem::path path;
   nlohmann::ordered_json data;

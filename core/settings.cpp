@@ -162,7 +162,33 @@ void Settings::hold(const setting::TextKey& key, const std::string& value) {
   _put(key.section, key.name, value, false);
 }
 
-void Settings::save() const { _store.save(); }
+void Settings::save() const {
+  if (_writer) {
+    _writer->put(_store.snapshot());
+  } else {
+    _store.save();
+  }
+}
+
+void Settings::write_in_background(SettingsWriter::Failed failed, SettingsWriter::Write write) {
+  if (!_writer) _writer = std::make_unique<SettingsWriter>(_store.path, std::move(write));
+  _writer->on_failure(std::move(failed));
+}
+
+void Settings::finish_saves() {
+  if (_writer) _writer->finish();
+}
+
+void Settings::stop_telling_failures() {
+  if (!_writer) return;
+  _writer->on_failure({});
+  // A failure told before lands before this returns.
+  try {
+    _writer->finish();
+  } catch (const std::exception&) {
+    // Told already, or the caller's own finish_saves() throws it again.
+  }
+}
 
 Settings::ListenerId Settings::on_change(Listener listener) {
   _listeners.push_back(std::move(listener));
@@ -174,26 +200,22 @@ void Settings::remove_listener(ListenerId id) {
 }
 
 void Settings::_put(std::string_view section, std::string_view name, ordered_json value, bool save_now) {
+  // Missing objects on the way are made; a member on the way that holds something else
+  // than an object (a hand edit) is replaced by one.
+  if (!_store.data.is_object()) _store.data = ordered_json::object();
+  ordered_json* node = &_store.data;
+  if (!section.empty()) {
+    node = &(*node)[std::string(section)];
+    if (!node->is_object()) *node = ordered_json::object();
+  }
+  (*node)[std::string(name)] = std::move(value);
   if (save_now) {
-    // The store's own set: it creates or replaces the objects on the way and saves.
     try {
-      if (section.empty()) {
-        _store.set({std::string(name)}, std::move(value));
-      } else {
-        _store.set({std::string(section), std::string(name)}, std::move(value));
-      }
+      save();
     } catch (...) {
       _changed(section, name);  // the value is in memory all the same
       throw;
     }
-  } else {
-    if (!_store.data.is_object()) _store.data = ordered_json::object();
-    ordered_json* node = &_store.data;
-    if (!section.empty()) {
-      node = &(*node)[std::string(section)];
-      if (!node->is_object()) *node = ordered_json::object();
-    }
-    (*node)[std::string(name)] = std::move(value);
   }
   _changed(section, name);
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "core/key_combination.h"
 #include "core/runtime_settings.h"
 #include "core/setting_keys.h"
+#include "core/settings_writer.h"
 #include "core/source_slots.h"
 #include "core/speaking_rules.h"
 
@@ -47,8 +49,11 @@ class Settings {
   // The hand-set service members, with the environment over them.
   RuntimeSettings runtime_settings(const EnvironmentLookup& environment = process_environment) const;
 
-  // Each set stores the value and writes the file at once; a failed write leaves the value
-  // in memory and throws std::runtime_error, as the store does.
+  // Each set stores the value and saves: it writes the file at once, or hands the new bytes
+  // to the writer once write_in_background was called. A failed write leaves the value in
+  // memory and throws std::runtime_error, as the store does; in the background only a
+  // refusal or settings too large are thrown at once, and a failed write is told to the
+  // function given there.
   void set(const setting::FlagKey& key, bool value);
   void set(const setting::NumberKey& key, double value);
   void set(const setting::WholeKey& key, long long value);
@@ -59,6 +64,19 @@ class Settings {
   void hold(const setting::NumberKey& key, double value);
   void hold(const setting::TextKey& key, const std::string& value);
   void save() const;
+
+  // From now on the file is written on a thread of its own (SettingsWriter), so that no
+  // save waits on the disk; failed is told the reason of each write that fails, on that
+  // thread. Call stop_telling_failures() before failed's receiver goes. write puts the
+  // bytes on the disk (a test's may wait first).
+  void write_in_background(SettingsWriter::Failed failed,
+                           SettingsWriter::Write write = write_settings_snapshot);
+  // Waits until every save so far is on the disk, trying a failed one once more; throws
+  // std::runtime_error with the reason when the newest is not. At once when saves are
+  // written in place.
+  void finish_saves();
+  // No more failures are told, from when this returns.
+  void stop_telling_failures();
 
   // Called after every set or hold with the key's section (empty at the top) and name, so
   // views follow the settings instead of the reverse.
@@ -81,7 +99,8 @@ class Settings {
   void _changed(std::string_view section, std::string_view name) const;
 
   ConfigManager _store;
-  std::vector<Listener> _listeners;  // by id; a removed one is left empty
+  std::vector<Listener> _listeners;         // by id; a removed one is left empty
+  std::unique_ptr<SettingsWriter> _writer;  // null while saves are written in place
 };
 
 }  // namespace vocarel

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QMetaObject>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <stdexcept>
 #include <thread>
 
 #include "base/files/config_file.h"
@@ -40,7 +42,12 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
                        std::unique_ptr<Settings> settings_, AppComponents components,
                        const std::string& data_error)
     : base_dir(std::move(base_dir_)), settings(std::move(settings_)), _components(std::move(components)) {
-  // Settings first: the language decides every text built below.
+  // Settings first: the language decides every text built below. The file is written on a
+  // thread of its own; a failed write is shown from this thread.
+  settings->write_in_background([this](const std::string& reason) {
+    QMetaObject::invokeMethod(
+        this, [this, reason] { _report_save_problem(std::runtime_error(reason)); }, Qt::QueuedConnection);
+  });
   _drag_saves = std::make_unique<SaveCoalescer>([this] { settings->save(); },
                                                 [this](std::chrono::milliseconds delay) {
                                                   QTimer::singleShot(delay, this, [this] {
@@ -150,9 +157,11 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
 
 VocarelApp::~VocarelApp() {
   // The main window normally goes in _on_close; a test may drop the app without closing.
-  ui_queue.set_wake({});  // a worker's record after this calls nothing of ours
-  _hotkeys.reset();       // its thread posts to this object; it ends before anything else goes
+  ui_queue.set_wake({});              // a worker's record after this calls nothing of ours
+  _hotkeys.reset();                   // its thread posts to this object; it ends before anything else goes
+  settings->stop_telling_failures();  // the writer's thread posts to this object as well
   if (!_closing) _finish_drag_saves();
+  finish_settings_saves();
   if (overlay) overlay->destroy();
   if (_root_guard) delete _root_guard.data();
 }
@@ -312,6 +321,7 @@ bool VocarelApp::eventFilter(QObject* watched, QEvent* event) {
 void VocarelApp::_on_close() {
   if (_closing) return;
   _finish_drag_saves();
+  finish_settings_saves();
   _closing = true;
   _session->stop_all();
   voice_commands->stop();
@@ -378,6 +388,10 @@ void VocarelApp::_storing(const std::function<void()>& write) {
   } catch (const std::exception& e) {
     _report_save_problem(e);
   }
+}
+
+void VocarelApp::finish_settings_saves() {
+  _storing([this] { settings->finish_saves(); });
 }
 
 void VocarelApp::_report_save_problem(const std::exception& e) {

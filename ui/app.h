@@ -151,6 +151,9 @@ class VocarelApp : public QObject, private SessionListener {
   bool has_pending_reports() const;
   // How many reports wait; the benchmarks note it beside each stall.
   std::size_t pending_report_count() const;
+  // Waits until every settings change so far is on the disk (a failure is shown as any
+  // other); the close does it too, and tests before they read config.json.
+  void finish_settings_saves();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

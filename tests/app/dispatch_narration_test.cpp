@@ -300,6 +300,7 @@ TEST(ActivityFileProblem, ProblemsNeverHideOneAnotherAndTheActivityLineGoesWhenW
   ASSERT_TRUE(drained(*app));
   std::filesystem::create_directories(h.data_dir() / "config.json" / "x");  // saves fail too
   find<QAbstractButton>(*app, "chk_gifts")->click();
+  app->finish_settings_saves();  // the write fails on the writer's thread
   h.report(MessageEvent{"tiktok", RecordKind::comment, "Ana", "dois"});
   ASSERT_TRUE(drained(*app));
   auto* problem = find<QLabel>(*app, "problem_label");

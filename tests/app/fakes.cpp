@@ -74,7 +74,9 @@ AppComponents Harness::components() {
 }
 
 std::unique_ptr<VocarelApp> Harness::build() {
-  return std::make_unique<VocarelApp>(base_dir(), data_dir(), components());
+  auto app = std::make_unique<VocarelApp>(base_dir(), data_dir(), components());
+  built = app.get();
+  return app;
 }
 
 namespace {
@@ -86,7 +88,10 @@ std::string slurp(const std::filesystem::path& file) {
 }
 }  // namespace
 
-std::string Harness::read_config() const { return slurp(data_dir() / "config.json"); }
+std::string Harness::read_config() const {
+  if (built) built->finish_settings_saves();
+  return slurp(data_dir() / "config.json");
+}
 std::string Harness::read_debug_log() const { return slurp(tmp_dir() / "vocarel_tts_debug.log"); }
 
 bool Harness::press_hotkey(const std::string& keys) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <filesystem>
@@ -213,6 +214,7 @@ struct Harness {
   bool answer_yes = true;
   std::vector<std::string> opened_urls;
   AppTimings timings{5, 200, 150};  // poll, live-dropped, copy restore (ms)
+  QPointer<VocarelApp> built;       // the app build() made last, while it lives
 
   std::filesystem::path data_dir() const { return folder / "data"; }
   std::filesystem::path tmp_dir() const { return folder / "tmp"; }
@@ -227,6 +229,7 @@ struct Harness {
   void write_config(const std::string& json) const;
   AppComponents components();
   std::unique_ptr<VocarelApp> build();
+  // config.json once the app built last has written every change made so far.
   std::string read_config() const;
   std::string read_debug_log() const;
 

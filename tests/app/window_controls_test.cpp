@@ -315,6 +315,7 @@ TEST_F(Controls, ProblemsAreWordedInTheInterfaceLanguageWithTheSystemsReason) {
   std::filesystem::remove(h.data_dir() / "config.json");
   std::filesystem::create_directories(h.data_dir() / "config.json" / "x");
   widget<QAbstractButton>("chk_gifts")->click();
+  app->finish_settings_saves();  // the write fails on the writer's thread
   // Newest first, and the data folder's line stays below it.
   const QStringList lines = problem->text().split('\n');
   ASSERT_EQ(lines.size(), 2) << problem->text().toStdString();

@@ -415,9 +415,9 @@ TEST_F(Settings, AnUnreadableSettingsFileIsNamedOnceAndKeptBeforeTheFirstChange)
   EXPECT_FALSE(std::filesystem::exists(copy));
 
   button("chk_gifts")->click();
+  EXPECT_EQ(stored()["read_gifts"], false);
   std::ifstream kept(copy, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
-  EXPECT_EQ(stored()["read_gifts"], false);
 }
 
 TEST_F(Settings, StoredSettingsReachTheWidgetsWithoutWritingAnything) {
