@@ -4,7 +4,38 @@
 #include <QMetaObject>
 #include <utility>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace vocarel {
+
+namespace {
+
+// QLockFile makes its file under the process's file-creation mask, which usually lets every
+// account read it; like every other file of the program's it is the user's alone. The mask
+// is narrowed only while the lock is taken (at start, before the program's threads), and
+// only ever narrowed, so a file another thread makes meanwhile is never opened wider.
+class OwnerOnlyFiles {
+ public:
+#ifdef _WIN32
+  OwnerOnlyFiles() = default;  // the data folder's access list keeps others out
+#else
+  // The old mask can only be read by setting a new one: 077 in between opens nothing to
+  // others either.
+  OwnerOnlyFiles() : _old(umask(077)) { umask(_old | 077); }
+  ~OwnerOnlyFiles() { umask(_old); }
+#endif
+  OwnerOnlyFiles(const OwnerOnlyFiles&) = delete;
+  OwnerOnlyFiles& operator=(const OwnerOnlyFiles&) = delete;
+
+#ifndef _WIN32
+ private:
+  mode_t _old;
+#endif
+};
+
+}  // namespace
 
 SingleInstance::SingleInstance(const std::filesystem::path& data_folder,
                                std::unique_ptr<InstanceChannel> channel)
@@ -13,6 +44,7 @@ SingleInstance::SingleInstance(const std::filesystem::path& data_folder,
   // No stale time: a lock is stale only when the process that holds it is gone, which
   // QLockFile checks by its process id; a program running for days keeps its lock.
   _lock.setStaleLockTime(0);
+  const OwnerOnlyFiles owner_only;
   if (_lock.tryLock(0)) return;
   _first = _lock.error() != QLockFile::LockFailedError;
 }

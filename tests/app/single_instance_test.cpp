@@ -3,6 +3,7 @@
 #include "ui/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,11 +49,20 @@ TEST(SingleInstance, ASecondLaunchShowsTheRunningWindow) {
   EXPECT_TRUE(launch(other.path()).is_first());
 }
 
+// The lock file's permission bits, under the usual mask that lets others read new files.
+mode_t lock_mode(const ScratchFolder& data) {
+  struct stat status {};
+  if (stat((data / INSTANCE_LOCK_FILENAME).c_str(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
 TEST(SingleInstance, TheLockGoesWithItsLaunchAndWithAProcessThatIsGone) {
+  const mode_t old_mask = umask(022);
   ScratchFolder data;
   {
     SingleInstance first = launch(data.path());
     ASSERT_TRUE(first.is_first());
+    EXPECT_EQ(lock_mode(data), 0600u);  // the user's alone, like every file of the program's
   }
   EXPECT_TRUE(launch(data.path()).is_first());
 
@@ -67,6 +77,8 @@ TEST(SingleInstance, TheLockGoesWithItsLaunchAndWithAProcessThatIsGone) {
   }
   SingleInstance after_crash = launch(data.path());
   EXPECT_TRUE(after_crash.is_first());
+  EXPECT_EQ(lock_mode(data), 0600u);
+  umask(old_mask);
 }
 
 TEST(SingleInstance, NobodyAnsweringIsReportedAfterThePatience) {

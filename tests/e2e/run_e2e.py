@@ -379,6 +379,7 @@ class Run:
                 return order.index(self.main_window) > order.index(other.window)
 
             wait_until("the running window in front of the other one", in_front, 5)
+            self.check_lock_mode()
             if len(self.window(MAIN_TITLE)) != 1:
                 raise Failure(f"main windows after a second launch: {self.window(MAIN_TITLE)}")
         finally:
@@ -688,6 +689,15 @@ class Run:
         for path in (self.debug_log, self.config_path, os.path.join(self.folder, "fakes.log")):
             if os.path.exists(path):
                 shutil.copy(path, os.path.join(self.args.artifacts, os.path.basename(path)))
+
+    def check_lock_mode(self):
+        """The single-instance lock, there only while the program runs, is the user's alone as well."""
+        lock = os.path.join(self.home, "Zephra42Vocarel", "vocarel.lock")
+        if not os.path.exists(lock):
+            raise Failure("no single-instance lock in the data folder while running")
+        mode = os.lstat(lock).st_mode & 0o7777
+        if mode != 0o600:
+            raise Failure(f"{lock}: {mode:o} while running")
 
     def check_file_modes(self):
         """Everything the program wrote is the user's alone, and nothing of it lies in the shared folder."""
