@@ -24,6 +24,8 @@ class LiveSource {
   std::atomic<bool> read_comments{true};
   std::atomic<bool> read_follows{true};
   std::atomic<bool> read_gifts{true};
+  // TikTok only: a viewer's likes are announced once they add up to this many.
+  std::atomic<long long> likes_threshold{100};
 };
 
 }  // namespace vocarel

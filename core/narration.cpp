@@ -3,6 +3,7 @@
 #include "core/chat_text.h"
 #include "core/i18n.h"
 #include "core/log_format.h"
+#include "core/number_format.h"
 #include "core/source_slots.h"
 #include "core/speech_text.h"
 
@@ -43,6 +44,13 @@ bool is_wanted(RecordKind kind, const ReadingToggles& toggles) {
   return false;
 }
 
+// A voice raises its pitch at a question mark: a question asked without one still sounds as one.
+std::string as_question(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.' || text.back() == '!')) text.pop_back();
+  const bool asked = text.ends_with("?") || text.ends_with("\uFF1F");  // ASCII or full-width
+  return asked ? text : text + "?";
+}
+
 // The comment's phrase in the spoken form.
 std::string comment_phrase(const std::string& author, std::string spoken, const ReadingToggles& toggles,
                            SpokenFormat stored_format, std::string_view language) {
@@ -68,15 +76,27 @@ std::optional<std::string> phrase_for(const MessageEvent& record, const ReadingT
       return t_in(language, "speak_follow", {{"author", author}});
     case RecordKind::share:
       return t_in(language, "speak_share", {{"author", author}});
+    case RecordKind::subscription:
+      if (record.count > 1)
+        return t_in(language, "speak_subscription_months",
+                    {{"author", author}, {"count", format_count(record.count, language)}});
+      return t_in(language, "speak_subscription", {{"author", author}});
+    case RecordKind::like:
+      return t_in(language, "speak_like",
+                  {{"author", author}, {"count", format_count(record.count, language)}});
+    case RecordKind::question: {
+      // Read as a comment is (links, emoji, banned words), then as a question.
+      auto spoken = spoken_comment_text(record.text, rules, language);
+      if (!spoken) return std::nullopt;
+      return t_in(language, "speak_question",
+                  {{"author", author}, {"text", as_question(std::move(*spoken))}});
+    }
     case RecordKind::super_chat:
     case RecordKind::super_sticker:
     case RecordKind::new_member:
     case RecordKind::member_milestone:
     case RecordKind::gifted_memberships:
     case RecordKind::gift_redemption:
-    case RecordKind::subscription:
-    case RecordKind::like:
-    case RecordKind::question:
       break;
   }
   return {};

@@ -281,6 +281,8 @@ void Session::set_reading_toggles(const ReadingToggles& toggles) {
 void Session::set_speaking_rules(SpeakingRules rules) {
   _rules = std::move(rules);
   _rules.events.own_currency = _parts.own_currency;
+  // The TikTok sources add each viewer's likes up to the threshold before they post a record.
+  for (const auto& source : _sources) source->likes_threshold = _rules.events.likes_threshold;
 }
 
 void Session::configure_speech(const std::array<std::optional<std::string>, NARRATORS.size()>& voices,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/i18n.h"
+#include "core/like_tally.h"
 #include "core/number_format.h"
 #include "core/text_trim.h"
 
@@ -35,6 +36,17 @@ std::string gift_text(const LiveGift& gift) {
     return t("event_gift_repeated", {{"count", format_count(gift.repeat_count)}, {"gift", gift.gift_name}});
   return t("event_gift", {{"gift", gift.gift_name}});
 }
+
+// A viewer as TikTok knows them: the user id, which stays when the nickname changes; the
+// nickname when no id came.
+std::string viewer_key(unsigned long long user_id, const std::string& nickname) {
+  return user_id != 0 ? std::to_string(user_id) : "@" + nickname;
+}
+
+// A subscription TikTok tells twice (its own message, then a member message) within this
+// many seconds is one subscription.
+constexpr double SUBSCRIPTION_REPEAT_SECONDS = 60.0;
+constexpr std::size_t SUBSCRIPTIONS_REMEMBERED = 200;
 
 double random_jitter() {
   static thread_local std::mt19937 random{std::random_device{}()};
@@ -123,6 +135,7 @@ struct TikTokSource::State {
         on_viewer_count(std::move(callbacks.on_viewer_count)),
         on_top_viewers(std::move(callbacks.on_top_viewers)),
         on_gift_message(std::move(callbacks.on_gift)),
+        on_record(std::move(callbacks.on_record)),
         client_factory(std::move(factory)),
         timings(std::move(timings_in)) {
     if (!timings.monotonic_seconds) timings.monotonic_seconds = steady_seconds;
@@ -134,6 +147,7 @@ struct TikTokSource::State {
   const ViewerCountCallback on_viewer_count;
   const TopViewersCallback on_top_viewers;
   const GiftCallback on_gift_message;
+  const RecordCallback on_record;
   const TikTokLiveClientFactory client_factory;
   TikTokSourceTimings timings;
 
@@ -156,6 +170,9 @@ struct TikTokSource::State {
   std::recursive_mutex callback_mutex;
   LiveSource* owner = nullptr;  // null once the TikTokSource is gone
   std::deque<std::pair<std::string, std::string>> _seen_recent;
+  // Like its comment memory, these outlive attempts: a reconnect does not restart a count.
+  LikeTally _likes;
+  std::deque<std::pair<std::string, double>> _recent_subscriptions;  // viewer, when
 
   bool retired(const TikTokWorkerHandle& me) const {
     return me.stop_flag->load() || me.generation != _generation.load();
@@ -169,6 +186,17 @@ struct TikTokSource::State {
   void _emit_message(RecordKind kind, const std::string& author, const std::string& text) {
     std::lock_guard lock(callback_mutex);
     if (owner && on_message) on_message(kind, author, text);
+  }
+
+  // A record with the fields of its kind; a consumer without on_record gets author and text.
+  void _emit_record(const MessageEvent& record) {
+    std::lock_guard lock(callback_mutex);
+    if (!owner) return;
+    if (on_record) {
+      on_record(record);
+    } else if (on_message) {
+      on_message(record.kind, record.author, record.text);
+    }
   }
 
   void _touch_alive() { _last_event_at.store(timings.monotonic_seconds()); }
@@ -236,6 +264,9 @@ struct TikTokSource::State {
   void on_follow(const LiveUserAction& follow);
   void on_share(const LiveUserAction& share);
   void on_room_viewers(const LiveRoomViewers& viewers);
+  void on_like(const LiveLike& like);
+  void on_question(const LiveQuestion& question);
+  void on_subscription(const LiveSubscription& subscription);
 };
 
 void TikTokSource::State::_run(const std::shared_ptr<State>& self,
@@ -409,6 +440,18 @@ void TikTokSource::State::_wire_events(const std::shared_ptr<State>& self, TikTo
     delivered->store(true);
     if (auto s = weak.lock()) s->on_room_viewers(viewers);
   };
+  handlers.on_like = [weak, delivered](const LiveLike& like) {
+    delivered->store(true);
+    if (auto s = weak.lock()) s->on_like(like);
+  };
+  handlers.on_question = [weak, delivered](const LiveQuestion& question) {
+    delivered->store(true);
+    if (auto s = weak.lock()) s->on_question(question);
+  };
+  handlers.on_subscription = [weak, delivered](const LiveSubscription& subscription) {
+    delivered->store(true);
+    if (auto s = weak.lock()) s->on_subscription(subscription);
+  };
   handlers.on_disconnect = [] {};
   client.set_handlers(std::move(handlers));
 }
@@ -465,6 +508,53 @@ void TikTokSource::State::on_room_viewers(const LiveRoomViewers& viewers) {
     }
     on_top_viewers(names);
   }
+}
+
+void TikTokSource::State::on_like(const LiveLike& like) {
+  _touch_alive();
+  std::lock_guard lock(callback_mutex);
+  if (!owner || like.nickname.empty()) return;
+  const auto likes = _likes.add(viewer_key(like.user_id, like.nickname), like.count,
+                                owner->likes_threshold.load(), timings.monotonic_seconds());
+  if (!likes) return;
+  MessageEvent record;
+  record.kind = RecordKind::like;
+  record.author = like.nickname;
+  record.text = t("event_likes", {{"count", format_count(*likes)}});
+  record.count = *likes;
+  _emit_record(record);
+}
+
+void TikTokSource::State::on_question(const LiveQuestion& question) {
+  _touch_alive();
+  std::lock_guard lock(callback_mutex);
+  if (!owner || question.nickname.empty()) return;
+  MessageEvent record;
+  record.kind = RecordKind::question;
+  record.author = question.nickname;
+  record.text = question.text;
+  _emit_record(record);
+}
+
+void TikTokSource::State::on_subscription(const LiveSubscription& subscription) {
+  _touch_alive();
+  std::lock_guard lock(callback_mutex);
+  if (!owner || subscription.nickname.empty()) return;
+  const double now = timings.monotonic_seconds();
+  const std::string viewer = viewer_key(subscription.user_id, subscription.nickname);
+  for (const auto& [seen, at] : _recent_subscriptions) {
+    if (seen == viewer && now - at < SUBSCRIPTION_REPEAT_SECONDS) return;
+  }
+  _recent_subscriptions.emplace_back(viewer, now);
+  if (_recent_subscriptions.size() > SUBSCRIPTIONS_REMEMBERED) _recent_subscriptions.pop_front();
+  MessageEvent record;
+  record.kind = RecordKind::subscription;
+  record.author = subscription.nickname;
+  record.count = subscription.months;
+  record.text = subscription.months > 1
+                    ? t("event_subscription_months", {{"count", format_count(subscription.months)}})
+                    : t("event_subscription");
+  _emit_record(record);
 }
 
 TikTokSource::TikTokSource(SourceCallbacks callbacks, TikTokLiveClientFactory client_factory,

@@ -15,7 +15,6 @@
   X(Mix_, CloseAudio)              \
   X(Mix_, QuerySpec)               \
   X(Mix_, LoadMUS)                 \
-  X(Mix_, LoadMUS_RW)              \
   X(Mix_, FreeMusic)               \
   X(Mix_, VolumeMusic)             \
   X(Mix_, PlayMusic)               \
@@ -25,8 +24,7 @@
   X(Mix_, FreeChunk)               \
   X(Mix_, PlayChannelTimed)        \
   X(Mix_, Playing)                 \
-  X(Mix_, SetPostMix)              \
-  X(Mix_, HookMusic)
+  X(Mix_, SetPostMix)
 
 namespace vocarel {
 

@@ -10,11 +10,15 @@
 //   edge                             {"ssml": [...]}: what the voice service was asked to say
 //   tiktok                           {"opened": N, "ended": N, "closed_by_client": N,
 //                                     "entered_rooms": [...]}: the webcast connections
+//   tiktok-subscription NAME [MONTHS] the first account's live gets a new subscriber: {"ok":true}
+//   tiktok-question NAME<TAB>TEXT    a question in the first account's Q&A: {"ok":true}
+//   tiktok-likes NAME COUNT          a burst of likes on the first account's live: {"ok":true}
 // The process ends at the end of its input (or on SIGTERM).
 //
 // The two TikTok accounts play fixed scripts from the moment the program enters their
 // rooms; the pauses give the driver time to look between the events, and the viewer
-// updates every few seconds keep the connection from counting as silent.
+// updates every few seconds keep the connection from counting as silent. After its script
+// the first account sends what the driver asks for, as it asks.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -67,7 +71,7 @@ FakeAccount first_account() {
   s.push_back(FakeStep::pause(300ms));
   s.push_back(FakeStep::push({fake_chat("Ana", "vc e demais kkkk")}));
   s.push_back(FakeStep::push({fake_chat("Eva", "l'amour")}));
-  keep_alive(s, 1500, top);
+  s.push_back(FakeStep::on_demand({fake_viewers(1500, top)}, 4000ms));
   return account;
 }
 
@@ -126,6 +130,25 @@ int main(int argc, char** argv) {
         const std::size_t tab = rest.find('\t');
         youtube.push_comment(rest.substr(0, tab), tab == std::string::npos ? "" : rest.substr(tab + 1));
         reply({{"ok", true}});
+      } else if (command == "tiktok-subscription" || command == "tiktok-question" ||
+                 command == "tiktok-likes") {
+        const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : "";
+        const char separator = command == "tiktok-question" ? '\t' : ' ';
+        const std::size_t split = rest.find(separator);
+        const std::string name = rest.substr(0, split);
+        const std::string value = split == std::string::npos ? "" : rest.substr(split + 1);
+        try {
+          if (command == "tiktok-subscription") {
+            tiktok.push_on_demand({vocarel::fake_subscription(name, value.empty() ? 0 : std::stoi(value))});
+          } else if (command == "tiktok-question") {
+            tiktok.push_on_demand({vocarel::fake_question(name, value)});
+          } else {
+            tiktok.push_on_demand({vocarel::fake_like(name, value.empty() ? 1 : std::stoll(value), 0)});
+          }
+          reply({{"ok", true}});
+        } catch (const std::logic_error&) {  // a count that is not a number
+          reply({{"error", "bad count in " + line}});
+        }
       } else if (command == "youtube-end") {
         youtube.end_chat();
         reply({{"ok", true}});

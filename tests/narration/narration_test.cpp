@@ -217,6 +217,51 @@ TEST_F(NarrationTable, LogLinePhraseNarratorAndDebugLine) {
   }
 }
 
+TEST_F(NarrationTable, TikToksSubscriptionsLikesAndQuestionsInEachLanguage) {
+  MessageEvent new_subscriber{"tiktok", RecordKind::subscription, "Ana", "x"};
+  MessageEvent loyal = new_subscriber;
+  loyal.count = 12;
+  MessageEvent first_month = new_subscriber;
+  first_month.count = 1;
+  MessageEvent likes{"tiktok2", RecordKind::like, "Bia", "x"};
+  likes.count = 1500;
+  const MessageEvent asked{"tiktok", RecordKind::question, "Caio", "que horas são?"};
+  const MessageEvent unmarked{"tiktok", RecordKind::question, "Caio", "what time is it!!"};
+  const MessageEvent nothing_to_read{"tiktok", RecordKind::question, "Caio", "   "};
+  SpeakingRules likes_on;
+  likes_on.events.likes = true;
+
+  struct Case {
+    const char* language;
+    MessageEvent record;
+    std::optional<std::string> phrase;
+  };
+  const std::vector<Case> cases = {
+      {"pt", new_subscriber, "Ana assinou, muito obrigado!"},
+      {"pt", first_month, "Ana assinou, muito obrigado!"},
+      {"pt", loyal, "Ana assina ha 12 meses, muito obrigado!"},
+      {"en", loyal, "Ana has been subscribed for 12 months, thank you so much!"},
+      {"pt", likes, "Bia enviou 1.500 curtidas!"},
+      {"en", likes, "Bia sent 1,500 likes!"},
+      {"fr", likes, "Bia a envoyé 1 500 j’aime !"},
+      {"pt", asked, "Caio perguntou: que horas são?"},
+      {"en", unmarked, "Caio asks: what time is it?"},
+      {"de", nothing_to_read, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::string(kind_word(c.record.kind)) + " " +
+                 std::to_string(c.record.count));
+    const auto speech = speech_for(c.record, ALL_ON, c.language, TS, likes_on);
+    ASSERT_EQ(speech.has_value(), c.phrase.has_value());
+    if (!speech) continue;
+    EXPECT_EQ(speech->phrase, *c.phrase);
+    EXPECT_EQ(speech->narrator, "tiktok");  // both accounts have the one TikTok voice
+  }
+  // Each kind's log tag is a word of the language, not the key.
+  EXPECT_EQ(activity_log_line(asked, "en", TS),
+            "[12:34:56] (tiktok/question) \u2068Caio\u2069: \u2068que horas são?\u2069\n");
+}
+
 TEST_F(NarrationTable, DebugLineWordsAreTheProgramsOwn) {
   const auto comment =
       speech_for({"tiktok", RecordKind::comment, "Ana", "vc e demais kkkk"}, ALL_ON, "pt", TS);

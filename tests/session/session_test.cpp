@@ -226,6 +226,27 @@ TEST_F(SessionFixture, PaidOnlySpeaksThePaidKindsWhileChatIsStillLoggedAndShown)
   EXPECT_EQ(queue.spoken[0].phrase, "Caio enviou 100 bits");
 }
 
+TEST_F(SessionFixture, TheLikesThresholdReachesTheTikTokSourcesAndTikToksKindsAreSpokenByTheirRules) {
+  SpeakingRules rules;
+  rules.events.likes = true;
+  rules.events.likes_threshold = 7;
+  rules.events.questions = false;
+  session->set_speaking_rules(rules);
+  EXPECT_EQ(sources[0]->likes_threshold, 7);  // the sources add each viewer's likes up to it
+  EXPECT_EQ(sources[1]->likes_threshold, 7);
+  MessageEvent likes{"tiktok", RecordKind::like, "Ana", "enviou 7 curtidas"};
+  likes.count = 7;
+  MessageEvent subscription{"tiktok2", RecordKind::subscription, "Bia", "assinou (2 meses)"};
+  subscription.count = 2;
+  session->handle(likes);
+  session->handle(subscription);
+  session->handle(MessageEvent{"tiktok", RecordKind::question, "Caio", "que horas?"});
+  EXPECT_EQ(listener.log.size(), 3u);  // a question not read is still logged
+  ASSERT_EQ(queue.spoken.size(), 2u);
+  EXPECT_EQ(queue.spoken[0].phrase, "Ana enviou 7 curtidas!");
+  EXPECT_EQ(queue.spoken[1].phrase, "Bia assina ha 2 meses, muito obrigado!");
+}
+
 TEST_F(SessionFixture, ARecordWithItsFieldsIsPostedUnderTheSlotsKeyAndBounded) {
   MessageEvent record{"elsewhere", RecordKind::super_chat, "Ana", "valeu"};
   record.amount = std::string(500, '9');

@@ -317,9 +317,11 @@ FakeStep FakeStep::raw(std::string frame_bytes) {
   return step;
 }
 
-FakeStep FakeStep::on_demand() {
+FakeStep FakeStep::on_demand(std::vector<FakeEvent> keep_alive, std::chrono::milliseconds every) {
   FakeStep step;
   step.kind = Kind::on_demand;
+  step.events = std::move(keep_alive);
+  step.duration = every;
   return step;
 }
 
@@ -585,7 +587,8 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
         case FakeStep::Kind::raw:
           co_await ws->async_write(asio::buffer(step.bytes), asio::redirect_error(use_awaitable, error));
           break;
-        case FakeStep::Kind::on_demand:
+        case FakeStep::Kind::on_demand: {
+          auto last_write = std::chrono::steady_clock::now();
           while (!*gone && !error) {
             std::optional<std::vector<FakeEvent>> events;
             {
@@ -595,17 +598,25 @@ struct FakeTikTok::Impl : std::enable_shared_from_this<Impl> {
                 on_demand.pop_front();
               }
             }
+            const bool keep_alive_due = !events && !step.events.empty() && step.duration.count() > 0 &&
+                                        std::chrono::steady_clock::now() - last_write >= step.duration;
             if (events) {
               const std::string frame = push_frame(*events, true, account.room_id, gzipped);
               co_await ws->async_write(asio::buffer(frame), asio::redirect_error(use_awaitable, error));
+              last_write = std::chrono::steady_clock::now();
               std::lock_guard lock(mutex);
-              on_demand_written.push_back(std::chrono::steady_clock::now());
+              on_demand_written.push_back(last_write);
+            } else if (keep_alive_due) {
+              const std::string frame = push_frame(step.events, true, account.room_id, gzipped);
+              co_await ws->async_write(asio::buffer(frame), asio::redirect_error(use_awaitable, error));
+              last_write = std::chrono::steady_clock::now();
             } else {
               timer.expires_after(std::chrono::milliseconds(5));
               co_await timer.async_wait(asio::redirect_error(use_awaitable, error));
             }
           }
           co_return;
+        }
       }
       if (error) co_return;
     }

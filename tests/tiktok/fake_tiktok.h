@@ -65,8 +65,10 @@ struct FakeStep {
   static FakeStep garbage();  // a binary frame that is not a push frame
   static FakeStep raw(std::string frame_bytes);
   // From here on, whatever FakeTikTok::push_on_demand is given, as it comes, until the
-  // socket ends: a driver decides when the next chat event happens.
-  static FakeStep on_demand();
+  // socket ends: a driver decides when the next chat event happens. With keep_alive events,
+  // they are pushed whenever nothing was for `every`, so the client never finds the live silent.
+  static FakeStep on_demand(std::vector<FakeEvent> keep_alive = {},
+                            std::chrono::milliseconds every = std::chrono::milliseconds(0));
 };
 
 struct FakeAccount {

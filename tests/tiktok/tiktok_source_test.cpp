@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <tuple>
 
 #include "core/i18n.h"
+#include "core/like_tally.h"
 #include "tests/tiktok/fake_live_service.h"
 
 using namespace std::chrono_literals;
@@ -33,6 +35,12 @@ class Recorder {
     c.on_status = [this](SourceStatus status, const std::string& detail) {
       add([&] { _statuses.emplace_back(status_word(status), detail); });
     };
+    c.on_record = [this](const MessageEvent& r) {
+      add([&] {
+        _messages.emplace_back(kind_word(r.kind), r.author, r.text);
+        _record_counts.push_back(r.count);
+      });
+    };
     c.on_viewer_count = [this](long long count) { add([&] { _counts.push_back(count); }); };
     c.on_top_viewers = [this](const std::vector<std::string>& names) {
       add([&] { _tops.push_back(names); });
@@ -47,6 +55,10 @@ class Recorder {
   std::vector<Message> messages() const {
     std::lock_guard lock(_mutex);
     return _messages;
+  }
+  std::vector<long long> record_counts() const {  // of the records that came with fields
+    std::lock_guard lock(_mutex);
+    return _record_counts;
   }
   std::vector<long long> counts() const {
     std::lock_guard lock(_mutex);
@@ -85,6 +97,7 @@ class Recorder {
   std::vector<Status> _statuses;
   std::vector<Message> _messages;
   std::vector<long long> _counts;
+  std::vector<long long> _record_counts;
   std::vector<std::vector<std::string>> _tops;
 };
 
@@ -717,6 +730,49 @@ TEST(TikTokSourceEvents, EventsAreWordedInTheInterfaceLanguageWithItsCounts) {
   }
 }
 
+TEST(TikTokSourceEvents, LikesAddUpPerViewerAndSubscriptionsToldTwiceAreOne) {
+  ManualClock clock;
+  auto timings = fast_timings();
+  timings.zombie_timeout = std::chrono::duration<double>(1e9);  // the clock jumps minutes
+  timings.monotonic_seconds = clock.function();
+  Fixture f(timings);
+  f.source->likes_threshold = 50;
+  f.connect();
+  const auto at = [&](double seconds, std::function<void(const LiveClientHandlers&)> event) {
+    clock.set(1000.0 + seconds);
+    f.emit(std::move(event));
+  };
+  at(0, [](const LiveClientHandlers& h) {
+    h.on_like(LiveLike{"Ana", 1, 30, 900});
+    h.on_like(LiveLike{"Ana (new name)", 1, 30, 930});  // the same viewer: 60, announced
+    h.on_like(LiveLike{"Ana", 1, 100, 1030});           // within the minute: waits
+    h.on_like(LiveLike{"Ana", 0, 50, 1080});            // another viewer of that name
+    h.on_like(LiveLike{"", 0, 500, 1580});              // nobody to thank
+    h.on_subscription(LiveSubscription{"Bia", 2, 3});
+    h.on_subscription(LiveSubscription{"Bia", 2, 0});  // TikTok's member message for the same one
+    h.on_subscription(LiveSubscription{"Caio", 3, 0});
+    h.on_question(LiveQuestion{"Duda", "que horas são?"});
+    h.on_question(LiveQuestion{"", "who asks?"});
+  });
+  at(60, [](const LiveClientHandlers& h) {
+    h.on_like(LiveLike{"Ana", 1, 1, 1581});  // a minute later: the 101 that waited
+    h.on_subscription(LiveSubscription{"Bia", 2, 4});
+  });
+  f.source->likes_threshold = 2000;
+  at(200, [](const LiveClientHandlers& h) { h.on_like(LiveLike{"Enzo", 5, 1500, 3081}); });
+  f.comment("end", "marker");
+  ASSERT_TRUE(f.recorder.wait_messages(8));
+  EXPECT_EQ(f.recorder.messages(), (std::vector<Message>{{"like", "Ana (new name)", "enviou 60 curtidas"},
+                                                         {"like", "Ana", "enviou 50 curtidas"},
+                                                         {"subscription", "Bia", "assinou (3 meses)"},
+                                                         {"subscription", "Caio", "assinou"},
+                                                         {"question", "Duda", "que horas são?"},
+                                                         {"like", "Ana", "enviou 101 curtidas"},
+                                                         {"subscription", "Bia", "assinou (4 meses)"},
+                                                         {"comment", "end", "marker"}}));
+  EXPECT_EQ(f.recorder.record_counts(), (std::vector<long long>{60, 50, 3, 0, 0, 101, 4}));
+}
+
 TEST(TikTokSourceEvents, RoomViewersPassCountAndNicknamesInOrder) {
   Fixture f;
   f.connect();
@@ -738,6 +794,62 @@ TEST(TikTokSourceEvents, RoomViewersPassCountAndNicknamesInOrder) {
   ASSERT_TRUE(f.recorder.wait_tops(3));
   EXPECT_EQ(f.recorder.counts(), (std::vector<long long>{1234, 7, 0}));
   EXPECT_EQ(f.recorder.tops(), (std::vector<std::vector<std::string>>{{"ana", "bia", "ana"}, {}, {}}));
+}
+
+// ---- likes ----------------------------------------------------------------------------
+
+TEST(LikeTally, EachViewersLikesAddUpToTheThresholdAndAreAnnouncedAtMostOnceAMinute) {
+  struct Step {
+    const char* viewer;
+    long long likes, threshold;
+    double now;
+    std::optional<long long> announced;
+  };
+  constexpr long long MOST = std::numeric_limits<long long>::max();
+  const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
+      {"bursts add up until the threshold",
+       {{"ana", 40, 100, 0, {}}, {"ana", 40, 100, 1, {}}, {"ana", 30, 100, 2, 110}, {"ana", 15, 100, 3, {}}}},
+      {"the threshold reached within the minute waits for the first burst after it",
+       {{"ana", 100, 100, 0, 100},
+        {"ana", 200, 100, 30, {}},
+        {"ana", 5, 100, 59.9, {}},
+        {"ana", 5, 100, 60, 210},  // a minute to the second is enough
+        {"ana", 99, 100, 200, {}}}},
+      {"each viewer has a count and a minute of their own",
+       {{"ana", 100, 100, 0, 100},
+        {"bia", 60, 100, 1, {}},
+        {"ana", 60, 100, 2, {}},
+        {"bia", 40, 100, 3, 100}}},
+      {"a threshold of 0 or less counts as 1",
+       {{"ana", 1, 0, 0, 1}, {"bia", 3, -5, 0, 3}, {"ana", 1, 0, 10, {}}, {"ana", 1, 0, 70, 2}}},
+      {"bursts of none or fewer are not likes",
+       {{"ana", 0, 1, 0, {}}, {"ana", -50, 1, 1, {}}, {"ana", 1, 1, 2, 1}}},
+      {"counts gone wrong stop at the largest number",
+       {{"ana", MOST, 100, 0, MOST}, {"bia", MOST - 1, MOST, 0, {}}, {"bia", 5, MOST, 1, MOST}}},
+  };
+  for (const auto& [what, steps] : cases) {
+    LikeTally tally;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const Step& step = steps[i];
+      EXPECT_EQ(tally.add(step.viewer, step.likes, step.threshold, step.now), step.announced)
+          << what << ", step " << i;
+    }
+  }
+}
+
+TEST(LikeTally, TheViewerSeenLongestAgoIsForgottenFirst) {
+  LikeTally tally;
+  tally.add("first", 50, 100, 0);
+  constexpr double LATER = LikeTally::MAX_VIEWERS;
+  for (std::size_t i = 1; i < LikeTally::MAX_VIEWERS; ++i)
+    tally.add("v" + std::to_string(i), 1, 100, static_cast<double>(i));
+  tally.add("first", 1, 100, LATER);  // seen again: now v1 is the one seen longest ago
+  EXPECT_EQ(tally.viewers(), LikeTally::MAX_VIEWERS);
+  tally.add("newcomer", 1, 100, LATER + 1);
+  EXPECT_EQ(tally.viewers(), LikeTally::MAX_VIEWERS);
+  EXPECT_EQ(tally.add("first", 49, 100, LATER + 2), 100);        // kept its likes
+  EXPECT_EQ(tally.add("v2", 99, 100, LATER + 3), 100);           // so did the others
+  EXPECT_EQ(tally.add("v1", 99, 100, LATER + 4), std::nullopt);  // started again from nothing
 }
 
 }  // namespace
