@@ -224,6 +224,16 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
     {"speak_question",
      {"{author} perguntou: {text}", "{author} asks: {text}", "{author} pregunta: {text}",
       "{author} demande : {text}", "{author} fragt: {text}", "{author} chiede: {text}"}},
+    {"overlay_subscription",
+     {"{author} assinou!", "{author} subscribed!", "{author} se suscribió!", "{author} s’est abonné !",
+      "{author} hat abonniert!", "{author} si è abbonato!"}},
+    {"overlay_like",
+     {"{author} enviou {count} curtidas!", "{author} sent {count} likes!", "{author} envió {count} me gusta!",
+      "{author} a envoyé {count} j’aime !", "{author} hat {count} Likes geschickt!",
+      "{author} ha inviato {count} mi piace!"}},
+    {"overlay_question",
+     {"{author} perguntou: {text}", "{author} asks: {text}", "{author} pregunta: {text}",
+      "{author} demande : {text}", "{author} fragt: {text}", "{author} chiede: {text}"}},
     // The words of a Twitch event as the log and both overlays show them; a paid one is
     // spoken as a gift, "{author} {text}"
     {"twitch_bits",

@@ -1,9 +1,31 @@
 #include "core/overlay_lines.h"
 
+#include "core/chat_text.h"
+#include "core/i18n.h"
 #include "core/number_format.h"
 #include "core/source_slots.h"
 
 namespace vocarel {
+
+bool shown_on_overlays(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::comment:
+    case RecordKind::follow:
+    case RecordKind::subscription:
+    case RecordKind::like:
+    case RecordKind::question:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string overlay_event_text(const MessageEvent& shown, std::string_view language) {
+  return t_in(language, "overlay_" + std::string(kind_word(shown.kind)),
+              {{"author", isolated_for_display(shown.author)},
+               {"text", isolated_for_display(shown.text)},
+               {"count", format_count(shown.count, language)}});
+}
 
 std::string format_viewer_count(long long count) { return format_count(count); }
 

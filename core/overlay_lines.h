@@ -5,9 +5,21 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/events.h"
+
 namespace vocarel {
+
+// Whether both overlays show records of this kind: the chat, and the events a streamer
+// thanks on screen. A kind added here needs its "overlay_<kind word>" row in the string table.
+bool shown_on_overlays(RecordKind kind);
+
+// The line after the platform tag of a record that is not a comment, worded whole in the
+// language from the row "overlay_<kind word>" with the author, the text (each in an isolate
+// of its own, so neither can reorder the line) and the count as the language writes numbers.
+std::string overlay_event_text(const MessageEvent& shown, std::string_view language);
 
 // The count grouped as the current interface language writes it: "1.500" in Portuguese,
 // "1,500" in English.

@@ -207,22 +207,21 @@ void Session::_maybe_speak(const MessageEvent& message) {
 }
 
 void Session::_feed_overlays(const MessageEvent& message) {
-  // Both overlays show what overlay_record lets through: comments and follows, never an
-  // ignored user, banned words masked.
+  // Both overlays show what overlay_record lets through: the chat and the events thanked on
+  // screen, never an ignored user, banned words masked.
   const auto shown = overlay_record(message, _rules);
   if (!shown) return;
   if (_overlay_shown) _listener.overlay_message(*shown);
   WebOverlayServer* web = _parts.web_overlay;
   if (web == nullptr || !web->running()) return;
-  if (shown->kind != RecordKind::comment && shown->kind != RecordKind::follow) return;
   const SourceSlot* slot = find_slot(shown->platform);
   // Each name and message in an isolate of its own, cleaned as the native overlay draws it:
   // a name cannot reorder the line it heads nor make it read as the streamer's.
-  // A follow's text is the whole line after the tag, worded in the interface language as the
-  // native overlay words it; the page shows it as it comes.
+  // Any kind but a comment comes as the whole line after the tag, worded in the interface
+  // language as the native overlay words it; the page shows it as it comes.
   const std::string author = isolated_for_display(shown->author);
-  const std::string text = shown->kind == RecordKind::follow ? t("overlay_follow", {{"author", author}})
-                                                             : isolated_for_display(shown->text);
+  const std::string text = shown->kind == RecordKind::comment ? isolated_for_display(shown->text)
+                                                              : overlay_event_text(*shown, get_language());
   web->publish_line({shown->platform, slot ? "[" + std::string(slot->spoken_name) + "]" : "",
                      slot ? std::string(slot->overlay_color) : "", shown->kind, author, text});
 }

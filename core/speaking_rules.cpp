@@ -6,6 +6,7 @@
 
 #include "core/chat_text.h"
 #include "core/i18n.h"
+#include "core/overlay_lines.h"
 #include "core/text_normalize.h"
 #include "core/text_trim.h"
 
@@ -296,7 +297,7 @@ bool passes_speaking_rules(const MessageEvent& record, const SpeakingRules& rule
 }
 
 std::optional<MessageEvent> overlay_record(const MessageEvent& record, const SpeakingRules& rules) {
-  if (record.kind != RecordKind::comment && record.kind != RecordKind::follow) return std::nullopt;
+  if (!shown_on_overlays(record.kind)) return std::nullopt;
   if (is_ignored_user(rules, record.author)) return std::nullopt;
   MessageEvent shown = record;
   shown.text = displayed_text(record.text, rules);

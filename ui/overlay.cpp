@@ -260,14 +260,17 @@ void ChatOverlay::set_viewer_counts(const std::map<std::string, std::optional<lo
 }
 
 void ChatOverlay::add_message(const std::string& platform, RecordKind kind, const std::string& author,
-                              const std::string& message) {
+                              const std::string& message, long long count) {
   if (window.isNull()) return;
   const auto label = PLATFORM_LABEL.find(platform);
   // Each name and message in an isolate of its own: none can break the line or reorder it.
-  const std::string shown_author = isolated_for_display(author);
-  const std::string rest = kind == RecordKind::follow
-                               ? " " + t("overlay_follow", {{"author", shown_author}}) + "\n"
-                               : " " + shown_author + ": " + isolated_for_display(message) + "\n";
+  // Any kind but a comment is worded whole, as the web overlay words it.
+  MessageEvent shown{platform, kind, author, message};
+  shown.count = count;
+  const std::string rest =
+      kind == RecordKind::comment
+          ? " " + isolated_for_display(author) + ": " + isolated_for_display(message) + "\n"
+          : " " + overlay_event_text(shown, get_language()) + "\n";
 
   QTextDocument* doc = text->document();
   const int blocks_before = doc->blockCount();

@@ -35,6 +35,9 @@
     var item = document.createElement("li");
     item.className = "line";
     item.setAttribute("data-platform", String(line.platform || ""));
+    // Each kind its colour (overlay.css); a kind word is the program's own, never chat text.
+    var kind = String(line.kind || "comment");
+    if (/^[a-z_]+$/.test(kind)) item.classList.add("kind-" + kind);
     if (line.tag) {
       var tag = document.createElement("span");
       tag.className = "tag";
@@ -44,9 +47,9 @@
     }
     var rest = document.createElement("span");
     rest.className = "rest";
-    // A follow comes worded whole, author included, in the streamer's language.
+    // Any kind but a comment comes worded whole, author included, in the streamer's language.
     rest.textContent =
-      line.kind === "follow" ? " " + String(line.text) : " " + String(line.author) + ": " + String(line.text);
+      kind !== "comment" ? " " + String(line.text) : " " + String(line.author) + ": " + String(line.text);
     item.appendChild(rest);
     lines.appendChild(item);
 

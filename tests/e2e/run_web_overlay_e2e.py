@@ -247,6 +247,15 @@ class Run:
         if len(lefts) != len("Eve:oissa") or order != sorted(order) or len(set(order)) != len(order):
             raise Failure(f"the line is not drawn in the order it was sent: {lefts}")
 
+    def step_question(self):
+        # An event is worded whole in the streamer's language and coloured as its kind.
+        self.fakes.ask("question Caio\tque horas começa?")
+        expected = f"[TikTok 1] {FSI}Caio{PDI} perguntou: {FSI}que horas começa?{PDI}"
+        wait_until("the question in the page", lambda: expected in self.lines(), 5, 0.01)
+        colour = self.browser.evaluate("getComputedStyle(document.querySelector('#lines .line:last-child .rest')).color")
+        if colour != "rgb(134, 239, 172)":
+            raise Failure(f"the question is drawn in {colour}, not in the colour of its kind")
+
     def step_screenshot(self):
         self.fakes.ask("comment Bia\tsalve, chat! Ótima live")
         wait_until("the second comment",
@@ -315,8 +324,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM"))
     current = "start"
     try:
-        steps = [run.start, run.step_page, run.step_comment, run.step_isolation, run.step_screenshot,
-                 run.step_restart]
+        steps = [run.start, run.step_page, run.step_comment, run.step_isolation, run.step_question,
+                 run.step_screenshot, run.step_restart]
         if args.measure_cpu:
             steps.append(lambda: run.measure_cpu(args.measure_cpu))
         for step in steps:

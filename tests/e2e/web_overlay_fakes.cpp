@@ -4,6 +4,7 @@
 // The first line printed is {"tiktok": "http://127.0.0.1:P"}. Then each command line on
 // standard input gets one JSON answer line:
 //   comment AUTHOR<TAB>TEXT   a chat comment on the live socket, as soon as one plays: {"ok":true}
+//   question AUTHOR<TAB>TEXT  a question of the live's Q&A, the same way: {"ok":true}
 //   tiktok                    {"opened": N, "closed_by_client": N}
 // The process ends at the end of its input (or on SIGTERM).
 #include <cstdlib>
@@ -41,6 +42,12 @@ int main() {
       const std::size_t tab = rest.find('\t');
       tiktok.push_on_demand(
           {vocarel::fake_chat(rest.substr(0, tab), tab == std::string::npos ? "" : rest.substr(tab + 1))});
+      reply({{"ok", true}});
+    } else if (command == "question") {
+      const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : "";
+      const std::size_t tab = rest.find('\t');
+      tiktok.push_on_demand({vocarel::fake_question(rest.substr(0, tab),
+                                                    tab == std::string::npos ? "" : rest.substr(tab + 1))});
       reply({{"ok", true}});
     } else if (command == "tiktok") {
       reply({{"opened", tiktok.sockets_opened()}, {"closed_by_client", tiktok.sockets_closed_by_client()}});

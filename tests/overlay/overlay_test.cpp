@@ -313,12 +313,19 @@ TEST_F(OverlayTest, MessagesCarryATagInThePlatformColour) {
   }
 }
 
-TEST_F(OverlayTest, AFollowIsWordedInTheInterfaceLanguage) {
+TEST_F(OverlayTest, EventsAreWordedWholeInTheInterfaceLanguage) {
   set_language("en");
   ChatOverlay fresh(nullptr);
   fresh.add_message("tiktok", RecordKind::follow, "{text}", "comecou a seguir");
+  fresh.add_message("tiktok2", RecordKind::like, "Ana", "enviou 1.500 curtidas", 1500);
+  fresh.add_message("tiktok", RecordKind::question, "Bia", "what time?");
+  fresh.add_message("tiktok", RecordKind::subscription, "Caio", "assinou");
   set_language("pt");
-  EXPECT_EQ(fresh.text->document()->toPlainText(), "[TikTok 1] \u2068{text}\u2069 started following!\n");
+  EXPECT_EQ(fresh.text->document()->toPlainText(),
+            "[TikTok 1] \u2068{text}\u2069 started following!\n"
+            "[TikTok 2] \u2068Ana\u2069 sent 1,500 likes!\n"
+            "[TikTok 1] \u2068Bia\u2069 asks: \u2068what time?\u2069\n"
+            "[TikTok 1] \u2068Caio\u2069 subscribed!\n");
 }
 
 TEST_F(OverlayTest, KeepsTheLastTenMessagesWithTheNewestInView) {

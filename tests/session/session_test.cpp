@@ -247,6 +247,23 @@ TEST_F(SessionFixture, TheLikesThresholdReachesTheTikTokSourcesAndTikToksKindsAr
   EXPECT_EQ(queue.spoken[1].phrase, "Bia assina ha 2 meses, muito obrigado!");
 }
 
+TEST_F(SessionFixture, TikToksSubscriptionsLikesAndQuestionsAreWordedWholeOnBothOverlays) {
+  session->set_overlay_shown(true);
+  set_language("en");
+  MessageEvent likes{"tiktok", RecordKind::like, "Ana", "sent 1,500 likes"};
+  likes.count = 1500;
+  session->handle(likes);
+  session->handle(MessageEvent{"tiktok2", RecordKind::subscription, "Bia", "subscribed"});
+  session->handle(MessageEvent{"tiktok", RecordKind::question, "Caio", "what time?"});
+  session->handle(MessageEvent{"tiktok", RecordKind::share, "Duda", "shared the live"});  // not shown
+  set_language("pt");
+  EXPECT_EQ(listener.overlay, (std::vector<std::string>{"Ana", "Bia", "Caio"}));
+  EXPECT_EQ(web.lines,
+            (std::vector<std::string>{"[TikTok 1] \u2068Ana\u2069 sent 1,500 likes!",
+                                      "[TikTok 2] \u2068Bia\u2069 subscribed!",
+                                      "[TikTok 1] \u2068Caio\u2069 asks: \u2068what time?\u2069"}));
+}
+
 TEST_F(SessionFixture, ARecordWithItsFieldsIsPostedUnderTheSlotsKeyAndBounded) {
   MessageEvent record{"elsewhere", RecordKind::super_chat, "Ana", "valeu"};
   record.amount = std::string(500, '9');
