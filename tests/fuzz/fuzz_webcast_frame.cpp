@@ -17,6 +17,18 @@ vocarel::LiveClientHandlers counting_handlers(Calls& calls) {
   handlers.on_follow = [&calls](const vocarel::LiveUserAction&) { ++calls.count; };
   handlers.on_share = [&calls](const vocarel::LiveUserAction&) { ++calls.count; };
   handlers.on_room_viewers = [&calls](const vocarel::LiveRoomViewers&) { ++calls.count; };
+  handlers.on_like = [&calls](const vocarel::LiveLike& like) {
+    FUZZ_CHECK(like.count > 0 && like.total >= 0);  // the decoder lets no burst of none through
+    ++calls.count;
+  };
+  handlers.on_question = [&calls](const vocarel::LiveQuestion& question) {
+    FUZZ_CHECK(!question.text.empty());
+    ++calls.count;
+  };
+  handlers.on_subscription = [&calls](const vocarel::LiveSubscription& subscription) {
+    FUZZ_CHECK(subscription.months >= 0);
+    ++calls.count;
+  };
   return handlers;
 }
 
