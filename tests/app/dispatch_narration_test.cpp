@@ -54,7 +54,7 @@ class Narration : public ::testing::Test {
   QLineEdit* test_entry() const { return find<QLineEdit>(*app, "test_entry"); }
   QComboBox* test_platform_menu() const { return find<QComboBox>(*app, "test_platform_menu"); }
   QPushButton* test_button() const { return find<QPushButton>(*app, "test_button"); }
-  // The user unticking or ticking one of the four reading boxes.
+  // The user unticking or ticking one of the three reading boxes.
   void click_box(const std::string& name) { find<QAbstractButton>(*app, name)->click(); }
   // What the "read the last comment" voice command answers: the remembered comment, if any.
   std::string last_comment_read_aloud() {
@@ -90,7 +90,14 @@ TEST_F(Narration, CommentLogLineSpeechAndDebugLine) {
 }
 
 TEST_F(Narration, TogglesDecideWhatIsSpoken) {
-  click_box("chk_announce_name");
+  // The text alone, chosen in the reading rules window: the name goes from the phrase.
+  find<QPushButton>(*app, "rules_btn")->click();
+  ASSERT_TRUE(drained(*app));
+  QComboBox* form = find<QComboBox>(*app, "rules_spoken_format");
+  form->setCurrentIndex(1);
+  emit form->activated(1);
+  ASSERT_TRUE(drained(*app));
+  EXPECT_EQ(nlohmann::json::parse(h.read_config())["announce_name"], false);
   message("tiktok", RecordKind::comment, "Ana", "vc e demais kkkk");
   EXPECT_EQ(h.speech->spoken.back(), Spoken("tiktok", "voce e demais hahaha"));
 

@@ -116,7 +116,7 @@ TEST_F(Settings, UnknownLanguageNameFallsBackToPortuguese) {
   EXPECT_EQ(menu("language_menu")->currentText(), "Portugues");
 }
 
-TEST_F(Settings, ReadingTogglesStoreAllFourAndReachTheSources) {
+TEST_F(Settings, ReadingTogglesStoreAllThreeAndReachTheSources) {
   start();
   button("chk_gifts")->click();
   auto file = stored();
@@ -134,10 +134,8 @@ TEST_F(Settings, ReadingTogglesStoreAllFourAndReachTheSources) {
   EXPECT_FALSE(h.youtube_source->source->read_comments);
   EXPECT_TRUE(h.youtube_source->source->read_follows);  // YouTube has comments only
   EXPECT_TRUE(h.youtube_source->source->read_gifts);
-
-  button("chk_announce_name")->click();
-  EXPECT_EQ(stored()["announce_name"], false);
-  EXPECT_FALSE(button("chk_announce_name")->isChecked());
+  // Whether the name is said has one control, in the reading rules window.
+  EXPECT_EQ(window()->findChild<QWidget*>("chk_announce_name"), nullptr);
 }
 
 TEST_F(Settings, VoiceMenusStoreTheFirstVoiceOfALabel) {
@@ -434,7 +432,6 @@ TEST_F(Settings, StoredSettingsReachTheWidgetsWithoutWritingAnything) {
   EXPECT_FALSE(button("chk_comments")->isChecked());
   EXPECT_TRUE(button("chk_follows")->isChecked());
   EXPECT_FALSE(button("chk_gifts")->isChecked());
-  EXPECT_FALSE(button("chk_announce_name")->isChecked());
   EXPECT_FALSE(h.tiktok_sources[0]->source->read_comments);
   EXPECT_FALSE(h.tiktok_sources[1]->source->read_gifts);
   EXPECT_DOUBLE_EQ(slider("volume_slider")->value(), 0.4);
@@ -463,8 +460,7 @@ TEST_F(Settings, OddStoredValuesGiveDefaultsOrTheSlidersEnds) {
   EXPECT_TRUE(card_switch("youtube")->isChecked());
   EXPECT_TRUE(handle_entry("tiktok2")->text().isEmpty());
   EXPECT_TRUE(handle_entry("youtube")->text().isEmpty());
-  for (auto* box :
-       {button("chk_comments"), button("chk_follows"), button("chk_gifts"), button("chk_announce_name")}) {
+  for (auto* box : {button("chk_comments"), button("chk_follows"), button("chk_gifts")}) {
     EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
   }
   EXPECT_DOUBLE_EQ(slider("volume_slider")->value(), 1.0);

@@ -65,13 +65,13 @@ TEST_F(PanelFixture, BoxesAndSwitchesShowWhatIsStoredAndWriteEachToggle) {
 }
 
 TEST_F(PanelFixture, AChangeMadeElsewhereShowsWithoutBeingWrittenBack) {
-  settings->set(setting::ANNOUNCE_NAME, false);
+  settings->set(setting::READ_GIFTS, false);
   settings->set(setting::OVERLAY_ENABLED, false);
-  EXPECT_FALSE(box("chk_announce_name")->isChecked());
+  EXPECT_FALSE(box("chk_gifts")->isChecked());
   EXPECT_FALSE(overlay->isChecked());
   EXPECT_EQ(writes, 0);
   panel.reset();  // gone first, it hears no more
-  settings->set(setting::ANNOUNCE_NAME, true);
+  settings->set(setting::READ_GIFTS, true);
 }
 
 }  // namespace

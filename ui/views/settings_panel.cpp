@@ -25,8 +25,9 @@ const ReadingBox READING_BOXES[] = {
     {setting::READ_COMMENTS, "chk_comments", "tip_chk_comments"},
     {setting::READ_FOLLOWS, "chk_follows", "tip_chk_follows"},
     {setting::READ_GIFTS, "chk_gifts", "tip_chk_gifts"},
-    {setting::ANNOUNCE_NAME, "chk_announce_name", "tip_chk_announce_name"},
 };
+// Whether the name is said is part of how a comment is spoken: the reading rules window's
+// spoken-form menu decides it, so no box here can say otherwise.
 
 }  // namespace
 
