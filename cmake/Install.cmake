@@ -95,8 +95,9 @@ if(DPKG_DEB)
   endif()
   # Opened while the program runs, so dpkg-shlibdeps cannot see them.
   # espeak-ng among them: it reads what viewers write, so it is the system's library, which
-  # Debian's security updates reach (libespeak-ng1 brings its voice data along).
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsdl2-mixer-2.0-0, libcurl4, libssl3, libespeak-ng1")
+  # Debian's security updates reach (libespeak-ng1 brings its voice data along). libmpg123
+  # decodes the online voices as they arrive.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsdl2-mixer-2.0-0, libcurl4, libssl3, libespeak-ng1, libmpg123-0")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
   # The program's debug information goes to vocarel-dbgsym (a .ddeb beside the .deb), and the
   # .deb gets the stripped program. CPack can only split files it receives unstripped, so

@@ -1,12 +1,18 @@
 #include "core/tts_engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "base/wav/wav_file.h"
 #include "core/edge_engine.h"
 #include "core/peak_limiter.h"
 
@@ -38,33 +44,57 @@ std::string gender_from_name(std::string_view name) {
   return "";
 }
 
-// A local phrase's gain (volume x BOOST) with its peaks kept at or below PEAK_CEILING: for
-// 16-bit samples the look-ahead limiter lowers the gain only around the samples that would
-// pass it, so the rest of the phrase keeps its loudness; other widths, which no synthesizer
-// of ours makes, get peak_safe_gain for the whole phrase.
-void apply_local_gain(WavAudio& audio, double gain) {
-  if (audio.sample_width_bytes != 2 || audio.channels <= 0) {
-    // Other widths come from no synthesizer we use; they keep one gain for the whole phrase.
-    scale_samples(audio, peak_safe_gain(gain / BOOST, peak_fraction(audio)));
-    return;
+// Carries a local phrase from the synthesizer to its output as it is made: every piece gets
+// the phrase's gain (volume x BOOST) through the look-ahead limiter, which keeps the peaks at
+// or below PEAK_CEILING and holds back only its few milliseconds of look-ahead.
+class LocalPhraseFeed : public PcmReceiver {
+ public:
+  LocalPhraseFeed(const OpenPhraseOutput& open, const std::atomic<bool>& stop, double gain)
+      : _open(open), _stop(stop), _gain(gain) {}
+
+  void start(int sample_rate, int channels) override {
+    if (_output) return;
+    _output = _open(PhraseFormat{PhraseEncoding::pcm16, sample_rate, channels, 1.0}, _stop);
+    if (!_output) throw std::runtime_error("the audio output could not be opened");
+    PeakLimiterShape shape = peak_limiter_shape(sample_rate);
+    const auto interleaved = static_cast<std::size_t>(std::max(channels, 1));
+    shape.lookahead_samples *= interleaved;  // a window of frames, every channel in it
+    shape.release_samples *= interleaved;
+    _limiter.emplace(_gain, PEAK_CEILING, shape);
   }
-  std::vector<std::int16_t> samples(audio.frames.size() / 2);
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<std::int16_t>(audio.frames[2 * i] | (audio.frames[2 * i + 1] << 8));
-  PeakLimiterShape shape = peak_limiter_shape(audio.frame_rate);
-  const auto channels = static_cast<std::size_t>(audio.channels);
-  shape.lookahead_samples *= channels;  // interleaved: a window of frames, every channel in it
-  shape.release_samples *= channels;
-  PeakLimiter limiter(gain, PEAK_CEILING, shape);
-  std::vector<std::int16_t> limited;
-  limiter.process(samples, limited);
-  limiter.finish(limited);
-  for (std::size_t i = 0; i < limited.size(); ++i) {
-    const auto value = static_cast<std::uint16_t>(limited[i]);
-    audio.frames[2 * i] = static_cast<std::uint8_t>(value & 0xFF);
-    audio.frames[2 * i + 1] = static_cast<std::uint8_t>(value >> 8);
+
+  bool samples(std::span<const std::int16_t> samples) override {
+    if (_stop.load() || !_output) return false;
+    _limited.clear();
+    _limiter->process(samples, _limited);
+    if (!_limited.empty()) _output->pcm(_limited);
+    return !_stop.load();
   }
-}
+
+  // The limiter's look-ahead out, then the phrase heard to its end (or cut by a skip).
+  void finish() {
+    if (!_output || _stop.load()) return;
+    _limited.clear();
+    _limiter->finish(_limited);
+    if (!_limited.empty()) _output->pcm(_limited);
+    _output->finish();
+  }
+
+ private:
+  const OpenPhraseOutput& _open;
+  const std::atomic<bool>& _stop;
+  const double _gain;
+  std::unique_ptr<PhraseOutput> _output;
+  std::optional<PeakLimiter> _limiter;
+  std::vector<std::int16_t> _limited;
+};
+
+// Thrown through the online client when a skip makes the rest of its audio unwanted.
+struct OnlinePhraseSkipped {};
+// Thrown through the online client when the audio that arrived could not be played.
+struct OnlineOutputFailed {
+  std::string what;
+};
 
 }  // namespace
 
@@ -87,12 +117,6 @@ std::vector<Voice> list_voices(const SynthesizerFactory& make_synthesizer, std::
   }
   for (auto& v : list_edge_voices()) out.push_back(std::move(v));
   return out;
-}
-
-double peak_safe_gain(double volume, double peak_fraction) {
-  const double gain = volume * BOOST;
-  if (!(peak_fraction > 0.0) || !(gain > 0.0)) return gain;
-  return std::min(gain, PEAK_CEILING / peak_fraction);
 }
 
 TTSEngine::TTSEngine(Parts parts, SpeechFailureCallback on_failure)
@@ -235,21 +259,39 @@ void TTSEngine::State::_speak_now(const std::string& narrator_key, const std::st
     if (const auto it = _settings.find(narrator_key); it != _settings.end()) record = it->second;
   }
   if (is_edge_voice(record.voice_id)) {
-    _speak_online(narrator_key, text, record);
+    _speak_online(text, record);
     return;
   }
-  _speak_local(narrator_key, text, record);
+  _speak_local(text, record);
 }
 
-void TTSEngine::State::_speak_online(const std::string& narrator_key, const std::string& text,
-                                     const NarratorRecord& record) {
+void TTSEngine::State::_speak_online(const std::string& text, const NarratorRecord& record) {
   const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
   const bool may_stand_in = _fallback.enabled() && !blank;
   if (!may_stand_in || _fallback.online_due(_now())) {
-    const auto file = _tmp_dir / ("_vocarel_" + narrator_key + ".mp3");
     std::optional<SpeechFailure> failure;
+    std::unique_ptr<PhraseOutput> output;  // opened at the first audio frame
+    const auto on_audio = [&](std::span<const std::uint8_t> bytes) {
+      if (_stop_current.load()) throw OnlinePhraseSkipped{};
+      try {
+        if (!output) {
+          output = parts.open_output(PhraseFormat{PhraseEncoding::mp3, 0, 0, record.volume}, _stop_current);
+          if (!output) throw std::runtime_error("the audio output could not be opened");
+        }
+        output->mp3(bytes);
+      } catch (const std::exception& e) {
+        throw OnlineOutputFailed{e.what()};
+      }
+    };
+    bool skipped = false;
     try {
-      parts.synth_to_mp3(text, *record.voice_id, file, record.rate);
+      parts.synth_online(text, *record.voice_id, record.rate, on_audio);
+    } catch (const OnlinePhraseSkipped&) {
+      skipped = true;
+    } catch (const OnlineOutputFailed& e) {
+      // The service answered; it is the sound that failed, which no stand-in would mend.
+      _fallback.online_spoke();
+      throw SpeechFailure(SpeechFailureKind::online_other, e.what);
     } catch (const SpeechFailure& e) {
       failure = e;
     } catch (const std::exception& e) {
@@ -259,13 +301,9 @@ void TTSEngine::State::_speak_online(const std::string& narrator_key, const std:
     }
     if (!failure) {
       _fallback.online_spoke();
-      if (_stop_current.load()) return;  // skipped while it was being rendered
+      if (skipped || !output || _stop_current.load()) return;  // skipped while it was arriving
       try {
-        if (parts.play_mp3_until) {
-          parts.play_mp3_until(file, record.volume, _stop_current);
-        } else {
-          parts.play_mp3(file, record.volume);
-        }
+        output->finish();
       } catch (const SpeechFailure&) {
         throw;
       } catch (const std::exception& e) {
@@ -275,6 +313,7 @@ void TTSEngine::State::_speak_online(const std::string& narrator_key, const std:
       }
       return;
     }
+    output.reset();  // what had arrived falls silent; the stand-in speaks the phrase whole
     if (!may_stand_in || _stop_current.load()) throw *failure;
     std::cout << "[TTS erro] " << failure->what() << std::endl;
     // Once for each spell of failures: every phrase of it is spoken, so the usual
@@ -290,7 +329,7 @@ void TTSEngine::State::_speak_online(const std::string& narrator_key, const std:
   }
   NarratorRecord stand_in = record;
   stand_in.voice_id = _stand_in_for(*record.voice_id);
-  _speak_local(narrator_key, text, stand_in);
+  _speak_local(text, stand_in);
 }
 
 std::string TTSEngine::State::_stand_in_for(const std::string& voice_id) {
@@ -305,23 +344,14 @@ std::string TTSEngine::State::_stand_in_for(const std::string& voice_id) {
   return stand_in_voice(*_local_voices, edge_voice_name(voice_id)).value_or("");
 }
 
-void TTSEngine::State::_speak_local(const std::string& narrator_key, const std::string& text,
-                                    const NarratorRecord& record) {
-  const auto file = _tmp_dir / ("_vocarel_" + narrator_key + ".wav");
+void TTSEngine::State::_speak_local(const std::string& text, const NarratorRecord& record) {
+  LocalPhraseFeed feed(parts.open_output, _stop_current, record.volume * BOOST);
   {
-    const auto synthesizer = parts.make_synthesizer();  // released before the file is touched again
+    const auto synthesizer = parts.make_synthesizer();  // released before the phrase is heard out
     if (!synthesizer) throw std::runtime_error("the local speech synthesizer could not be opened");
-    synthesizer->render_to_wav(text, file, record.rate, record.voice_id.value_or(""));
+    synthesizer->render(text, record.rate, record.voice_id.value_or(""), feed);
   }
-  WavAudio audio = read_wav_file(file);
-  apply_local_gain(audio, record.volume * BOOST);
-  write_wav_file(file, audio);
-  if (_stop_current.load()) return;  // skipped while it was being rendered
-  if (parts.play_wav_until) {
-    parts.play_wav_until(file, _stop_current);
-  } else {
-    parts.play_wav(file);
-  }
+  feed.finish();
 }
 
 }  // namespace vocarel

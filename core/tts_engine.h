@@ -6,20 +6,22 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/online_voice_fallback.h"
+#include "core/phrase_output.h"
 #include "core/speech_failure.h"
 #include "core/speech_queue.h"
 #include "core/synthesizer.h"
@@ -29,13 +31,8 @@ namespace vocarel {
 
 inline constexpr double BOOST = 3.0;  // digital gain of local voices at volume 1.0
 // The loudest a local phrase's peak is made by the gain, as a fraction of full scale
-// (about -1 dBFS): loud voices are turned up less rather than clipped.
+// (about -1 dBFS): the look-ahead limiter turns loud syllables up less rather than clip them.
 inline constexpr double PEAK_CEILING = 0.891;
-
-// The gain a phrase of another sample width than 16 bits gets: volume x BOOST, lowered for
-// the whole phrase when its peak (peak_fraction of the rendered samples) would pass
-// PEAK_CEILING. Never raises it.
-double peak_safe_gain(double volume, double peak_fraction);
 
 inline constexpr std::array<std::string_view, 7> FEMALE_VOICE_HINTS = {
     "female", "maria", "zira", "helena", "heloisa", "camila", "luciana"};
@@ -59,20 +56,15 @@ class TTSEngine : public SpeechQueue {
  public:
   // What the engine speaks with; the composition root gives the real ones, tests fakes.
   struct Parts {
-    SynthesizerFactory make_synthesizer;                         // one new instance per local phrase
-    std::function<void(const std::filesystem::path&)> play_wav;  // synchronous
-    // The online voice client: renders text in the online voice voice_id (with PREFIX) at rate
-    // (words per minute) to an MP3 file, returning once the file is complete.
-    std::function<void(const std::string& text, const std::string& voice_id,
-                       const std::filesystem::path& mp3_path, int rate)>
-        synth_to_mp3;
-    std::function<void(const std::filesystem::path& mp3_path, double volume)> play_mp3;  // synchronous
-    std::filesystem::path tmp_dir;
-    // The same playback, ending early once stop is set. When given, they are used in place of
-    // play_wav and play_mp3, so a skipped phrase stops at once instead of playing out.
-    std::function<void(const std::filesystem::path&, const std::atomic<bool>& stop)> play_wav_until;
-    std::function<void(const std::filesystem::path& mp3_path, double volume, const std::atomic<bool>& stop)>
-        play_mp3_until;
+    SynthesizerFactory make_synthesizer;  // one new instance per local phrase
+    // The online voice client: speaks text in the online voice voice_id (with PREFIX) at rate
+    // (words per minute), handing the MP3 bytes of each audio frame to on_audio as it arrives,
+    // and returns once the service has ended the turn. What on_audio throws is passed on.
+    std::function<void(const std::string& text, const std::string& voice_id, int rate,
+                       const std::function<void(std::span<const std::uint8_t>)>& on_audio)>
+        synth_online;
+    // Where each phrase is heard; opened on the worker when its first audio is ready.
+    OpenPhraseOutput open_output;
     // When a phrase was queued and when its turn comes; the steady clock unless a test gives one.
     std::function<std::chrono::steady_clock::time_point()> now;
     // A phrase whose online voice fails is spoken by a local voice of its language, and the
@@ -107,15 +99,13 @@ class TTSEngine : public SpeechQueue {
   struct State {
     State(Parts p, SpeechFailureCallback failure_callback)
         : parts(std::move(p)),
-          _tmp_dir(parts.tmp_dir),
           on_failure(std::move(failure_callback)),
           _fallback(parts.online_fallback, parts.online_fallback_timings) {}
 
     [[noreturn]] void _run();
     void _speak_now(const std::string& narrator_key, const std::string& text);
-    void _speak_local(const std::string& narrator_key, const std::string& text, const NarratorRecord& record);
-    void _speak_online(const std::string& narrator_key, const std::string& text,
-                       const NarratorRecord& record);
+    void _speak_local(const std::string& text, const NarratorRecord& record);
+    void _speak_online(const std::string& text, const NarratorRecord& record);
     // The local voice that stands in for an online one, or the default local voice.
     std::string _stand_in_for(const std::string& voice_id);
     void _report_failure(const SpeechFailureReport& report);
@@ -124,7 +114,6 @@ class TTSEngine : public SpeechQueue {
     void _trim_to_limit();
 
     const Parts parts;
-    const std::filesystem::path _tmp_dir;
     const SpeechFailureCallback on_failure;
     std::set<SpeechFailureReport> _reported;               // the worker's alone
     OnlineVoiceFallback _fallback;                         // the worker's alone

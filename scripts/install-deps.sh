@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev libqt6svg6 libcurl4-openssl-dev libboost-dev libssl-dev nlohmann-json3-dev
   libprotobuf-dev protobuf-compiler libutf8proc-dev zlib1g-dev
   libsdl2-dev libsdl2-mixer-dev libespeak-ng-dev libsonic-dev libflac-dev libpcre2-dev libx11-dev
-  libsimdjson-dev
+  libsimdjson-dev libmpg123-dev
   # Qt's own texts (Yes/No, the text context menu) in the interface languages
   qt6-translations-l10n
   # tests and benchmarks

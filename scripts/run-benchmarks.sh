@@ -17,7 +17,7 @@ run() {
 }
 
 run foundation/foundation_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null run speech/bench_speech_local_overhead
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null run speech/bench_speech_first_sample
 run speech/bench_speech_amplify
 run speech/bench_speech_queue_burst
 run tiktok/bench_tiktok_decode

@@ -48,7 +48,7 @@ declared_kb=$(dpkg-deb -f "$DEB" Installed-Size)
 # distribution's security updates reach, and the libraries opened at run time.
 depends=$(dpkg-deb -f "$DEB" Depends)
 echo "Depends: $depends"
-for needed in libespeak-ng1 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libcurl4 libssl3; do
+for needed in libespeak-ng1 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libcurl4 libssl3 libmpg123-0; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "the package does not depend on $needed"
 done
 dpkg-deb -x "$DEB" "$WORK/root"

@@ -18,9 +18,8 @@
 #include "core/twitch_source.h"
 #include "core/voice_commands.h"
 #include "core/youtube_source.h"
-#include "platform/audio/sdl_mixer.h"
+#include "platform/audio/speaker_output.h"
 #include "platform/audio/tone_player.h"
-#include "platform/audio/wav_player.h"
 #include "platform/edge_tts/edge_tts_client.h"
 #include "platform/hotkeys/system_hotkeys.h"
 #include "platform/http/curl_http_client.h"
@@ -36,9 +35,6 @@
 
 namespace vocarel {
 namespace {
-
-// How soon the end of an online phrase's playback is noticed.
-constexpr int MP3_END_POLL_MS = 50;
 
 // An empty value keeps the component's own default.
 void set_if_given(std::string& target, const std::string& value) {
@@ -59,13 +55,14 @@ SpeechFailureKind speech_failure_kind(edge_tts::EdgeTtsFailure failure) {
   return SpeechFailureKind::online_other;
 }
 
-// Phrases are viewers' words: they go where no other account can read or redirect them.
-std::filesystem::path phrase_folder() {
+// The speech debug log holds viewers' words: it goes where no other account can read or
+// redirect it.
+std::filesystem::path private_folder() {
   try {
     return private_temp_dir();
   } catch (const std::exception& e) {
     std::cerr << "[Vocarel] " << e.what() << std::endl;
-    return ".";  // every phrase would fail without a folder; the current one still works
+    return ".";  // the log would be lost without a folder; the current one still works
   }
 }
 
@@ -85,25 +82,16 @@ TTSEngine::Parts speech_parts(const RuntimeSettings& settings, const SpeechFailu
   TTSEngine::Parts parts;
   parts.make_synthesizer = make_speech_synthesizer;
   parts.online_fallback = settings.online_voice_fallback;
-  parts.play_wav = play_wav_file;
-  parts.synth_to_mp3 = [online](const std::string& text, const std::string& voice_id,
-                                const std::filesystem::path& mp3_path, int rate) {
+  parts.synth_online = [online](const std::string& text, const std::string& voice_id, int rate,
+                                const edge_tts::AudioCallback& on_audio) {
     try {
-      edge_tts::EdgeTtsClient(online).save_mp3(text, edge_voice_name(voice_id), _rate_to_percent(rate),
-                                               mp3_path);
+      edge_tts::EdgeTtsClient(online).stream(text, edge_voice_name(voice_id), _rate_to_percent(rate),
+                                             on_audio);
     } catch (const edge_tts::EdgeTtsError& e) {
       throw SpeechFailure(speech_failure_kind(e.kind()), e.what());
     }
   };
-  parts.play_mp3 = [](const std::filesystem::path& mp3_path, double volume) {
-    play_music_file(mp3_path, volume, MP3_END_POLL_MS);
-  };
-  parts.play_wav_until = play_wav_file_until;
-  parts.play_mp3_until = [](const std::filesystem::path& mp3_path, double volume,
-                            const std::atomic<bool>& stop) {
-    play_music_file(mp3_path, volume, MP3_END_POLL_MS, &stop);
-  };
-  parts.tmp_dir = phrase_folder();
+  parts.open_output = open_speaker_output;
   return parts;
 }
 
@@ -188,7 +176,7 @@ AppComponents default_components(const RuntimeSettings& settings) {
   components.open_url = [](const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
   };
-  components.temp_dir = phrase_folder();  // the speech debug log's
+  components.temp_dir = private_folder();  // the speech debug log's
   return components;
 }
 

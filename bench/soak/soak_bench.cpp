@@ -124,13 +124,13 @@ class NotingSynthesizer : public SpeechSynthesizer {
   NotingSynthesizer(std::unique_ptr<SpeechSynthesizer> inner, std::shared_ptr<SpeechCount> count)
       : _inner(std::move(inner)), _count(std::move(count)) {}
   std::vector<SynthVoice> voices() override { return _inner->voices(); }
-  void render_to_wav(const std::string& text, const fs::path& wav_path, int rate_wpm,
-                     const std::string& voice_id) override {
+  void render(const std::string& text, int rate_wpm, const std::string& voice_id,
+              PcmReceiver& receiver) override {
     {
       std::lock_guard lock(_count->mutex);
       _count->rendered.push_back(phrase_key(quoted_phrase(text)));
     }
-    _inner->render_to_wav(text, wav_path, rate_wpm, voice_id);
+    _inner->render(text, rate_wpm, voice_id, receiver);
   }
 
  private:
@@ -179,17 +179,13 @@ class CountingQueue : public SpeechQueue {
   std::shared_ptr<SpeechCount> _count;
 };
 
-std::unique_ptr<SpeechQueue> counted_engine(const std::shared_ptr<SpeechCount>& count,
-                                            const fs::path& tmp_dir) {
+std::unique_ptr<SpeechQueue> counted_engine(const std::shared_ptr<SpeechCount>& count) {
   TTSEngine::Parts parts = test::real_speech_parts();
-  parts.tmp_dir = tmp_dir;
   parts.make_synthesizer = [count, make = parts.make_synthesizer] {
     return std::make_unique<NotingSynthesizer>(make(), count);
   };
-  parts.play_wav = [count, play = parts.play_wav](const fs::path& file) {
-    play(file);
-    ++count->played;
-  };
+  parts.open_output =
+      test::noting_output(parts.open_output, [count](const PhraseFormat&) { ++count->played; });
   return std::make_unique<CountingQueue>(std::make_unique<TTSEngine>(std::move(parts)), count);
 }
 
@@ -311,7 +307,7 @@ int main(int argc, char** argv) {
       return std::make_unique<CountingQueue>(nullptr, count);
     };
   } else {
-    components.make_tts = [count, tmp_dir](SpeechFailureCallback) { return counted_engine(count, tmp_dir); };
+    components.make_tts = [count](SpeechFailureCallback) { return counted_engine(count); };
   }
   components.temp_dir = tmp_dir;
   // The callbacks the app hands each source, kept so the feeder reports through them as

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "base/wav/wav_file.h"
 #include "core/tts_engine.h"
 
 using namespace vocarel;
@@ -32,14 +34,14 @@ struct Spoken {
   std::size_t played = 0;
 };
 
-// Renders a few milliseconds of sound, so the real read-amplify-write path runs for each phrase.
+// Renders a few milliseconds of sound, so the real gain and limiter run for each phrase.
 class QuickSynthesizer : public SpeechSynthesizer {
  public:
   explicit QuickSynthesizer(std::shared_ptr<Spoken> spoken) : _spoken(std::move(spoken)) {}
   std::vector<SynthVoice> voices() override { return {}; }
-  void render_to_wav(const std::string& text, const std::filesystem::path& path, int,
-                     const std::string&) override {
-    write_wav_file(path, make_pcm_wav(1, 2, 22050, std::vector<std::uint8_t>(200, 3)));
+  void render(const std::string& text, int, const std::string&, PcmReceiver& receiver) override {
+    receiver.start(22050, 1);
+    receiver.samples(std::vector<std::int16_t>(100, 771));
     std::lock_guard lock(_spoken->mutex);
     _spoken->texts.push_back(text);
   }
@@ -54,15 +56,28 @@ int main() {
   constexpr int PHRASES = 1000;
   auto spoken = std::make_shared<Spoken>();
   TTSEngine::Parts parts;
-  parts.tmp_dir = std::filesystem::temp_directory_path();
   parts.make_synthesizer = [spoken] { return std::make_unique<QuickSynthesizer>(spoken); };
-  parts.play_wav = [spoken](const std::filesystem::path&) {  // zero length: returns at once
-    std::lock_guard lock(spoken->mutex);
-    ++spoken->played;
-    spoken->cv.notify_all();
+  // Heard at once: the burst times the queue, not the speakers.
+  class CountingOutput : public PhraseOutput {
+   public:
+    explicit CountingOutput(std::shared_ptr<Spoken> spoken) : _spoken(std::move(spoken)) {}
+    void pcm(std::span<const std::int16_t>) override {}
+    void mp3(std::span<const std::uint8_t>) override {}
+    void finish() override {
+      std::lock_guard lock(_spoken->mutex);
+      ++_spoken->played;
+      _spoken->cv.notify_all();
+    }
+
+   private:
+    std::shared_ptr<Spoken> _spoken;
   };
-  parts.synth_to_mp3 = [](const std::string&, const std::string&, const std::filesystem::path&, int) {};
-  parts.play_mp3 = [](const std::filesystem::path&, double) {};
+  parts.open_output = [spoken](const PhraseFormat&,
+                               const std::atomic<bool>&) -> std::unique_ptr<PhraseOutput> {
+    return std::make_unique<CountingOutput>(spoken);
+  };
+  parts.synth_online = [](const std::string&, const std::string&, int,
+                          const std::function<void(std::span<const std::uint8_t>)>&) {};
   TTSEngine engine(parts);
   // The burst times the queue's own pace and memory with every phrase kept: room for all of
   // them, and no age limit (the bounds that drop phrases have tests of their own).

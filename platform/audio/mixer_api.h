@@ -21,10 +21,13 @@
   X(Mix_, PlayingMusic)            \
   X(Mix_, HaltMusic)               \
   X(Mix_, QuickLoad_RAW)           \
+  X(Mix_, LoadWAV_RW)              \
   X(Mix_, FreeChunk)               \
   X(Mix_, PlayChannelTimed)        \
   X(Mix_, Playing)                 \
-  X(Mix_, SetPostMix)
+  X(Mix_, SetPostMix)              \
+  X(Mix_, HookMusic)               \
+  X(Mix_, GetMusicHookData)
 
 namespace vocarel {
 

@@ -19,7 +19,14 @@
   X(SDL_, GetNumAudioDevices)    \
   X(SDL_, OpenAudioDevice)       \
   X(SDL_, PauseAudioDevice)      \
-  X(SDL_, CloseAudioDevice)
+  X(SDL_, CloseAudioDevice)      \
+  X(SDL_, NewAudioStream)        \
+  X(SDL_, AudioStreamPut)        \
+  X(SDL_, AudioStreamGet)        \
+  X(SDL_, AudioStreamAvailable)  \
+  X(SDL_, AudioStreamFlush)      \
+  X(SDL_, FreeAudioStream)       \
+  X(SDL_, RWFromConstMem)
 
 namespace vocarel {
 

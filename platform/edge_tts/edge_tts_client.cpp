@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <random>
+#include <span>
 #include <stdexcept>
 
 #include "base/files/private_file.h"
@@ -46,7 +47,8 @@ bool is_blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\
 
 // What one connection brought back: the audio, or the service's refusal of the token.
 struct Attempt {
-  std::string audio;
+  std::string audio;   // when no one takes it frame by frame
+  bool heard = false;  // some audio came
   bool forbidden = false;
   std::optional<std::int64_t> server_date;
 };
@@ -58,6 +60,7 @@ struct Request {
   std::string config_frame;
   std::string ssml_frame;
   EdgeTtsTimings timings;
+  const AudioCallback* on_audio = nullptr;  // takes each frame's audio instead of Attempt::audio
 };
 
 using Clock = std::chrono::steady_clock;
@@ -180,10 +183,16 @@ net::awaitable<Attempt> converse(const Request& request) {
       const auto type = audio->headers.find("Content-Type");
       if (type == audio->headers.end() || type->second != "audio/mpeg")
         throw std::runtime_error("the online voice service sent audio that is not MP3");
-      attempt.audio.append(audio->payload);
+      attempt.heard = true;
+      if (request.on_audio != nullptr) {
+        (*request.on_audio)(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(audio->payload.data()), audio->payload.size()));
+      } else {
+        attempt.audio.append(audio->payload);
+      }
     }
   }
-  if (attempt.audio.empty())
+  if (!attempt.heard)
     throw EdgeTtsError(EdgeTtsFailure::no_audio,
                        "no audio was received from the online voice service (is the voice name right?)");
   // The speech is complete; a polite close is attempted but its outcome does not matter.
@@ -242,6 +251,16 @@ std::vector<TokenScheme> EdgeTtsClient::_scheme_order() const {
 
 std::string EdgeTtsClient::synthesize(const std::string& text, const std::string& voice,
                                       const std::string& rate) {
+  return _converse(text, voice, rate, nullptr);
+}
+
+void EdgeTtsClient::stream(const std::string& text, const std::string& voice, const std::string& rate,
+                           const AudioCallback& on_audio) {
+  _converse(text, voice, rate, &on_audio);
+}
+
+std::string EdgeTtsClient::_converse(const std::string& text, const std::string& voice,
+                                     const std::string& rate, const AudioCallback* on_audio) {
   // The service answers an empty request with no audio; say so plainly instead of asking it.
   if (is_blank(text)) throw std::runtime_error("nothing to say: the phrase is empty");
   std::optional<Url> service;
@@ -253,6 +272,7 @@ std::string EdgeTtsClient::synthesize(const std::string& text, const std::string
   Request request;
   request.browser_version = _options.browser_version;
   request.timings = _options.timings;
+  request.on_audio = on_audio;
   const std::string timestamp = js_timestamp(static_cast<std::time_t>(unix_now()));
   request.config_frame = speech_config_frame(timestamp);
   request.ssml_frame = ssml_frame(random_hex(16, false), timestamp, build_ssml(voice, rate, text));

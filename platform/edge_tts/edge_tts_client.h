@@ -1,5 +1,6 @@
 // Our client of Microsoft Edge's online read-aloud voices: one TLS WebSocket per phrase, the
-// speech.config and ssml requests, and the MP3 audio frames collected until the turn ends.
+// speech.config and ssml requests, and the MP3 audio frames handed on as they arrive (or
+// collected until the turn ends).
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,6 +81,9 @@ struct EdgeTtsOptions {
   std::function<void(int scheme)> on_scheme_accepted;
 };
 
+// Takes the MP3 bytes of one audio frame, on the thread that synthesizes.
+using AudioCallback = std::function<void(std::span<const std::uint8_t> mp3)>;
+
 class EdgeTtsClient {
  public:
   explicit EdgeTtsClient(EdgeTtsOptions options = {});
@@ -90,10 +95,17 @@ class EdgeTtsClient {
   // synthesize, then the file written whole; nothing is written when synthesis fails.
   void save_mp3(const std::string& text, const std::string& voice, const std::string& rate,
                 const std::filesystem::path& mp3_path);
+  // synthesize, with each audio frame's bytes handed to on_audio as it arrives instead of
+  // returned at the end; returns when the turn has ended. What on_audio throws ends the
+  // connection and is passed on.
+  void stream(const std::string& text, const std::string& voice, const std::string& rate,
+              const AudioCallback& on_audio);
 
  private:
   // The schemes in the order this phrase tries them: the user's, the remembered, the table's.
   std::vector<TokenScheme> _scheme_order() const;
+  std::string _converse(const std::string& text, const std::string& voice, const std::string& rate,
+                        const AudioCallback* on_audio);
 
   EdgeTtsOptions _options;
 };

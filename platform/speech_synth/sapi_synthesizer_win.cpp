@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,9 @@ namespace vocarel {
 namespace {
 
 using Microsoft::WRL::ComPtr;
+
+// The rate SAPI is asked to speak at: that of espeak-ng, which the rest of the chain is tuned for.
+constexpr int SAMPLE_RATE = 22050;
 
 // SPDFID_WaveFormatEx, the stream format "described by a WAVEFORMATEX". The SDK's sapi.lib
 // defines it, MinGW-w64's libsapi does not; its value is fixed by the SAPI 5 interface.
@@ -149,8 +154,9 @@ class SapiSynthesizer : public SpeechSynthesizer {
     return out;
   }
 
-  void render_to_wav(const std::string& text, const std::filesystem::path& wav_path, int rate_wpm,
-                     const std::string& voice_id) override {
+  // SAPI speaks into a stream in memory, handed over whole when the phrase is complete.
+  void render(const std::string& text, int rate_wpm, const std::string& voice_id,
+              PcmReceiver& receiver) override {
     ComScope com;
     ComPtr<ISpVoice> voice;
     check(CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&voice)), "creating the voice");
@@ -165,23 +171,34 @@ class SapiSynthesizer : public SpeechSynthesizer {
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = 1;
-    format.nSamplesPerSec = 22050;
+    format.nSamplesPerSec = SAMPLE_RATE;
     format.wBitsPerSample = 16;
     format.nBlockAlign = 2;
-    format.nAvgBytesPerSec = 22050 * 2;
+    format.nAvgBytesPerSec = SAMPLE_RATE * 2;
+    ComPtr<IStream> memory;
+    check(CreateStreamOnHGlobal(nullptr, TRUE, &memory), "creating the sample buffer");
     ComPtr<ISpStream> stream;
     check(CoCreateInstance(CLSID_SpStream, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&stream)),
-          "creating the WAV stream");
-    check(stream->BindToFile(wav_path.wstring().c_str(), SPFM_CREATE_ALWAYS, &WAVE_FORMAT_EX_STREAM, &format,
-                             SPFEI_ALL_EVENTS),
-          "opening the WAV file");
-    check(voice->SetOutput(stream.Get(), TRUE), "directing the voice to the file");
+          "creating the sample stream");
+    check(stream->SetBaseStream(memory.Get(), WAVE_FORMAT_EX_STREAM, &format), "opening the sample stream");
+    check(voice->SetOutput(stream.Get(), TRUE), "directing the voice to the samples");
+    receiver.start(SAMPLE_RATE, 1);
     // SPF_IS_NOT_XML: chat text is spoken as text; SAPI's own markup (silences, volume, spelling)
     // in a viewer's message would otherwise be obeyed.
-    const HRESULT spoken = voice->Speak(widen(text).c_str(), SPF_DEFAULT | SPF_IS_NOT_XML, nullptr);
-    const HRESULT closed = stream->Close();
-    check(spoken, "speaking");
-    check(closed, "writing the WAV file");
+    check(voice->Speak(widen(text).c_str(), SPF_DEFAULT | SPF_IS_NOT_XML, nullptr), "speaking");
+    STATSTG stat{};
+    check(memory->Stat(&stat, STATFLAG_NONAME), "reading the samples");
+    HGLOBAL global = nullptr;
+    check(GetHGlobalFromStream(memory.Get(), &global), "reading the samples");
+    const auto bytes = static_cast<std::size_t>(stat.cbSize.QuadPart);
+    std::vector<std::int16_t> samples(bytes / 2);
+    if (!samples.empty()) {
+      const void* data = GlobalLock(global);
+      if (data == nullptr) throw std::runtime_error("SAPI failed reading the samples");
+      std::memcpy(samples.data(), data, samples.size() * 2);
+      GlobalUnlock(global);
+      receiver.samples(samples);
+    }
   }
 };
 

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 
 #include "core/edge_engine.h"
@@ -23,7 +22,6 @@
 namespace vocarel::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int TIMEOUT_MS = 300;  // production: 10 s to connect, 60 s between frames
@@ -57,28 +55,21 @@ struct Plays {
 // finished playback noted.
 TTSEngine::Parts engine_parts(const std::string& url, const std::shared_ptr<Plays>& plays) {
   auto parts = test::real_speech_parts();
-  parts.tmp_dir = fs::temp_directory_path() / ("vocarel_faults_speech_" + std::to_string(getpid()));
   // The rows say what becomes of the phrase itself; the local stand-in has its own tests.
   parts.online_fallback = false;
-  fs::create_directories(parts.tmp_dir);
-  parts.synth_to_mp3 = [url](const std::string& text, const std::string& voice_id, const fs::path& mp3_path,
-                             int rate) {
+  parts.synth_online = [url](const std::string& text, const std::string& voice_id, int rate,
+                             const edge_tts::AudioCallback& on_audio) {
     edge_tts::EdgeTtsOptions options;
     options.service_url = url;
     options.timings.connect_timeout_ms = TIMEOUT_MS;
     options.timings.frame_gap_timeout_ms = TIMEOUT_MS;
     options.skew = std::make_shared<edge_tts::ClockSkew>();
     const std::string voice = is_edge_voice(voice_id) ? voice_id.substr(PREFIX.size()) : voice_id;
-    edge_tts::EdgeTtsClient(options).save_mp3(text, voice, _rate_to_percent(rate), mp3_path);
+    edge_tts::EdgeTtsClient(options).stream(text, voice, _rate_to_percent(rate), on_audio);
   };
-  parts.play_wav = [real = parts.play_wav, plays](const fs::path& file) {
-    real(file);
-    plays->add("local");
-  };
-  parts.play_mp3 = [real = parts.play_mp3, plays](const fs::path& file, double volume) {
-    real(file, volume);
-    plays->add("online");
-  };
+  parts.open_output = test::noting_output(parts.open_output, [plays](const PhraseFormat& format) {
+    plays->add(format.encoding == PhraseEncoding::pcm16 ? "local" : "online");
+  });
   return parts;
 }
 

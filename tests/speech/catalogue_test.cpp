@@ -57,7 +57,7 @@ class ListedSynthesizer : public SpeechSynthesizer {
     if (_fail) throw std::runtime_error("voice registry unreadable");
     return _voices;
   }
-  void render_to_wav(const std::string&, const std::filesystem::path&, int, const std::string&) override {}
+  void render(const std::string&, int, const std::string&, PcmReceiver&) override {}
 
  private:
   std::vector<SynthVoice> _voices;

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <span>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -290,21 +293,34 @@ TEST(EdgeClient, EmptyTextIsRefusedWithoutAskingTheService) {
   EXPECT_TRUE(rig.server.received().empty());
 }
 
-TEST(EdgeEngine, SynthToMp3StripsThePrefixAndWritesTheFileWhole) {
+TEST(EdgeEngine, SynthOnlineStripsThePrefixAndHandsOnEveryAudioFrameAsItArrives) {
   ClientRig rig;
-  const auto synth_to_mp3 = test::real_speech_parts(test::online_voice_at(rig.server.url())).synth_to_mp3;
-  const auto file = std::filesystem::temp_directory_path() / "vocarel_edge_engine_test.mp3";
-  std::filesystem::remove(file);
-  synth_to_mp3("tudo bem?", "edge:pt-BR-FranciscaNeural", file, 100);
-  EXPECT_EQ(test::read_file_bytes(file.string()), fixture_mp3());
+  const auto synth_online = test::real_speech_parts(test::online_voice_at(rig.server.url())).synth_online;
+  std::vector<std::string> frames;
+  const auto collect = [&frames](std::span<const std::uint8_t> bytes) {
+    frames.emplace_back(bytes.begin(), bytes.end());
+  };
+  synth_online("tudo bem?", "edge:pt-BR-FranciscaNeural", 100, collect);
+  std::string joined;
+  for (const auto& frame : frames) joined += frame;
+  EXPECT_EQ(joined, fixture_mp3());
+  EXPECT_GT(frames.size(), 1u);  // the fake sends 1000-byte frames: each is handed on alone
   const auto ssml = rig.server.received().at(0).text_frames.at(1);
   EXPECT_NE(ssml.find("(pt-BR, FranciscaNeural)'><prosody pitch='+0Hz' rate='-42%'"), std::string::npos)
       << ssml;
 
-  // A failed synthesis leaves the earlier file as it was and reports the failure.
+  // A turn without audio is a failure, and what the taker throws ends the phrase.
   rig.server.set_behaviour(FakeEdgeServer::Behaviour::no_audio);
-  EXPECT_THROW(synth_to_mp3("x", "edge:pt-BR-FranciscaNeural", file, 175), std::runtime_error);
-  EXPECT_EQ(test::read_file_bytes(file.string()), fixture_mp3());
+  EXPECT_THROW(synth_online("x", "edge:pt-BR-FranciscaNeural", 175, collect), std::runtime_error);
+  rig.server.set_behaviour(FakeEdgeServer::Behaviour::speak);
+  int calls = 0;
+  EXPECT_THROW(synth_online("x", "edge:pt-BR-FranciscaNeural", 175,
+                            [&calls](std::span<const std::uint8_t>) {
+                              ++calls;
+                              throw std::logic_error("enough");
+                            }),
+               std::logic_error);
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 // are not zero, at the output rate.
 double expected_local_seconds(const std::string& text) {
   const auto file = std::filesystem::temp_directory_path() / "vocarel_e2e_expected.wav";
-  make_speech_synthesizer()->render_to_wav(text, file, 175, "");
+  render_wav_file(*make_speech_synthesizer(), text, file, 175, "");
   const auto audio = read_wav_file(file);
   std::size_t sound = 0;
   for (std::size_t i = 0; i + 1 < audio.frames.size(); i += 2)
@@ -69,8 +69,6 @@ TEST(SpeechEngine, LocalAndOnlinePhrasesOfTwoNarratorsComeOutInQueueOrder) {
   // The real pieces, with a count of finished playbacks so the test knows when the queue is done.
   auto parts = test::real_speech_parts(test::online_voice_at(server.url()));
   parts.online_fallback = false;  // the phrase of the unknown voice is dropped, not stood in for
-  parts.tmp_dir = std::filesystem::temp_directory_path() / "vocarel_engine_e2e";
-  std::filesystem::create_directories(parts.tmp_dir);
   struct Done {
     std::mutex mutex;
     std::condition_variable changed;
@@ -82,14 +80,9 @@ TEST(SpeechEngine, LocalAndOnlinePhrasesOfTwoNarratorsComeOutInQueueOrder) {
     done->plays.push_back(std::move(what));
     done->changed.notify_all();
   };
-  parts.play_wav = [real = parts.play_wav, note](const std::filesystem::path& file) {
-    real(file);
-    note("wav");
-  };
-  parts.play_mp3 = [real = parts.play_mp3, note](const std::filesystem::path& file, double volume) {
-    real(file, volume);
-    note("mp3");
-  };
+  parts.open_output = test::noting_output(parts.open_output, [note](const PhraseFormat& format) {
+    note(format.encoding == PhraseEncoding::pcm16 ? "wav" : "mp3");
+  });
 
   const auto mark = disk.mark();
   testing::internal::CaptureStdout();
@@ -133,9 +126,9 @@ class VoiceNotingSynthesizer : public SpeechSynthesizer {
  public:
   explicit VoiceNotingSynthesizer(std::function<void(const std::string&)> note) : _note(std::move(note)) {}
   std::vector<SynthVoice> voices() override { return _real->voices(); }
-  void render_to_wav(const std::string& text, const std::filesystem::path& wav_path, int rate_wpm,
-                     const std::string& voice_id) override {
-    _real->render_to_wav(text, wav_path, rate_wpm, voice_id);
+  void render(const std::string& text, int rate_wpm, const std::string& voice_id,
+              PcmReceiver& receiver) override {
+    _real->render(text, rate_wpm, voice_id, receiver);
     _note(voice_id);
   }
 
@@ -154,8 +147,6 @@ TEST(SpeechEngine, AnUnreachableOnlineServiceIsStoodInForByALocalVoiceUntilItCom
   online.skew = std::make_shared<edge_tts::ClockSkew>();
   online.schemes = std::make_shared<edge_tts::TokenSchemeMemory>();
   auto parts = test::real_speech_parts(online);
-  parts.tmp_dir = std::filesystem::temp_directory_path() / "vocarel_engine_stand_in";
-  std::filesystem::create_directories(parts.tmp_dir);
 
   struct Seen {
     std::mutex mutex;
@@ -176,8 +167,16 @@ TEST(SpeechEngine, AnUnreachableOnlineServiceIsStoodInForByALocalVoiceUntilItCom
     seen->plays.push_back(what == "wav" ? "wav " + seen->last_voice : what);
     seen->changed.notify_all();
   };
-  parts.play_wav = [note](const std::filesystem::path&) { note("wav"); };
-  parts.play_mp3 = [note](const std::filesystem::path&, double) { note("mp3"); };
+  // Heard nowhere: the test is about which voice speaks.
+  class Silent : public PhraseOutput {
+   public:
+    void pcm(std::span<const std::int16_t>) override {}
+    void mp3(std::span<const std::uint8_t>) override {}
+    void finish() override {}
+  };
+  parts.open_output = test::noting_output(
+      [](const PhraseFormat&, const std::atomic<bool>&) { return std::make_unique<Silent>(); },
+      [note](const PhraseFormat& format) { note(format.encoding == PhraseEncoding::pcm16 ? "wav" : "mp3"); });
   auto clock_s = std::make_shared<std::atomic<long long>>(0);
   parts.now = [start = std::chrono::steady_clock::now(), clock_s] {
     return start + std::chrono::seconds(clock_s->load());

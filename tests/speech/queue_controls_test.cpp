@@ -7,10 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
+#include <span>
+#include <string>
 #include <thread>
 
 #include "core/tts_engine.h"
@@ -45,42 +45,52 @@ struct Stage {
   }
 };
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// Plays what the online voice sent (the phrase's text) until it is released or stopped.
+class StageOutput : public PhraseOutput {
+ public:
+  StageOutput(std::shared_ptr<Stage> stage, const std::atomic<bool>& stop)
+      : _stage(std::move(stage)), _stop(stop) {}
+  void pcm(std::span<const std::int16_t>) override { ADD_FAILURE() << "only online phrases here"; }
+  void mp3(std::span<const std::uint8_t> bytes) override { _text.append(bytes.begin(), bytes.end()); }
+  void finish() override {
+    Stage& s = *_stage;
+    std::unique_lock lock(s.mutex);
+    s.started.push_back(_text);
+    s.changed.notify_all();
+    while (s.hold_play.count(_text) && !_stop.load()) s.changed.wait_for(lock, 5ms);
+    (_stop.load() ? s.cut : s.played).push_back(_text);
+    s.changed.notify_all();
+  }
+
+ private:
+  std::shared_ptr<Stage> _stage;
+  const std::atomic<bool>& _stop;
+  std::string _text;
+};
 
 struct QueueRig {
   std::shared_ptr<Stage> stage = std::make_shared<Stage>();
   std::unique_ptr<TTSEngine> engine;
 
-  explicit QueueRig(const std::string& name) {
-    const auto tmp_dir = std::filesystem::temp_directory_path() / ("vocarel_queue_controls_" + name);
-    std::filesystem::create_directories(tmp_dir);
+  explicit QueueRig(const std::string& /*name*/) {
     TTSEngine::Parts parts;
     auto s = stage;
-    parts.synth_to_mp3 = [s](const std::string& text, const std::string&, const std::filesystem::path& file,
-                             int) {
-      std::ofstream(file) << text;
-      std::unique_lock lock(s->mutex);
-      s->rendered.push_back(text);
-      s->changed.notify_all();
-      s->changed.wait(lock, [&] { return !s->hold_render.count(text); });
+    parts.synth_online = [s](const std::string& text, const std::string&, int,
+                             const std::function<void(std::span<const std::uint8_t>)>& on_audio) {
+      {
+        std::unique_lock lock(s->mutex);
+        s->rendered.push_back(text);
+        s->changed.notify_all();
+        s->changed.wait(lock, [&] { return !s->hold_render.count(text); });
+      }
+      on_audio(
+          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     };
-    parts.play_mp3 = [](const std::filesystem::path&, double) { FAIL() << "the stoppable player is given"; };
-    parts.play_mp3_until = [s](const std::filesystem::path& file, double, const std::atomic<bool>& stop) {
-      const std::string text = file_text(file);
-      std::unique_lock lock(s->mutex);
-      s->started.push_back(text);
-      s->changed.notify_all();
-      while (s->hold_play.count(text) && !stop.load()) s->changed.wait_for(lock, 5ms);
-      (stop.load() ? s->cut : s->played).push_back(text);
-      s->changed.notify_all();
+    parts.open_output = [s](const PhraseFormat&,
+                            const std::atomic<bool>& stop) -> std::unique_ptr<PhraseOutput> {
+      return std::make_unique<StageOutput>(s, stop);
     };
     parts.now = [s] { return Clock::time_point(std::chrono::milliseconds(s->clock_ms.load())); };
-    parts.tmp_dir = tmp_dir;
     engine = std::make_unique<TTSEngine>(std::move(parts));
     engine->configure("tiktok", "edge:pt-BR-FranciscaNeural");
   }

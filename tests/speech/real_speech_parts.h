@@ -3,14 +3,16 @@
 // the online voice client (pointed at a local stand-in through `online`).
 #pragma once
 
-#include <filesystem>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "core/edge_engine.h"
 #include "core/tts_engine.h"
-#include "platform/audio/sdl_mixer.h"
-#include "platform/audio/wav_player.h"
+#include "platform/audio/speaker_output.h"
 #include "platform/edge_tts/edge_tts_client.h"
 #include "platform/speech_synth/system_synthesizer.h"
 
@@ -19,17 +21,38 @@ namespace vocarel::test {
 inline TTSEngine::Parts real_speech_parts(edge_tts::EdgeTtsOptions online = {}) {
   TTSEngine::Parts parts;
   parts.make_synthesizer = make_speech_synthesizer;
-  parts.play_wav = play_wav_file;
-  parts.synth_to_mp3 = [online = std::move(online)](const std::string& text, const std::string& voice_id,
-                                                    const std::filesystem::path& mp3_path, int rate) {
-    edge_tts::EdgeTtsClient(online).save_mp3(text, edge_voice_name(voice_id), _rate_to_percent(rate),
-                                             mp3_path);
+  parts.synth_online = [online = std::move(online)](const std::string& text, const std::string& voice_id,
+                                                    int rate, const edge_tts::AudioCallback& on_audio) {
+    edge_tts::EdgeTtsClient(online).stream(text, edge_voice_name(voice_id), _rate_to_percent(rate), on_audio);
   };
-  parts.play_mp3 = [](const std::filesystem::path& mp3_path, double volume) {
-    play_music_file(mp3_path, volume, 50);
-  };
-  parts.tmp_dir = std::filesystem::temp_directory_path();
+  parts.open_output = open_speaker_output;
   return parts;
+}
+
+// An output that tells `heard` (with the phrase's format) each time a phrase was heard to its
+// end through `real`.
+inline OpenPhraseOutput noting_output(OpenPhraseOutput real, std::function<void(const PhraseFormat&)> heard) {
+  class Noting : public PhraseOutput {
+   public:
+    Noting(std::unique_ptr<PhraseOutput> inner, PhraseFormat format,
+           std::function<void(const PhraseFormat&)> heard)
+        : _inner(std::move(inner)), _format(format), _heard(std::move(heard)) {}
+    void pcm(std::span<const std::int16_t> samples) override { _inner->pcm(samples); }
+    void mp3(std::span<const std::uint8_t> bytes) override { _inner->mp3(bytes); }
+    void finish() override {
+      _inner->finish();
+      _heard(_format);
+    }
+
+   private:
+    std::unique_ptr<PhraseOutput> _inner;
+    PhraseFormat _format;
+    std::function<void(const PhraseFormat&)> _heard;
+  };
+  return [real = std::move(real), heard = std::move(heard)](
+             const PhraseFormat& format, const std::atomic<bool>& stop) -> std::unique_ptr<PhraseOutput> {
+    return std::make_unique<Noting>(real(format, stop), format, heard);
+  };
 }
 
 inline edge_tts::EdgeTtsOptions online_voice_at(std::string service_url) {

@@ -11,10 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <thread>
-
-#include "base/wav/wav_file.h"
 
 namespace vocarel {
 namespace {
@@ -27,18 +26,16 @@ struct Journal {
     std::string step;  // "render", "play_wav", "synth_mp3", "play_mp3"
     std::string text;
     std::string voice;
-    std::filesystem::path file;
     int rate = 0;
     double volume = 0;
-    std::vector<std::int16_t> samples;  // what play_wav found in the file
+    std::vector<std::int16_t> samples;  // what play_wav was given
+    std::string mp3;                    // what play_mp3 was given
 
-    static Entry of(std::string step, std::string text = "", std::string voice = "",
-                    std::filesystem::path file = {}, int rate = 0) {
+    static Entry of(std::string step, std::string text = "", std::string voice = "", int rate = 0) {
       Entry e;
       e.step = std::move(step);
       e.text = std::move(text);
       e.voice = std::move(voice);
-      e.file = std::move(file);
       e.rate = rate;
       return e;
     }
@@ -50,7 +47,6 @@ struct Journal {
   std::map<std::string, bool> gates;  // text -> held while true
   std::vector<std::int16_t> rendered = {1000, -12000, 12000};
   std::map<std::string, std::function<void()>> failures;  // "text@step" -> what goes wrong there
-  std::set<std::string> float_texts;                      // texts rendered as floating-point WAV
   std::vector<SynthVoice> local_voices;                   // what the synthesizer lists
   std::vector<std::string> online_asked;                  // every text given to the online voice
 
@@ -97,31 +93,56 @@ class FakeSynthesizer : public SpeechSynthesizer {
     std::lock_guard lock(_journal->mutex);
     return _journal->local_voices;
   }
-  void render_to_wav(const std::string& text, const std::filesystem::path& wav_path, int rate_wpm,
-                     const std::string& voice_id) override {
+  void render(const std::string& text, int rate_wpm, const std::string& voice_id,
+              PcmReceiver& receiver) override {
     _journal->fail_if_asked(text, "render");
-    std::vector<std::uint8_t> bytes;
-    for (const std::int16_t s : _journal->rendered) {
-      bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
-      bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
-    }
-    auto audio = make_pcm_wav(1, 2, 22050, bytes);
-    if (_journal->float_texts.count(text)) {
-      audio = make_pcm_wav(1, 4, 22050, std::vector<std::uint8_t>(8, 0));
-      audio.format_chunk[0] = 3;  // WAVE_FORMAT_IEEE_FLOAT
-    }
-    write_wav_file(wav_path, audio);
-    _journal->add(Journal::Entry::of("render", text, voice_id, wav_path, rate_wpm));
+    receiver.start(22050, 1);
+    receiver.samples(_journal->rendered);
+    _journal->add(Journal::Entry::of("render", text, voice_id, rate_wpm));
   }
 
  private:
   std::shared_ptr<Journal> _journal;
 };
 
+// What the engine hands a phrase's output, journalled as play_wav (samples) or play_mp3
+// (bytes) when the phrase is heard out; the text is that of the render or synthesis before it.
+class FakeOutput : public PhraseOutput {
+ public:
+  FakeOutput(std::shared_ptr<Journal> journal, const PhraseFormat& format)
+      : _journal(std::move(journal)), _format(format) {}
+  void pcm(std::span<const std::int16_t> samples) override {
+    _samples.insert(_samples.end(), samples.begin(), samples.end());
+  }
+  void mp3(std::span<const std::uint8_t> bytes) override { _mp3.append(bytes.begin(), bytes.end()); }
+  void finish() override {
+    const bool local = _format.encoding == PhraseEncoding::pcm16;
+    auto e = Journal::Entry::of(local ? "play_wav" : "play_mp3");
+    e.samples = _samples;
+    e.mp3 = _mp3;
+    e.volume = _format.volume;
+    {
+      std::lock_guard lock(_journal->mutex);
+      for (auto it = _journal->entries.rbegin(); it != _journal->entries.rend(); ++it)
+        if (it->step == (local ? "render" : "synth_mp3")) {
+          e.text = it->text;
+          break;
+        }
+    }
+    _journal->fail_if_asked(e.text, e.step);
+    _journal->add(std::move(e));
+  }
+
+ private:
+  std::shared_ptr<Journal> _journal;
+  PhraseFormat _format;
+  std::vector<std::int16_t> _samples;
+  std::string _mp3;
+};
+
 // The queue code as it runs in the program, over pieces that write to a journal.
 struct Rig {
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
-  std::filesystem::path tmp_dir;
   std::unique_ptr<TTSEngine> engine;
   // What the engine told the window, under the journal's lock.
   std::shared_ptr<std::vector<SpeechFailureReport>> reports =
@@ -137,55 +158,27 @@ struct Rig {
   void advance(std::chrono::seconds by) { clock_s->fetch_add(by.count()); }
 
   // Without the stand-in, as the program runs with online_voice_fallback off.
-  explicit Rig(const std::string& name, bool online_fallback = false) {
-    tmp_dir = std::filesystem::temp_directory_path() / ("vocarel_queue_test_" + name);
-    std::filesystem::create_directories(tmp_dir);
+  explicit Rig(const std::string& /*name*/, bool online_fallback = false) {
     TTSEngine::Parts parts;
     auto j = journal;
     parts.make_synthesizer = [j] { return std::make_unique<FakeSynthesizer>(j); };
-    parts.play_wav = [j](const std::filesystem::path& file) {
-      auto e = Journal::Entry::of("play_wav");
-      e.file = file;
-      const auto audio = read_wav_file(file);
-      for (std::size_t i = 0; i < audio.frame_count(); ++i)
-        e.samples.push_back(static_cast<std::int16_t>(audio.frames[2 * i] | (audio.frames[2 * i + 1] << 8)));
-      // The text is not passed to the player; the journal keys gates by the rendered text before it.
-      {
-        std::lock_guard lock(j->mutex);
-        for (auto it = j->entries.rbegin(); it != j->entries.rend(); ++it)
-          if (it->step == "render") {
-            e.text = it->text;
-            break;
-          }
-      }
-      j->fail_if_asked(e.text, "play_wav");
-      j->add(std::move(e));
-    };
-    parts.synth_to_mp3 = [j](const std::string& text, const std::string& voice,
-                             const std::filesystem::path& file, int rate) {
+    parts.synth_online = [j](const std::string& text, const std::string& voice, int rate,
+                             const std::function<void(std::span<const std::uint8_t>)>& on_audio) {
       {
         std::lock_guard lock(j->mutex);
         j->online_asked.push_back(text);
       }
       j->fail_if_asked(text, "synth_mp3");
-      j->add(Journal::Entry::of("synth_mp3", text, voice, file, rate));
+      j->add(Journal::Entry::of("synth_mp3", text, voice, rate));
+      const std::string frame = "mp3:" + text;
+      on_audio(
+          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
     };
-    parts.play_mp3 = [j](const std::filesystem::path& file, double volume) {
-      auto e = Journal::Entry::of("play_mp3");
-      e.file = file;
-      e.volume = volume;
-      {
-        std::lock_guard lock(j->mutex);
-        for (auto it = j->entries.rbegin(); it != j->entries.rend(); ++it)
-          if (it->step == "synth_mp3") {
-            e.text = it->text;
-            break;
-          }
-      }
-      j->fail_if_asked(e.text, "play_mp3");
-      j->add(std::move(e));
+    parts.open_output = [j](const PhraseFormat& format,
+                            const std::atomic<bool>&) -> std::unique_ptr<PhraseOutput> {
+      j->fail_if_asked("", "open");
+      return std::make_unique<FakeOutput>(j, format);
     };
-    parts.tmp_dir = tmp_dir;
     parts.online_fallback = online_fallback;
     const auto start = std::chrono::steady_clock::now();
     parts.now = [start, clock = clock_s] { return start + std::chrono::seconds(clock->load()); };
@@ -223,7 +216,7 @@ void expect_limited(const std::vector<std::int16_t>& played, const std::vector<s
   }
 }
 
-TEST(SpeechQueue, NarratorsShareOneQueueInArrivalOrderEachWithItsOwnRecordAndFile) {
+TEST(SpeechQueue, NarratorsShareOneQueueInArrivalOrderEachWithItsOwnRecord) {
   Rig rig("order");
   rig.engine->configure("youtube", "edge:pt-BR-FranciscaNeural", 200, 0.5);
   rig.engine->speak("tiktok", "t1");  // never configured: default voice, 175, gain 3
@@ -240,21 +233,18 @@ TEST(SpeechQueue, NarratorsShareOneQueueInArrivalOrderEachWithItsOwnRecordAndFil
   for (const auto& e : only(entries, "render")) {
     EXPECT_EQ(e.rate, 175);
     EXPECT_EQ(e.voice, "");
-    EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_tiktok.wav");
   }
   // Gain 3 would clip the 12000 peaks: they are limited to the ceiling instead.
   for (const auto& e : only(entries, "play_wav")) {
     expect_limited(e.samples, {1000, -12000, 12000}, 3.0);
-    EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_tiktok.wav");
   }
   for (const auto& e : only(entries, "synth_mp3")) {
     EXPECT_EQ(e.voice, "edge:pt-BR-FranciscaNeural");
     EXPECT_EQ(e.rate, 200);
-    EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_youtube.mp3");
   }
   for (const auto& e : only(entries, "play_mp3")) {
-    EXPECT_DOUBLE_EQ(e.volume, 0.5);  // no gain on the online path
-    EXPECT_EQ(e.file, rig.tmp_dir / "_vocarel_youtube.mp3");
+    EXPECT_DOUBLE_EQ(e.volume, 0.5);    // no gain on the online path
+    EXPECT_EQ(e.mp3, "mp3:" + e.text);  // the audio as the service sent it
   }
 }
 
@@ -323,23 +313,6 @@ TEST(SpeechQueue, LocalGainTurnsQuietPhrasesUpThreefoldAndLoudOnesOnlyToTheCeili
   EXPECT_EQ(*low,
             static_cast<std::int16_t>(std::lround(-PEAK_CEILING * 32768.0)));  // the peak meets the ceiling
   EXPECT_EQ(loud[3], static_cast<std::int16_t>(std::lround(-500 * PEAK_CEILING)));  // the rest in proportion
-}
-
-TEST(PeakSafeGain, VolumeTimesBoostUntilThePeakMeetsTheCeiling) {
-  const struct {
-    double volume, peak, gain;
-  } cases[] = {
-      {1.0, 0.0, 3.0},                 // silence: nothing to hold back
-      {1.0, 0.1, 3.0},                 // 0.3 of full scale after the gain
-      {1.0, PEAK_CEILING / 3.0, 3.0},  // exactly at the ceiling
-      {1.0, 0.5, PEAK_CEILING / 0.5},  // would reach 1.5
-      {0.5, 0.5, 1.5},                 // 0.75 fits
-      {1.0, 1.0, PEAK_CEILING},        // already full scale: turned down
-      {0.0, 0.9, 0.0},                 // volume 0 stays silence
-      {1.5, 0.1, 4.5},                 // above the panel's range, still fits
-  };
-  for (const auto& c : cases)
-    EXPECT_NEAR(peak_safe_gain(c.volume, c.peak), c.gain, 1e-12) << c.volume << " " << c.peak;
 }
 
 TEST(SpeechQueue, AFailingPhrasePrintsOneLineAndTheNextStillPlays) {
@@ -503,16 +476,18 @@ TEST(StandInVoice, TheRegionFirstThenTheLanguageWrittenEitherWay) {
   for (const auto& [online, expected] : cases) EXPECT_EQ(stand_in_voice(voices, online), expected) << online;
 }
 
-TEST(SpeechQueue, ARenderedFileThatCannotBeAmplifiedFailsThePhraseWithItsReason) {
-  Rig rig("badwav");
-  rig.journal->float_texts = {"float"};
+TEST(SpeechQueue, AnOutputThatCannotBeOpenedFailsThePhraseWithItsReason) {
+  Rig rig("no_output");
+  int opened = 0;
+  rig.journal->failures["@open"] = [&opened] {
+    if (opened++ == 0) throw std::runtime_error("cannot open the audio output: no device");
+  };
   testing::internal::CaptureStdout();
-  rig.engine->speak("tiktok", "float");
+  rig.engine->speak("tiktok", "lost");
   rig.engine->speak("tiktok", "fine");
   const auto played = only(rig.journal->wait_for(1, "play_wav"), "play_wav");
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "[TTS erro] " + (rig.tmp_dir / "_vocarel_tiktok.wav").string() +
-                     ": unsupported WAV encoding (IEEE float); only integer PCM can be amplified\n");
+  EXPECT_EQ(out, "[TTS erro] cannot open the audio output: no device\n");
   ASSERT_EQ(played.size(), 1u);
   EXPECT_EQ(played[0].text, "fine");
 }

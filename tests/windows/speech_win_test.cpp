@@ -74,7 +74,7 @@ TEST(WindowsSpeech, RenderingWritesAWavOrSaysWhySapiCouldNot) {
   ScratchFolder scratch;
   const auto wav = scratch / "_vocarel_tiktok.wav";
   try {
-    synthesizer->render_to_wav("Ol\u00e1 <silence msec=\"5000\"/> mundo", wav, 175, "");
+    render_wav_file(*synthesizer, "Ol\u00e1 <silence msec=\"5000\"/> mundo", wav, 175, "");
     const std::string bytes = testing::read_bytes(wav);
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
@@ -85,7 +85,7 @@ TEST(WindowsSpeech, RenderingWritesAWavOrSaysWhySapiCouldNot) {
     EXPECT_TRUE(std::string(error.what()).starts_with("SAPI: ")) << error.what();
   }
   // An id that no installed voice has fails rather than speaking in another voice.
-  EXPECT_THROW(synthesizer->render_to_wav("x", wav, 175, "HKEY_LOCAL_MACHINE\\SOFTWARE\\NoSuchVoice"),
+  EXPECT_THROW(render_wav_file(*synthesizer, "x", wav, 175, "HKEY_LOCAL_MACHINE\\SOFTWARE\\NoSuchVoice"),
                std::runtime_error);
 }
 
