@@ -327,7 +327,7 @@ void VocarelApp::_on_close() {
   voice_commands->stop();
   if (_hotkeys) _hotkeys->unbind_all();
   _flush_logs();
-  if (web_overlay) web_overlay->stop();
+  if (_web_overlay_control) _web_overlay_control->shut_down();
   overlay->destroy();
   if (_root_guard) {
     QObject::connect(_root_guard.data(), &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
@@ -375,7 +375,6 @@ void VocarelApp::_follow_settings() {
     if (section.empty()) {
       _show_read_aloud();
       if (name == setting::OVERLAY_ENABLED.name) _show_overlay_as_stored();
-      if (name == setting::WEB_OVERLAY_ENABLED.name) _on_web_overlay_switched();
     } else if (section == setting::HOTKEYS) {
       _bind_hotkeys();
     }

@@ -36,6 +36,7 @@
 #include "core/voice_info.h"
 #include "core/voice_listener.h"
 #include "core/web_overlay.h"
+#include "core/web_overlay_control.h"
 #include "ui/views/settings_panel.h"
 #include "ui/views/source_card.h"
 
@@ -71,6 +72,7 @@ struct AppTimings {
   // paint and answer input before the next poll takes the rest; a burst of chat never
   // freezes it for longer than about one frame.
   int poll_budget_ms = 8;
+  int web_overlay_retry_ms = 5000;  // a busy port of the browser overlay is tried again this often
 };
 
 // The main window's size when nothing is stored and the screen has room for it, and its
@@ -262,8 +264,6 @@ class VocarelApp : public QObject, private SessionListener {
   // --- browser-source overlay ------------------------------------------------------
   void _build_web_overlay_row(SettingsPanel* panel);
   void _load_web_overlay_settings();
-  void _on_web_overlay_switched();
-  void _start_web_overlay();
   void _refresh_web_overlay_texts();
   void _on_copy_web_overlay_url();
 
@@ -284,8 +284,7 @@ class VocarelApp : public QObject, private SessionListener {
 
   std::unique_ptr<ChatOverlay> overlay;
   std::unique_ptr<WebOverlayServer> web_overlay;
-  std::string _web_overlay_url;                     // while the server runs
-  std::optional<std::string> _web_overlay_problem;  // why the last start failed
+  std::unique_ptr<WebOverlayControl> _web_overlay_control;  // when it listens, on which port
 
   // Log panel.
   QLabel* activity_label = nullptr;
@@ -331,6 +330,9 @@ class VocarelApp : public QObject, private SessionListener {
   QLineEdit* web_overlay_url_entry = nullptr;
   QPushButton* web_overlay_copy_btn = nullptr;
   QLabel* web_overlay_hint = nullptr;
+  QLabel* web_overlay_retry_note = nullptr;
+  QLabel* web_overlay_port_label = nullptr;
+  QLineEdit* web_overlay_port_box = nullptr;
 
   // Footer.
   QLabel* footer_follow_label = nullptr;

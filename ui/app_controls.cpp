@@ -191,6 +191,8 @@ void VocarelApp::_refresh_control_texts() {
   describe(web_overlay_switch, qs(t("web_overlay_label")).remove(':').trimmed(), "tip_web_overlay_switch");
   describe(web_overlay_url_entry, qs(t("acc_web_overlay_url")), "tip_web_overlay_url");
   describe(web_overlay_copy_btn, qs(t("acc_web_overlay_copy")), "tip_web_overlay_copy");
+  describe(web_overlay_port_box, qs(t("web_overlay_port_label")).remove(':').trimmed(),
+           "tip_web_overlay_port");
   describe(root->findChild<QWidget*>("footer_tiktok_btn"), qs(t("tip_footer_tiktok")), "tip_footer_tiktok");
   describe(root->findChild<QWidget*>("footer_youtube_btn"), qs(t("tip_footer_youtube")),
            "tip_footer_youtube");

@@ -1,12 +1,14 @@
-// The browser-source overlay's row of the settings panel (switch, address, copy button and
-// how to use it) and the hand-over of the native overlay's lines to its server.
+// The browser-source overlay's row of the settings panel (switch, address, copy button, how
+// to use it, its port) over the policy of core/web_overlay_control.h.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,77 +59,91 @@ void VocarelApp::_build_web_overlay_row(SettingsPanel* panel) {
   QObject::connect(web_overlay_copy_btn, &QPushButton::clicked, this, [this] { _on_copy_web_overlay_url(); });
   row->addWidget(web_overlay_copy_btn);
 
-  web_overlay_hint = make_label(block, "muted", 11);
+  // Under it: how to use it (or why it does not listen), and the port of its address, which
+  // the streamer changes when another program holds it.
+  QHBoxLayout* under = nullptr;
+  QWidget* under_widget = make_row(block, &under, 0, 0, 0, 0);
+  under->setSpacing(6);
+  lines->addWidget(under_widget);
+  web_overlay_hint = make_label(under_widget, "muted", 11);
   web_overlay_hint->setObjectName("web_overlay_hint");
   web_overlay_hint->setWordWrap(true);
-  lines->addWidget(web_overlay_hint);
+  under->addWidget(web_overlay_hint, 1);
+  web_overlay_retry_note = make_label(under_widget, "yellow", 11);
+  web_overlay_retry_note->setObjectName("web_overlay_retry_note");
+  web_overlay_retry_note->setWordWrap(true);
+  web_overlay_retry_note->setVisible(false);
+  under->addWidget(web_overlay_retry_note, 1);
+  web_overlay_port_label = make_label(under_widget, "muted", 11);
+  web_overlay_port_label->setObjectName("web_overlay_port_label");
+  under->addWidget(web_overlay_port_label);
+  web_overlay_port_box = new QLineEdit(under_widget);
+  web_overlay_port_box->setObjectName("web_overlay_port");
+  web_overlay_port_box->setValidator(new QIntValidator(1, 65535, web_overlay_port_box));
+  web_overlay_port_box->setPlaceholderText("-");  // none picked yet: the system picks a free one
+  web_overlay_port_box->setFont(theme_font(12));
+  web_overlay_port_box->setFixedWidth(web_overlay_port_box->fontMetrics().horizontalAdvance("655350") +
+                                      2 * 8 + 6);
+  web_overlay_port_label->setBuddy(web_overlay_port_box);
+  under->addWidget(web_overlay_port_box);
+  const auto show_port = [this] {
+    const std::optional<int> port = settings->web_overlay_port();
+    web_overlay_port_box->setText(port ? QString::number(*port) : QString());
+  };
+  panel->binding().follow(setting::WEB_OVERLAY_PORT.section, setting::WEB_OVERLAY_PORT.name, show_port);
+  // The port counts once typed (Enter or leaving the field), not digit by digit; an emptied
+  // field shows the kept port again.
+  QObject::connect(web_overlay_port_box, &QLineEdit::editingFinished, this, [this, show_port] {
+    bool whole = false;
+    const int port = web_overlay_port_box->text().toInt(&whole);
+    if (!whole || settings->web_overlay_port() == port) {
+      show_port();
+      return;
+    }
+    _store(setting::WEB_OVERLAY_PORT, port);
+  });
 }
 
 void VocarelApp::_load_web_overlay_settings() {
-  if (settings->get(setting::WEB_OVERLAY_ENABLED)) _start_web_overlay();
+  WebOverlayControl::Parts parts;
+  parts.server = web_overlay.get();
+  parts.make_token = _components.make_web_overlay_token;
+  parts.write = [this](const std::function<void()>& write) { _storing(write); };
+  parts.schedule = [this](std::chrono::milliseconds delay, std::function<void()> task) {
+    QTimer::singleShot(delay, this, std::move(task));
+  };
+  parts.started = [this] { _session->web_overlay_started(); };
+  parts.changed = [this] {
+    if (!_closing && _web_overlay_control) _refresh_web_overlay_texts();  // after it is made
+  };
+  parts.retry_delay = std::chrono::milliseconds(_components.timings.web_overlay_retry_ms);
+  _web_overlay_control = std::make_unique<WebOverlayControl>(*settings, std::move(parts));
   _refresh_web_overlay_texts();
-}
-
-void VocarelApp::_on_web_overlay_switched() {
-  if (settings->get(setting::WEB_OVERLAY_ENABLED)) {
-    _start_web_overlay();
-  } else {
-    if (web_overlay) web_overlay->stop();
-    _web_overlay_problem.reset();
-  }
-  _refresh_web_overlay_texts();
-}
-
-void VocarelApp::_start_web_overlay() {
-  _web_overlay_problem.reset();
-  if (!web_overlay) {
-    _web_overlay_problem = t("web_overlay_failed", {{"text", "-"}});
-    return;
-  }
-  // The token and the port are made once and kept, so the address given to the streaming
-  // program stays valid from one run to the next.
-  std::string token = settings->get(setting::WEB_OVERLAY_TOKEN);
-  if (!is_web_overlay_token(token)) {
-    token = _components.make_web_overlay_token ? _components.make_web_overlay_token() : "";
-    if (!is_web_overlay_token(token)) {
-      _web_overlay_problem = t("web_overlay_failed", {{"text", "no random source"}});
-      return;
-    }
-    _store(setting::WEB_OVERLAY_TOKEN, token);
-  }
-  // 0 until a port has been picked; a hand-edited value that is no port picks anew.
-  const int kept_port = settings->web_overlay_port().value_or(0);
-
-  const WebOverlayStart started = web_overlay->start(kept_port, token);
-  if (started.error != WebOverlayStartError::none) {
-    _web_overlay_problem = started.error == WebOverlayStartError::port_in_use && kept_port != 0
-                               ? t("web_overlay_port_busy", {{"text", std::to_string(kept_port)}})
-                               : t("web_overlay_failed", {{"text", started.detail}});
-    return;
-  }
-  if (kept_port == 0) _store(setting::WEB_OVERLAY_PORT, started.port);
-  _web_overlay_url = web_overlay_url(started.port, token);
-  _session->web_overlay_started();
 }
 
 void VocarelApp::_refresh_web_overlay_texts() {
   web_overlay_label->setText(qs(t("web_overlay_label")));
   web_overlay_copy_btn->setText(qs(t("footer_copy_button")));
-  const bool serving = web_overlay && web_overlay->running();
-  web_overlay_url_entry->setText(serving ? qs(_web_overlay_url) : QString());
+  const WebOverlayControl::State& state = _web_overlay_control->state();
+  web_overlay_url_entry->setText(state.serving ? qs(state.url) : QString());
   web_overlay_url_entry->setCursorPosition(0);
   web_overlay_url_entry->setPlaceholderText(qs(t("web_overlay_off")));
-  web_overlay_copy_btn->setEnabled(serving);
+  web_overlay_copy_btn->setEnabled(state.serving);
   // A failed start says why in place of the hint, in the error colour.
-  style_label(web_overlay_hint, _web_overlay_problem ? "red" : "muted", 11);
-  web_overlay_hint->setText(qs(_web_overlay_problem.value_or(t("web_overlay_hint"))));
+  const std::string problem = _web_overlay_control->problem_text();
+  style_label(web_overlay_hint, problem.empty() ? "muted" : "red", 11);
+  web_overlay_hint->setText(qs(problem.empty() ? t("web_overlay_hint") : problem));
+  web_overlay_retry_note->setText(qs(t("web_overlay_retrying")));
+  web_overlay_retry_note->setVisible(state.retrying);
+  web_overlay_port_label->setText(qs(t("web_overlay_port_label")));
 }
 
 void VocarelApp::_on_copy_web_overlay_url() {
-  if (!web_overlay || !web_overlay->running()) return;
+  const WebOverlayControl::State& state = _web_overlay_control->state();
+  if (!state.serving) return;
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
-  clipboard->setText(qs(_web_overlay_url));
+  clipboard->setText(qs(state.url));
   web_overlay_copy_btn->setText(qs(t("footer_copied_feedback")));
   QPointer<QPushButton> button = web_overlay_copy_btn;
   QTimer::singleShot(_components.timings.copy_restore_ms, this, [button] {

@@ -88,6 +88,12 @@
       var data = parse(event);
       if (data) viewers.textContent = String(data.text || "");
     });
+    // The program switched the overlay off (or closed): the stream shows nothing rather than
+    // the last lines frozen.
+    source.addEventListener("clear", function () {
+      while (lines.firstChild) lines.removeChild(lines.firstChild);
+      viewers.textContent = "";
+    });
   }
 
   connect();

@@ -46,6 +46,8 @@ constexpr std::chrono::milliseconds DRAIN_WAIT{1000};
 // Long enough for the server's own thread to take a posted close on an idle loop; the
 // window waits no longer than this for a port it may want to bind again at once.
 constexpr std::chrono::seconds STOP_WAIT{2};
+// How long a stopping server waits for the pages to take their last frame.
+constexpr std::chrono::milliseconds CLEAR_WAIT{500};
 
 std::int64_t wall_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -62,6 +64,7 @@ struct Connection {
   std::deque<std::string> queue;  // frames to write; the first one is being written
   bool streaming = false;
   bool closed = false;
+  bool close_when_sent = false;  // the server is stopping: the last frame goes out, then the socket
 
   void close() {
     if (closed) return;
@@ -283,7 +286,11 @@ struct OverlayServer::State {
                           return;
                         }
                         connection->queue.pop_front();
-                        if (!connection->queue.empty()) write_next(connection);
+                        if (!connection->queue.empty()) {
+                          write_next(connection);
+                        } else if (connection->close_when_sent) {
+                          connection->close();
+                        }
                       });
   }
 
@@ -322,9 +329,25 @@ struct OverlayServer::State {
     error_code ignored;
     acceptor.close(ignored);
     keep_alive.cancel();
+    // The pages are told to empty themselves before their stream ends, so a stream shows
+    // nothing rather than the last lines frozen; a page that reads no more is not waited for.
+    const std::string clear = sse_event("clear", "", "{}");
     for (const auto& weak : connections) {
-      if (auto connection = weak.lock()) connection->close();
+      const auto connection = weak.lock();
+      if (!connection) continue;
+      if (connection->streaming && !connection->closed) {
+        connection->close_when_sent = true;
+        send(connection, clear);
+      } else {
+        connection->close();
+      }
     }
+    keep_alive.expires_after(CLEAR_WAIT);
+    keep_alive.async_wait([this](const error_code&) {
+      for (const auto& weak : connections) {
+        if (auto connection = weak.lock()) connection->close();
+      }
+    });
     work.reset();
   }
 };

@@ -356,6 +356,21 @@ TEST_F(OverlayServerTest, StopEndsTheStreamsAndTheSamePortServesAgain) {
   EXPECT_EQ(busy.error, WebOverlayStartError::port_in_use) << busy.detail;
 }
 
+// A stream that ended with its last lines would leave them frozen on the streamer's scene.
+TEST_F(OverlayServerTest, StopTellsEachPageToEmptyItselfBeforeItsStreamEnds) {
+  start();
+  Client page(port);
+  page.get(events_path(), host_of(port));
+  page.read_until("retry: ");
+  server->publish_line({"tiktok", "[TikTok 1]", "#fe2c55", RecordKind::comment, "Ana", "oi"});
+  page.read_until("\"text\":\"oi\"");
+  page.forget();
+  server->stop();
+  const std::string last = page.read_to_end();
+  EXPECT_TRUE(page.ended());
+  EXPECT_EQ(last, "event: clear\ndata: {}\n\n");
+}
+
 TEST(OverlayToken, IsFreshRandomHex) {
   const std::string a = new_web_overlay_token();
   const std::string b = new_web_overlay_token();

@@ -40,6 +40,9 @@ class SettingsPanel : public RoundedPanel {
     _binding.follow(key.section, key.name, std::move(show));
   }
 
+  // For a control of a row bound to another kind of member.
+  SettingBinding& binding() { return _binding; }
+
   // The boxes' words, tips and descriptions in the current language.
   void refresh_texts();
 
