@@ -283,7 +283,8 @@ TEST_F(Controls, ProblemsAreWordedInTheInterfaceLanguageWithTheSystemsReason) {
   std::filesystem::remove(h.data_dir() / "config.json");
   std::filesystem::create_directories(h.data_dir() / "config.json" / "x");
   widget<QAbstractButton>("chk_gifts")->click();
-  app->finish_settings_saves();  // the write fails on the writer's thread
+  // The write fails on the writer's thread, which tells the window.
+  ASSERT_TRUE(wait_until([&] { return problem->text().contains('\n'); })) << problem->text().toStdString();
   // Newest first, and the data folder's line stays below it.
   const QStringList lines = problem->text().split('\n');
   ASSERT_EQ(lines.size(), 2) << problem->text().toStdString();
