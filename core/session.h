@@ -74,6 +74,13 @@ struct SessionParts {
   std::string own_currency;
 };
 
+// A slot's card as the user left it: the entry as typed (applied or not, trimmed) and the
+// switch. The duplicate-account rule compares what the other card holds, not what was stored.
+struct SlotEntry {
+  std::string text;
+  bool switched_on = false;
+};
+
 // The queue's controls as the speech debug log names them.
 enum class QueueControl { skip, clear, pause, resume };
 
@@ -91,6 +98,21 @@ class Session {
   void follow(Settings& settings);
 
   LiveSource& source(std::size_t slot) { return *_sources.at(slot); }
+
+  // Where the cards' entries are read (core/session_sources.cpp); none reads every card as
+  // empty and switched off.
+  void set_entries(std::function<SlotEntry(std::size_t slot)> entries) { _entries = std::move(entries); }
+  // The slot's source on the handle: a TikTok text that names no account, or the account the
+  // other TikTok card holds, is refused on the card (an error status queued behind the stop);
+  // the same name changes nothing, another or none stops the live being read on purpose.
+  void start_source(std::size_t slot, const std::string& handle);
+  // The switch: on starts with the entry (an empty one leaves the source as it is), off stops
+  // on purpose (no drop alert).
+  void switch_source(std::size_t slot, bool on);
+  // The entry applied: started when the switch is on.
+  void apply_entry(std::size_t slot);
+  // At launch, each switched-on slot with its entry.
+  void autostart();
   // The browser overlay, fed while it runs; null for none.
   void set_web_overlay(WebOverlayServer* server) { _parts.web_overlay = server; }
   // The viewer line once more, for a browser overlay that has just started.
@@ -137,6 +159,8 @@ class Session {
 
  private:
   SourceCallbacks _callbacks_for(const std::string& platform_key);
+  SlotEntry _entry(std::size_t slot) const;
+  void _refuse(std::size_t slot, const std::string& words);
   void _on_status(const StatusEvent& status);
   void _on_message(const MessageEvent& message);
   void _append_log(const MessageEvent& message);
@@ -156,6 +180,7 @@ class Session {
   EventQueue& _records;
   SessionListener& _listener;
   std::array<std::unique_ptr<LiveSource>, SOURCE_COUNT> _sources;
+  std::function<SlotEntry(std::size_t slot)> _entries;
   std::array<std::pair<SourceStatus, std::string>, SOURCE_COUNT> _last_status;
   std::array<bool, SOURCE_COUNT> _dropped{};  // connected, then gone, and not back nor stopped
   ViewerCounts _viewer_counts;

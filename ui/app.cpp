@@ -110,6 +110,7 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
 
   _build_window();
   _build_ui();
+  _read_entries_from_cards();
 
   overlay = std::make_unique<ChatOverlay>(
       root, [this](const std::string& geometry) { _on_overlay_geometry_change(geometry); },

@@ -186,13 +186,9 @@ class VocarelApp : public QObject, private SessionListener {
 
   // --- platform cards and source control -------------------------------------------
   void _build_platform_card(QWidget* parent, QGridLayout* grid, int row, int column, std::size_t slot);
-  // The source and the card of a platform key; every key the window meets is a slot's.
-  LiveSource& _source(const std::string& key) const;
-  SourceCard& _card(const std::string& key) const;
-  void _set_status_text(const std::string& platform, SourceStatus status, const std::string& detail);
-  void _on_toggle_platform(const std::string& key, bool enabled);
-  void _on_apply_handle(const std::string& key);
-  void _start_source(const std::string& key, const std::string& handle);
+  void _read_entries_from_cards();
+  void _on_toggle_platform(std::size_t slot, bool enabled);
+  void _on_apply_handle(std::size_t slot);
   void _autostart();
 
   // --- header, settings panel and footer -------------------------------------------

@@ -379,5 +379,91 @@ TEST_F(SessionFixture, WhatSettingsHoldIsWhatTheSessionFollows) {
   settings.set(setting::READ_GIFTS, false);
 }
 
+// The cards' entries as the user left them, and what the session does with each source.
+struct SourceControl : SessionFixture {
+  SourceControl() {
+    session->set_entries([this](std::size_t slot) { return entries[slot]; });
+  }
+  // The refusals the session queued for the cards, as "key:words".
+  std::vector<std::string> refusals() {
+    std::vector<std::string> shown;
+    while (auto event = records.get_nowait()) {
+      if (const auto* status = std::get_if<StatusEvent>(&*event))
+        shown.push_back(status->platform + ":" + status->detail);
+    }
+    return shown;
+  }
+  std::array<SlotEntry, SOURCE_COUNT> entries{};
+};
+
+TEST_F(SourceControl, TheSecondTikTokAccountGivesWayToTheFirstsEntryTheFirstOnlyToARunningSecond) {
+  entries[0] = {"@Fulano", true};
+  entries[1] = {"fulano", true};
+  session->autostart();
+  EXPECT_EQ(sources[0]->current_name(), "fulano");
+  EXPECT_EQ(sources[1]->stops, 1);
+  EXPECT_EQ(sources[1]->current_name(), "");
+  EXPECT_EQ(refusals(), std::vector<std::string>{"tiktok2:" + t("duplicate_tiktok")});
+
+  // The first takes a name the second's entry holds while the second's source reads another.
+  entries[1] = {"beltrano", true};
+  session->start_source(1, "beltrano");
+  entries[0] = {"beltrano", true};
+  session->apply_entry(0);
+  EXPECT_EQ(refusals(), std::vector<std::string>{"tiktok:" + t("duplicate_tiktok")});
+  entries[1] = {"ciclano", false};  // switched off: its entry no longer counts
+  session->switch_source(1, false);
+  session->start_source(0, "ciclano");
+  EXPECT_EQ(sources[0]->current_name(), "ciclano");
+  EXPECT_TRUE(refusals().empty());
+}
+
+TEST_F(SourceControl, ATextThatNamesNoAccountIsRefusedOnTheCardAndAnEmptyOneStops) {
+  const struct {
+    std::string typed;
+    bool refused;
+    std::string started;  // when not refused
+  } cases[] = {
+      {"https://www.tiktok.com/@ana/live", false, "ana"},
+      {"  @bia\u00A0", false, "bia"},
+      {"duas palavras", true, ""},
+      {"https://example.com/@ana", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const int stops = sources[0]->stops;
+    session->start_source(0, c.typed);
+    EXPECT_EQ(refusals().size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(sources[0]->stops, stops + 1);  // whatever it read goes
+    } else {
+      EXPECT_EQ(sources[0]->current_name(), c.started);
+    }
+  }
+  session->start_source(0, "ana");
+  const int stops = sources[0]->stops;
+  session->start_source(0, "");
+  EXPECT_EQ(sources[0]->stops, stops + 1);
+}
+
+// A switch turned off on purpose is no dropped live; the same name applied again keeps watching.
+TEST_F(SourceControl, OnlyADeliberateStopOrANewNameCancelsTheDropAlert) {
+  entries[2] = {"canal", true};
+  session->autostart();
+  session->handle(StatusEvent{"youtube", SourceStatus::connected, ""});
+  session->handle(StatusEvent{"youtube", SourceStatus::waiting, ""});
+  session->apply_entry(2);  // the same name
+  session->switch_source(3, false);
+  ASSERT_EQ(listener.tasks.size(), 1u);
+  listener.tasks[0]();
+  EXPECT_EQ(tones.beeps.size(), 3u);
+
+  session->handle(StatusEvent{"youtube", SourceStatus::connected, ""});
+  session->handle(StatusEvent{"youtube", SourceStatus::waiting, ""});
+  session->switch_source(2, false);
+  listener.tasks.back()();
+  EXPECT_EQ(tones.beeps.size(), 3u);
+}
+
 }  // namespace
 }  // namespace vocarel
