@@ -47,6 +47,7 @@ std::int64_t now_ns() { return Clock::now().time_since_epoch().count(); }
 std::atomic<bool> armed{false};
 std::atomic<std::int64_t> audible_ns{0};  // the first sample that is not silence, at the device
 std::atomic<std::int64_t> floor_ns{0};    // the first sound made, or the first frame received
+std::atomic<std::int64_t> made_ns{0};     // the whole phrase synthesized (local voice)
 
 void on_mixed(void*, Uint8* stream, int len) {
   if (!armed.load()) return;
@@ -85,6 +86,7 @@ class FloorNotingSynthesizer : public SpeechSynthesizer {
               PcmReceiver& receiver) override {
     FloorNotingReceiver noting(receiver);
     _real->render(text, rate_wpm, voice_id, noting);
+    made_ns = now_ns();
   }
 
  private:
@@ -112,13 +114,14 @@ struct Done {
 };
 
 struct Figures {
-  std::vector<double> floor, audible;
+  std::vector<double> floor, audible, made;
 };
 
 // One phrase through the queue: the floor and the first audible sample, from speak().
 void one_round(TTSEngine& engine, const std::string& narrator, Done& done, int expected, Figures& figures) {
   audible_ns = 0;
   floor_ns = 0;
+  made_ns = 0;
   armed = true;
   const std::int64_t start = now_ns();
   engine.speak(narrator, PHRASE);
@@ -126,6 +129,7 @@ void one_round(TTSEngine& engine, const std::string& narrator, Done& done, int e
   done.cv.wait(lock, [&] { return done.count >= expected; });
   figures.floor.push_back(ms_between(start, floor_ns.load()));
   figures.audible.push_back(ms_between(start, audible_ns.load()));
+  if (made_ns.load() != 0) figures.made.push_back(ms_between(start, made_ns.load()));
 }
 
 bool report(const char* what, const char* floor_name, const Figures& f, double factor, double slack_ms) {
@@ -185,6 +189,11 @@ int main() {
   }
   std::printf("comment -> first audible sample, %d rounds of each voice\n", RUNS);
   const bool local_ok = report("local voice", "synthesizer's first sound", local, 1.2, 5.0);
+  // What a phrase waited for when it was synthesized whole before it was heard.
+  std::printf(
+      "local voice: whole phrase synthesized after %.3f ms (median): the first sample comes %.1f%% of "
+      "the way into it\n",
+      median(local.made), 100 * median(local.audible) / median(local.made));
   const bool online_ok = report("online voice", "first audio frame received", online, 1.0, 20.0);
   const bool ok = local_ok && online_ok;
   std::printf("%s\n", ok ? "PASS" : "FAIL");
