@@ -8,13 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "core/record_kind.h"
+
 namespace vocarel {
 
 class HttpClient;
 
 struct ChatItem {
   std::string author;  // the author's display name as the chat shows it
-  std::string text;    // the message, emoji replaced by their text
+  // The message, emoji replaced by their text; a sticker's label, a new member's level name.
+  std::string text;
+  RecordKind kind = RecordKind::comment;
+  std::string amount{};  // a Super Chat's or Super Sticker's price as the chat displays it
+  long long count = 0;   // memberships gifted, months of membership
 };
 
 // A reader that could not be created or a poll that failed; what() is the reason.

@@ -1,6 +1,7 @@
 #include "core/narration.h"
 
 #include "core/chat_text.h"
+#include "core/event_words.h"
 #include "core/i18n.h"
 #include "core/log_format.h"
 #include "core/number_format.h"
@@ -60,6 +61,14 @@ std::string comment_phrase(const std::string& author, std::string spoken, const 
   return t_in(language, key, {{"author", author}, {"text", std::move(spoken)}});
 }
 
+// An event said as the log and the overlays show it, the author first: "Ana sent a Super
+// Chat of $5.00: thanks" (the gift's "{author} {text}").
+std::string event_phrase(const MessageEvent& record, const std::string& author, std::string_view language,
+                         const std::string& spoken_message) {
+  return t_in(language, "speak_gift",
+              {{"author", author}, {"text", event_words(record, language, spoken_message)}});
+}
+
 std::optional<std::string> phrase_for(const MessageEvent& record, const ReadingToggles& toggles,
                                       std::string_view language, const SpeakingRules& rules) {
   const std::string author = spoken_author(record.author);
@@ -92,12 +101,16 @@ std::optional<std::string> phrase_for(const MessageEvent& record, const ReadingT
                   {{"author", author}, {"text", as_question(std::move(*spoken))}});
     }
     case RecordKind::super_chat:
+    case RecordKind::member_milestone: {
+      // The payment is news even when its message may not be read.
+      auto spoken = spoken_comment_text(record.text, rules, language);
+      return event_phrase(record, author, language, spoken.value_or(""));
+    }
     case RecordKind::super_sticker:
     case RecordKind::new_member:
-    case RecordKind::member_milestone:
     case RecordKind::gifted_memberships:
     case RecordKind::gift_redemption:
-      break;
+      return event_phrase(record, author, language, "");
   }
   return {};
 }
@@ -105,7 +118,8 @@ std::optional<std::string> phrase_for(const MessageEvent& record, const ReadingT
 }  // namespace
 
 std::string activity_log_line(const MessageEvent& record, std::string_view language, std::string_view ts) {
-  const std::string text = is_emote_only(record) ? t_in(language, "log_emote_only") : record.text;
+  std::string text = is_emote_only(record) ? t_in(language, "log_emote_only") : record.text;
+  if (has_event_words(record.kind)) text = event_words(record, language, record.text);
   // Each name and message in an isolate of its own: none can break the line or reorder it.
   return activity_line(ts, record.platform, t_in(language, tag_key(record.kind)),
                        isolated_for_display(record.author), isolated_for_display(text));

@@ -1,6 +1,7 @@
 #include "core/overlay_lines.h"
 
 #include "core/chat_text.h"
+#include "core/event_words.h"
 #include "core/i18n.h"
 #include "core/number_format.h"
 #include "core/source_slots.h"
@@ -16,11 +17,15 @@ bool shown_on_overlays(RecordKind kind) {
     case RecordKind::question:
       return true;
     default:
-      return false;
+      return has_event_words(kind);
   }
 }
 
 std::string overlay_event_text(const MessageEvent& shown, std::string_view language) {
+  // YouTube's paid and member events say on screen what the log and the voice say.
+  if (has_event_words(shown.kind))
+    return isolated_for_display(shown.author) + " " +
+           isolated_for_display(event_words(shown, language, shown.text));
   return t_in(language, "overlay_" + std::string(kind_word(shown.kind)),
               {{"author", isolated_for_display(shown.author)},
                {"text", isolated_for_display(shown.text)},

@@ -13,7 +13,8 @@
 namespace vocarel {
 
 // Whether both overlays show records of this kind: the chat, and the events a streamer
-// thanks on screen. A kind added here needs its "overlay_<kind word>" row in the string table.
+// thanks on screen. A kind added here needs its "overlay_<kind word>" row in the string table,
+// unless core/event_words words it.
 bool shown_on_overlays(RecordKind kind);
 
 // The line after the platform tag of a record that is not a comment, worded whole in the

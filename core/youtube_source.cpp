@@ -10,6 +10,7 @@
 #include "base/youtube_page/youtube_page.h"
 #include "core/browser_headers.h"
 #include "core/i18n.h"
+#include "core/paid_amount.h"
 #include "core/text_trim.h"
 #include "core/youtube_live_lookup.h"
 #include "core/youtube_target.h"
@@ -109,6 +110,33 @@ struct YouTubeSource::Shared {
   void _emit_message(RecordKind kind, const std::string& author, const std::string& text) {
     std::lock_guard lock(owner_mutex);
     if (owner && callbacks.on_message) callbacks.on_message(kind, author, text);
+  }
+
+  // A comment while comments are read; a paid or member item with its price read for the
+  // threshold. An item the chat showed a moment ago (a reconnection's backlog) is not news.
+  void _deliver(const ChatItem& item) {
+    if (item.kind == RecordKind::comment) {
+      if (_read_comments() && _seen_recent.add_if_new(item.author, item.text))
+        _emit_message(RecordKind::comment, item.author, item.text);
+      return;
+    }
+    const std::string seen = std::string(kind_word(item.kind)) + '\n' + item.amount + '\n' +
+                             std::to_string(item.count) + '\n' + item.text;
+    if (!_seen_recent.add_if_new(item.author, seen)) return;
+    MessageEvent record{{}, item.kind, item.author, item.text};
+    record.amount = item.amount;
+    record.count = item.count;
+    if (const auto price = parse_paid_amount(item.amount)) {
+      record.currency = price->currency;
+      record.value = price->value;
+    }
+    std::lock_guard lock(owner_mutex);
+    if (!owner) return;
+    if (callbacks.on_record) {
+      callbacks.on_record(record);
+    } else if (callbacks.on_message) {
+      callbacks.on_message(item.kind, item.author, item.text);
+    }
   }
 
   void _emit_viewer_count(long long count) {
@@ -236,18 +264,15 @@ struct YouTubeSource::Shared {
     std::optional<Clock::time_point> last_count_read;  // none yet: the first pass reads it
     while (chat.is_alive() && _current(my_generation)) {
       if (Clock::now() - connected_at > timings.reconnect_interval) return;
-      if (_read_comments()) {
-        try {
-          for (const ChatItem& item : chat.poll())
-            if (_seen_recent.add_if_new(item.author, item.text))
-              _emit_message(RecordKind::comment, item.author, item.text);
-        } catch (const std::exception& error) {
-          _emit_status(SourceStatus::error, error.what());
-          return;
-        } catch (...) {
-          _emit_status(SourceStatus::error, "");
-          return;
-        }
+      // Read even while comments are not: the paid and member items have rules of their own.
+      try {
+        for (const ChatItem& item : chat.poll()) _deliver(item);
+      } catch (const std::exception& error) {
+        _emit_status(SourceStatus::error, error.what());
+        return;
+      } catch (...) {
+        _emit_status(SourceStatus::error, "");
+        return;
       }
       if (callbacks.on_viewer_count &&
           (!last_count_read || Clock::now() - *last_count_read > timings.viewer_count_interval)) {

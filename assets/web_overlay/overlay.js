@@ -32,8 +32,10 @@
     var age = Date.now() - (Number(line.sent_ms) || Date.now());
     if (fadeMs > 0 && age >= fadeMs) return; // a replayed line that has had its time
 
+    var kind = String(line.kind || "comment");
     var item = document.createElement("li");
-    item.className = "line";
+    // Each kind of event in a colour of its own (overlay.css); only known word shapes become a class.
+    item.className = /^[a-z_]+$/.test(kind) ? "line kind-" + kind : "line";
     item.setAttribute("data-platform", String(line.platform || ""));
     // Each kind its colour (overlay.css); a kind word is the program's own, never chat text.
     var kind = String(line.kind || "comment");

@@ -80,25 +80,113 @@ std::optional<long> timeout_of(element timeout) {
   return std::nullopt;
 }
 
-// A text message, or a paid message that carries a message; anything else is not a
-// comment (stickers, memberships, system notices).
-std::optional<ChatItem> comment_of(element item) {
-  auto renderer = member(item, "liveChatTextMessageRenderer");
-  if (!renderer) {
-    renderer = member(item, "liveChatPaidMessageRenderer");
-    if (!renderer || !member(*renderer, "message")) return std::nullopt;
+// The runs of a text as they are, for the items whose parts mean different things.
+std::vector<std::string> run_texts(const std::optional<element>& message) {
+  std::vector<std::string> out;
+  if (const auto simple = string_member(message, "simpleText")) {
+    out.emplace_back(*simple);
+    return out;
   }
-  ChatItem comment;
-  if (const auto name = member(*renderer, "authorName")) comment.author = message_text(*name);
-  if (const auto message = member(*renderer, "message")) comment.text = message_text(*message);
-  return comment;
+  array runs;
+  if (const auto value = member(message, "runs"); !value || value->get(runs)) return out;
+  for (const element run : runs)
+    if (const auto part = string_member(run, "text")) out.emplace_back(*part);
+  return out;
+}
+
+// The first whole number in a text ("Member for 14 months", "Gifted 20 memberships",
+// "1,000" written with a group mark), or 0 when it holds none.
+long long first_count(std::string_view text) {
+  constexpr long long LIMIT = 1'000'000'000;
+  long long count = 0;
+  bool in_number = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      in_number = true;
+      count = std::min(LIMIT, count * 10 + (c - '0'));
+    } else if (in_number && (c == ',' || c == '.') && i + 1 < text.size() && text[i + 1] >= '0' &&
+               text[i + 1] <= '9') {
+      continue;  // a group mark inside the number
+    } else if (in_number) {
+      break;
+    }
+  }
+  return count;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to && i < parts.size(); ++i) out += parts[i];
+  return out;
+}
+
+std::string author_of(const std::optional<element>& renderer) {
+  const auto name = member(renderer, "authorName");
+  return name ? message_text(*name) : std::string();
+}
+
+std::string message_of(const std::optional<element>& renderer) {
+  const auto message = member(renderer, "message");
+  return message ? message_text(*message) : std::string();
+}
+
+// A membership item: a milestone says the months in its primary text ("Member for 6
+// months") and may carry a message; a new member's subtext welcomes them to the level
+// ("Welcome to ", level, "!"), the level being the runs between the first and the last.
+ChatItem membership_of(const std::optional<element>& renderer) {
+  ChatItem item{author_of(renderer), {}, RecordKind::new_member};
+  const auto primary = member(renderer, "headerPrimaryText");
+  if (primary) {
+    item.kind = RecordKind::member_milestone;
+    item.count = first_count(message_text(*primary));
+    item.text = message_of(renderer);
+    return item;
+  }
+  const auto subtext = run_texts(member(renderer, "headerSubtext"));
+  if (subtext.size() >= 3) item.text = joined(subtext, 1, subtext.size() - 1);
+  return item;
+}
+
+// A text message, a paid or member item, or nothing for what is not chat (system notices,
+// engagement messages, polls).
+std::optional<ChatItem> item_of(element item) {
+  if (const auto text = member(item, "liveChatTextMessageRenderer"))
+    return ChatItem{author_of(text), message_of(text)};
+  if (const auto paid = member(item, "liveChatPaidMessageRenderer")) {
+    // A Super Chat may come without a message: the price alone is still news.
+    ChatItem out{author_of(paid), message_of(paid), RecordKind::super_chat};
+    if (const auto price = member(*paid, "purchaseAmountText")) out.amount = message_text(*price);
+    return out;
+  }
+  if (const auto sticker = member(item, "liveChatPaidStickerRenderer")) {
+    ChatItem out{author_of(sticker), {}, RecordKind::super_sticker};
+    if (const auto price = member(*sticker, "purchaseAmountText")) out.amount = message_text(*price);
+    if (const auto label = string_member(
+            member(member(member(*sticker, "sticker"), "accessibility"), "accessibilityData"), "label"))
+      out.text = std::string(*label);
+    return out;
+  }
+  if (const auto membership = member(item, "liveChatMembershipItemRenderer"))
+    return membership_of(membership);
+  if (const auto purchase = member(item, "liveChatSponsorshipsGiftPurchaseAnnouncementRenderer")) {
+    // The giver and the count are in the header: "Gifted ", "5", " ", "Channel", " memberships".
+    const auto header = member(member(*purchase, "header"), "liveChatSponsorshipsHeaderRenderer");
+    ChatItem out{author_of(header), {}, RecordKind::gifted_memberships};
+    if (const auto primary = member(header, "primaryText")) out.count = first_count(message_text(*primary));
+    if (out.author.empty()) out.author = author_of(purchase);
+    return out;
+  }
+  if (const auto redemption = member(item, "liveChatSponsorshipsGiftRedemptionAnnouncementRenderer"))
+    return ChatItem{author_of(redemption), {}, RecordKind::gift_redemption};
+  return std::nullopt;
 }
 
 void read_action(element action, std::vector<ChatAction>& out) {
   if (const auto add = member(action, "addChatItemAction")) {
     const auto item = member(*add, "item");
     if (!item) return;
-    if (auto comment = comment_of(*item)) {
+    if (auto comment = item_of(*item)) {
       out.push_back({ChatAction::Kind::comment, {}, std::move(*comment)});
     } else if (const auto id = string_member(member(*item, "liveChatPlaceholderItemRenderer"), "id")) {
       out.push_back({ChatAction::Kind::placeholder, std::string(*id), {}});
@@ -109,7 +197,7 @@ void read_action(element action, std::vector<ChatAction>& out) {
     const auto target = string_member(replace, "targetItemId");
     const auto item = member(*replace, "replacementItem");
     if (!target || !item) return;
-    if (auto comment = comment_of(*item))
+    if (auto comment = item_of(*item))
       out.push_back({ChatAction::Kind::replacement, std::string(*target), std::move(*comment)});
   }
 }

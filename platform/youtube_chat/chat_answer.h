@@ -15,7 +15,7 @@ namespace vocarel {
 // One action of an answer that matters to a reader of comments, in chat order.
 struct ChatAction {
   enum class Kind {
-    comment,      // a text message, or a paid message that carries a message
+    comment,      // a chat item: a text message, a paid or a member item (ChatItem::kind)
     placeholder,  // a message the chat shows later, through a replacement of this id
     replacement,  // the item that takes the place of the item with this id
   };

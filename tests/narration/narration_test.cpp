@@ -262,6 +262,122 @@ TEST_F(NarrationTable, TikToksSubscriptionsLikesAndQuestionsInEachLanguage) {
             "[12:34:56] (tiktok/question) \u2068Caio\u2069: \u2068que horas são?\u2069\n");
 }
 
+MessageEvent event(RecordKind kind, std::string text, std::string amount = "", long long count = 0) {
+  MessageEvent record{"youtube", kind, "@Ana", std::move(text)};
+  record.amount = std::move(amount);
+  record.count = count;
+  return record;
+}
+
+// YouTube's paid and member events: one wording for the log and the voice, in the
+// interface language, prices as displayed, counts grouped as the language writes them, and the
+// viewer's message read under the same rules as a comment's.
+TEST_F(NarrationTable, EventsAreWordedInTheInterfaceLanguage) {
+  SpeakingRules skip_banned;
+  skip_banned.banned_words = {"feio"};
+  struct Case {
+    const char* name;
+    MessageEvent record;
+    std::string language;
+    SpeakingRules rules;
+    std::string logged;                 // the log line's text
+    std::optional<std::string> phrase;  // nothing when it is not spoken
+  };
+  const std::vector<Case> cases = {
+      {"super chat en",
+       event(RecordKind::super_chat, "vc e demais", "$5.00"),
+       "en",
+       {},
+       "sent a Super Chat of $5.00: vc e demais",
+       "Ana sent a Super Chat of $5.00: vc e demais"},
+      {"super chat pt, rewritten for the voice",
+       event(RecordKind::super_chat, "vc e demais", "R$\u00A010,00"),
+       "pt",
+       {},
+       "enviou um Super Chat de R$\u00A010,00: vc e demais",
+       "Ana enviou um Super Chat de R$\u00A010,00: voce e demais"},
+      {"super chat without a message, fr",
+       event(RecordKind::super_chat, "", "2,00\u00A0\u20AC"),
+       "fr",
+       {},
+       "a envoyé un Super Chat de 2,00\u00A0\u20AC",
+       "Ana a envoyé un Super Chat de 2,00\u00A0\u20AC"},
+      {"super chat with a banned word: the payment still, not the message",
+       event(RecordKind::super_chat, "que feio", "$5.00"), "en", skip_banned,
+       "sent a Super Chat of $5.00: que feio", "Ana sent a Super Chat of $5.00"},
+      {"super sticker de",
+       event(RecordKind::super_sticker, "Katze mit Herz", "\u20AC2,00"),
+       "de",
+       {},
+       "hat einen Super Sticker über \u20AC2,00 geschickt: Katze mit Herz",
+       "Ana hat einen Super Sticker über \u20AC2,00 geschickt: Katze mit Herz"},
+      {"new member with a level it",
+       event(RecordKind::new_member, "Oro"),
+       "it",
+       {},
+       "è diventato membro, livello Oro",
+       "Ana è diventato membro, livello Oro"},
+      {"new member es",
+       event(RecordKind::new_member, ""),
+       "es",
+       {},
+       "se hizo miembro",
+       "Ana se hizo miembro"},
+      {"milestone en",
+       event(RecordKind::member_milestone, "love it", "", 14),
+       "en",
+       {},
+       "has been a member for 14 months: love it",
+       "Ana has been a member for 14 months: love it"},
+      {"milestone of one month pt",
+       event(RecordKind::member_milestone, "", "", 1),
+       "pt",
+       {},
+       "é membro há 1 mês",
+       "Ana é membro há 1 mês"},
+      {"milestone without months",
+       event(RecordKind::member_milestone, ""),
+       "en",
+       {},
+       "celebrated a membership milestone",
+       "Ana celebrated a membership milestone"},
+      {"gifted memberships, grouped count en",
+       event(RecordKind::gifted_memberships, "", "", 1000),
+       "en",
+       {},
+       "gifted 1,000 memberships",
+       "Ana gifted 1,000 memberships"},
+      {"gifted memberships, grouped count pt",
+       event(RecordKind::gifted_memberships, "", "", 1000),
+       "pt",
+       {},
+       "presenteou 1.000 assinaturas de membro",
+       "Ana presenteou 1.000 assinaturas de membro"},
+      {"one gifted membership",
+       event(RecordKind::gifted_memberships, "", "", 1),
+       "en",
+       {},
+       "gifted a membership",
+       "Ana gifted a membership"},
+      {"gift redeemed fr",
+       event(RecordKind::gift_redemption, ""),
+       "fr",
+       {},
+       "a reçu un abonnement offert",
+       "Ana a reçu un abonnement offert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = activity_log_line(c.record, c.language, TS);
+    EXPECT_TRUE(line.ends_with(": \u2068" + c.logged + "\u2069\n")) << line;
+    const auto speech = speech_for(c.record, ALL_ON, c.language, TS, c.rules);
+    ASSERT_EQ(speech.has_value(), c.phrase.has_value());
+    if (speech) {
+      EXPECT_EQ(speech->phrase, *c.phrase);
+    }
+  }
+}
+
 TEST_F(NarrationTable, DebugLineWordsAreTheProgramsOwn) {
   const auto comment =
       speech_for({"tiktok", RecordKind::comment, "Ana", "vc e demais kkkk"}, ALL_ON, "pt", TS);

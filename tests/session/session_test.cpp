@@ -264,6 +264,24 @@ TEST_F(SessionFixture, TikToksSubscriptionsLikesAndQuestionsAreWordedWholeOnBoth
                                       "[TikTok 1] \u2068Caio\u2069 asks: \u2068what time?\u2069"}));
 }
 
+TEST_F(SessionFixture, AnEventIsOneWordedLineOnBothOverlaysAndItsMessageIsMasked) {
+  set_language("en");
+  SpeakingRules rules;
+  rules.banned_words = {"feio"};
+  session->set_speaking_rules(rules);
+  session->set_overlay_shown(true);
+  MessageEvent super_chat{"youtube", RecordKind::super_chat, "@Ana", "tao feio"};
+  super_chat.amount = "$5.00";
+  session->handle(super_chat);
+  session->handle(MessageEvent{"tiktok", RecordKind::gift, "Caio", "sent Rose"});
+  EXPECT_EQ(listener.overlay, (std::vector<std::string>{"@Ana"}));  // gifts stay off the overlays
+  ASSERT_EQ(web.lines.size(), 1u);
+  EXPECT_EQ(web.lines[0], "[YouTube] \u2068@Ana\u2069 \u2068sent a Super Chat of $5.00: tao ***\u2069");
+  ASSERT_EQ(queue.spoken.size(), 2u);
+  EXPECT_EQ(queue.spoken[0].phrase, "Ana sent a Super Chat of $5.00");  // the payment, not the word
+  set_language("pt");
+}
+
 TEST_F(SessionFixture, ARecordWithItsFieldsIsPostedUnderTheSlotsKeyAndBounded) {
   MessageEvent record{"elsewhere", RecordKind::super_chat, "Ana", "valeu"};
   record.amount = std::string(500, '9');

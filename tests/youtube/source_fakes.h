@@ -252,6 +252,10 @@ class Recorder {
       _kinds.push_back(std::string(kind_word(kind)));
       _comments.push_back({author, text});
     };
+    c.on_record = [this](const MessageEvent& record) {
+      std::lock_guard lock(_mutex);
+      _records.push_back(record);
+    };
     if (with_viewer_count)
       c.on_viewer_count = [this](long long count) {
         std::lock_guard lock(_mutex);
@@ -279,6 +283,11 @@ class Recorder {
     std::lock_guard lock(_mutex);
     return _kinds;
   }
+  // The paid and member items, with their fields.
+  std::vector<MessageEvent> records() const {
+    std::lock_guard lock(_mutex);
+    return _records;
+  }
   std::vector<std::pair<long long, Clock::time_point>> counts() const {
     std::lock_guard lock(_mutex);
     return _counts;
@@ -293,6 +302,7 @@ class Recorder {
   std::vector<Status> _statuses;
   std::vector<Comment> _comments;
   std::vector<std::string> _kinds;
+  std::vector<MessageEvent> _records;
   std::vector<std::pair<long long, Clock::time_point>> _counts;
 };
 

@@ -148,6 +148,8 @@ TEST(ChatAnswer, CapturedAnswers) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].author, "authorName");
   EXPECT_EQ(items[0].text, "Hello, World!");
+  EXPECT_EQ(items[0].kind, RecordKind::super_chat);
+  EXPECT_EQ(items[0].amount, "\uFFE51,000");  // as the chat displays it, fullwidth yen sign
 
   const json action = json::parse(read_youtube_fixture("add-chat-item-text-2026-04-11.json"));
   auto current = parse_chat_answer(answer_with(json::array({action})));
@@ -198,30 +200,133 @@ TEST(ChatAnswer, TheActionsOfOneAnswerAreBounded) {
   }
 }
 
-TEST(ChatAnswer, OnlyMessagesAreComments) {
+json runs_of(std::initializer_list<const char*> parts) {
+  json runs = json::array();
+  for (const char* part : parts) runs.push_back({{"text", part}});
+  return {{"runs", runs}};
+}
+
+// The paid and member items as answers carry them (the protocol notes' fields), each with the
+// fields it may lack and prices in the forms other currencies and languages write.
+TEST(ChatAnswer, PaidAndMemberItems) {
+  const json author = {{"simpleText", "Ana"}};
+  const json sticker_art = {{"thumbnails", json::array()},
+                            {"accessibility", {{"accessibilityData", {{"label", "Gato com coracao"}}}}}};
+  struct Case {
+    const char* name;
+    json item;
+    ChatItem expected;
+  };
+  auto paid = [&](json price, std::optional<json> message) {
+    json renderer = {{"authorName", author}, {"purchaseAmountText", std::move(price)}};
+    if (message) renderer["message"] = *message;
+    return json{{"liveChatPaidMessageRenderer", renderer}};
+  };
+  auto with_count = [](ChatItem item, long long count) {
+    item.count = count;
+    return item;
+  };
+  const std::vector<Case> cases = {
+      {"super chat with a message",
+       paid({{"simpleText", "$5.00"}}, runs_of({"valeu!"})),
+       {"Ana", "valeu!", RecordKind::super_chat, "$5.00"}},
+      {"super chat without a message",
+       paid({{"simpleText", "R$\u00A010,00"}}, std::nullopt),
+       {"Ana", "", RecordKind::super_chat, "R$\u00A010,00"}},
+      {"super chat price in runs, code after",
+       paid(runs_of({"1.000,00", "\u00A0", "ARS"}), runs_of({"hola"})),
+       {"Ana", "hola", RecordKind::super_chat, "1.000,00\u00A0ARS"}},
+      {"super chat without a price",
+       {{"liveChatPaidMessageRenderer", {{"authorName", author}}}},
+       {"Ana", "", RecordKind::super_chat, ""}},
+      {"super sticker",
+       {{"liveChatPaidStickerRenderer",
+         {{"authorName", author},
+          {"purchaseAmountText", {{"simpleText", "\u20AC2,00"}}},
+          {"sticker", sticker_art}}}},
+       {"Ana", "Gato com coracao", RecordKind::super_sticker, "\u20AC2,00"}},
+      {"super sticker without its label",
+       {{"liveChatPaidStickerRenderer",
+         {{"authorName", author}, {"purchaseAmountText", {{"simpleText", "CA$5.00"}}}}}},
+       {"Ana", "", RecordKind::super_sticker, "CA$5.00"}},
+      {"new member with a level",
+       {{"liveChatMembershipItemRenderer",
+         {{"authorName", author}, {"headerSubtext", runs_of({"Welcome to ", "Fa Clube", "!"})}}}},
+       {"Ana", "Fa Clube", RecordKind::new_member}},
+      {"upgraded member in Portuguese",
+       {{"liveChatMembershipItemRenderer",
+         {{"authorName", author}, {"headerSubtext", runs_of({"Fez upgrade para ", "Ouro", "!"})}}}},
+       {"Ana", "Ouro", RecordKind::new_member}},
+      {"new member without a level name",
+       {{"liveChatMembershipItemRenderer",
+         {{"authorName", author}, {"headerSubtext", {{"simpleText", "New member"}}}}}},
+       {"Ana", "", RecordKind::new_member}},
+      {"milestone with a message",
+       {{"liveChatMembershipItemRenderer",
+         {{"authorName", author},
+          {"headerPrimaryText", runs_of({"Member for ", "14", " months"})},
+          {"headerSubtext", {{"simpleText", "Fa Clube"}}},
+          {"message", runs_of({"obrigada por tudo"})}}}},
+       with_count({"Ana", "obrigada por tudo", RecordKind::member_milestone}, 14)},
+      {"milestone, empty, in Spanish",
+       {{"liveChatMembershipItemRenderer",
+         {{"authorName", author},
+          {"empty", true},
+          {"headerPrimaryText", runs_of({"Miembro durante 2 meses"})}}}},
+       with_count({"Ana", "", RecordKind::member_milestone}, 2)},
+      {"gifted memberships",
+       {{"liveChatSponsorshipsGiftPurchaseAnnouncementRenderer",
+         {{"header",
+           {{"liveChatSponsorshipsHeaderRenderer",
+             {{"authorName", author},
+              {"primaryText", runs_of({"Gifted ", "20", " ", "Canal 99", " memberships"})}}}}}}}},
+       with_count({"Ana", "", RecordKind::gifted_memberships}, 20)},
+      {"gifted memberships without a count",
+       {{"liveChatSponsorshipsGiftPurchaseAnnouncementRenderer",
+         {{"header", {{"liveChatSponsorshipsHeaderRenderer", {{"authorName", author}}}}}}}},
+       {"Ana", "", RecordKind::gifted_memberships}},
+      {"gift redeemed",
+       {{"liveChatSponsorshipsGiftRedemptionAnnouncementRenderer",
+         {{"authorName", author}, {"message", runs_of({"received a gift membership by ", "Bia"})}}}},
+       {"Ana", "", RecordKind::gift_redemption}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto answer =
+        parse_chat_answer(answer_with(json::array({{{"addChatItemAction", {{"item", c.item}}}}})));
+    ASSERT_TRUE(answer);
+    const auto items = comments_of(*answer);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].kind, c.expected.kind);
+    EXPECT_EQ(items[0].author, c.expected.author);
+    EXPECT_EQ(items[0].text, c.expected.text);
+    EXPECT_EQ(items[0].amount, c.expected.amount);
+    EXPECT_EQ(items[0].count, c.expected.count);
+  }
+}
+
+TEST(ChatAnswer, WhatIsNotChatIsLeftOut) {
   auto item = [](const json& renderer) { return json{{"addChatItemAction", {{"item", renderer}}}}; };
   const json author = {{"simpleText", "Ana"}};
   const json actions = json::array({
-      item({{"liveChatPaidMessageRenderer",
-             {{"authorName", author}, {"purchaseAmountText", {{"simpleText", "R$5"}}}}}}),
-      item({{"liveChatPaidStickerRenderer", {{"authorName", author}}}}),
-      item({{"liveChatMembershipItemRenderer",
-             {{"authorName", author}, {"headerSubtext", {{"runs", {{{"text", "Welcome!"}}}}}}}}}),
       item({{"liveChatViewerEngagementMessageRenderer", {{"message", {{"runs", {{{"text", "Be nice"}}}}}}}}}),
+      item({{"liveChatModeChangeMessageRenderer", {{"text", {{"runs", {{{"text", "Slow mode"}}}}}}}}}),
+      // Ticker copies of paid items would read each Super Chat twice.
       {{"addLiveChatTickerItemAction",
-        {{"item", {{"liveChatTextMessageRenderer", {{"authorName", author}}}}}}}},
+        {{"item", {{"liveChatTickerPaidMessageItemRenderer", {{"authorName", author}}}}}}}},
+      {{"addLiveChatTickerItemAction",
+        {{"item", {{"liveChatPaidMessageRenderer", {{"authorName", author}}}}}}}},
       {{"addBannerToLiveChatCommand",
         {{"bannerRenderer", {{"liveChatTextMessageRenderer", {{"authorName", author}}}}}}}},
       {{"markChatItemAsDeletedAction", {{"targetItemId", "x"}}}},
-      item({{"liveChatPaidMessageRenderer",
-             {{"authorName", author}, {"message", {{"runs", {{{"text", "valeu!"}}}}}}}}}),
+      item({{"liveChatTextMessageRenderer", {{"authorName", author}, {"message", runs_of({"oi"})}}}}),
   });
   auto answer = parse_chat_answer(answer_with(actions));
   ASSERT_TRUE(answer);
   auto items = comments_of(*answer);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].author, "Ana");
-  EXPECT_EQ(items[0].text, "valeu!");
+  EXPECT_EQ(items[0].kind, RecordKind::comment);
+  EXPECT_EQ(items[0].text, "oi");
 }
 
 TEST(ChatAnswer, EndOfChat) {

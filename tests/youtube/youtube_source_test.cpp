@@ -323,21 +323,34 @@ TEST_F(YouTubeSourceTest, ReconnectsAfterTheInterval) {
   EXPECT_EQ(rec.count("erro"), 0u);
 }
 
-TEST_F(YouTubeSourceTest, CommentsOffStopsPollingButNotCountsOrReconnection) {
+TEST_F(YouTubeSourceTest, CommentsOffHoldsCommentsBackButNotPaidItemsCountsOrReconnection) {
   serve_live();
   auto first = add_chat();
-  first->then_items({{"Ana", "oi"}});
+  ChatItem super_chat{"Caio", "valeu", RecordKind::super_chat, "R$\u00A010,50"};
+  ChatItem milestone{"Dani", "", RecordKind::member_milestone};
+  milestone.count = 6;
+  first->then_items({{"Ana", "oi"}, super_chat, milestone, super_chat});
   auto second = add_chat();
-  second->then_items({{"Bia", "oi"}});
   web->set(std::string("/watch?v=") + VIDEO, "\"text\":\"42 watching now\"");
   auto& s = make();
   s.read_comments = false;
   s.start("@canal");
   ASSERT_TRUE(eventually([&] { return rec.count("conectado") >= 2 && rec.counts().size() >= 2; }));
-  EXPECT_EQ(first->polls, 0);
   EXPECT_TRUE(rec.comments().empty());
+  // The same Super Chat twice in a row is one.
+  const auto records = rec.records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].kind, RecordKind::super_chat);
+  EXPECT_EQ(records[0].author, "Caio");
+  EXPECT_EQ(records[0].text, "valeu");
+  EXPECT_EQ(records[0].amount, "R$\u00A010,50");
+  EXPECT_EQ(records[0].currency, "BRL");
+  EXPECT_DOUBLE_EQ(records[0].value, 10.5);
+  EXPECT_EQ(records[1].kind, RecordKind::member_milestone);
+  EXPECT_EQ(records[1].count, 6);
 
   s.read_comments = true;
+  second->then_items({{"Bia", "oi"}});
   ASSERT_TRUE(eventually([&] { return !rec.comments().empty(); }));
   EXPECT_EQ(rec.comments().front(), (Recorder::Comment{"Bia", "oi"}));
 }
