@@ -155,9 +155,14 @@ TEST(WindowsConfigLoad, ExtraMemberIsWrittenBackAfterTheDefaults) {
   ConfigManager config(folder.path());
   config.set({"language", "x"}, 1);  // through a string: replaced by a map
   const std::string bytes = read_bytes(config.path);
-  EXPECT_NE(bytes.find("\"https://api.eulerstream.com\"\r\n  ],\r\n  \"foo\": \"bar\"\r\n}"),
-            std::string::npos)
-      << bytes;
+  // The extra member closes the file, after every default member, whichever was added last.
+  const std::string tail = ",\r\n  \"foo\": \"bar\"\r\n}";
+  ASSERT_GE(bytes.size(), tail.size()) << bytes;
+  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail) << bytes;
+  for (const auto& member : DEFAULTS.items()) {
+    const auto at = bytes.find("\r\n  \"" + member.key() + "\": ");
+    EXPECT_LT(at, bytes.size() - tail.size()) << member.key();
+  }
   EXPECT_EQ(ConfigManager(folder.path()).get({"language", "x"}), 1);
 }
 
