@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -59,8 +61,14 @@ std::pair<std::size_t, std::size_t> find_tone(const std::vector<std::int16_t>& s
   return best;
 }
 
+// One recording for the whole program: the disk driver's file is chosen when the mixer first opens.
+test::DiskAudio& recording() {
+  static test::DiskAudio audio("engine_e2e");
+  return audio;
+}
+
 TEST(SpeechEngine, LocalAndOnlinePhrasesOfTwoNarratorsComeOutInQueueOrder) {
-  test::DiskAudio disk("engine_e2e");
+  test::DiskAudio& disk = recording();
   test::FakeEdgeServer server(test::read_file_bytes(VOCAREL_SPEECH_FIXTURES "/tone_440hz_500ms.mp3"));
 
   const std::string first = "one two three", last = "four five six";
@@ -119,6 +127,44 @@ TEST(SpeechEngine, LocalAndOnlinePhrasesOfTwoNarratorsComeOutInQueueOrder) {
   const auto received = server.received();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_NE(received[0].text_frames.at(1).find(">&lt;&amp;&gt; and more</prosody>"), std::string::npos);
+}
+
+TEST(SpeechEngine, ASkipCutsAStreamingPhraseAtOnceAndTheNextOneFollows) {
+  test::DiskAudio& disk = recording();
+  auto parts = test::real_speech_parts();
+  auto finished = std::make_shared<std::atomic<int>>(0);
+  parts.open_output =
+      test::noting_output(parts.open_output, [finished](const PhraseFormat&) { ++*finished; });
+  TTSEngine engine(parts);
+  const auto sound_since = [&disk](std::uintmax_t mark) {
+    return test::seconds(test::non_silent_frames(disk.since(mark)));
+  };
+  const auto wait_for = [](const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    return done();
+  };
+
+  // Some five seconds of speech, skipped once it is heard.
+  auto mark = disk.mark();
+  engine.speak("tiktok", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen");
+  ASSERT_TRUE(wait_for([&] { return sound_since(mark) > 0.2; }));
+  const auto skipped_at = std::chrono::steady_clock::now();
+  engine.skip_current();
+  ASSERT_TRUE(wait_for([&] { return *finished >= 1; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - skipped_at, 100ms) << "the worker is free at once";
+  std::this_thread::sleep_for(60ms);  // a buffer already handed to the device may still play out
+  mark = disk.mark();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(sound_since(mark), 0.0) << "nothing of the skipped phrase sounds after the skip";
+
+  // The next phrase is heard whole.
+  const std::string next = "one two three";
+  const double expected = expected_local_seconds(next);
+  engine.speak("tiktok", next);
+  ASSERT_TRUE(wait_for([&] { return *finished >= 2; }));
+  std::this_thread::sleep_for(150ms);
+  EXPECT_NEAR(sound_since(mark), expected, expected * 0.1 + 0.02);
 }
 
 // The system's synthesizer, noting the voice of each phrase it renders.
