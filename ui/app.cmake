@@ -16,6 +16,8 @@ add_library(vocarel_app STATIC
   app_wrapping_row.cpp
   qt_translations.cpp
   hotkey_field.cpp
+  views/log_panel.cpp
+  views/queue_bar.cpp
   views/reading_rules_dialog.cpp
   views/setting_binding.cpp
   views/settings_panel.cpp

@@ -37,6 +37,7 @@
 #include "core/voice_listener.h"
 #include "core/web_overlay.h"
 #include "core/web_overlay_control.h"
+#include "ui/views/log_panel.h"
 #include "ui/views/settings_panel.h"
 #include "ui/views/source_card.h"
 
@@ -84,13 +85,6 @@ inline constexpr int MAIN_WINDOW_MIN_WIDTH = 860;
 // The source cards a row holds at most.
 inline constexpr std::size_t CARDS_PER_ROW = 3;
 inline constexpr int MAIN_WINDOW_MIN_HEIGHT = 600;
-// The activity log shows at least this many lines at any window size.
-inline constexpr int LOG_BOX_MIN_LINES = 8;
-
-// The activity log box keeps this many of the newest lines: enough to scroll back over
-// several minutes of a busy live, while a twelve-hour stream no longer piles up every line
-// in memory. The whole session is kept in the data folder's activity files instead.
-inline constexpr int LOG_BOX_MAX_LINES = 5000;
 
 // The components VocarelApp creates, as factories so tests can hand in fakes.
 // default_components() (ui/default_components.cpp) gives the real ones.
@@ -181,8 +175,6 @@ class VocarelApp : public QObject, private SessionListener {
   // --- activity log panel and test row ----------------------------------------------
   // The log box's lines of one poll go in together here.
   void _flush_logs();
-  void _build_log_panel(QWidget* parent);
-  void _on_test_message();
 
   // --- platform cards and source control -------------------------------------------
   void _build_platform_card(QWidget* parent, QGridLayout* grid, int row, int column, std::size_t slot);
@@ -223,7 +215,7 @@ class VocarelApp : public QObject, private SessionListener {
                             const std::function<std::string(double)>& words);
   void _refresh_control_texts();
   // --- reading rules and the speech queue's controls (app_reading.cpp) ---------------
-  void _build_queue_controls(QWidget* parent, QBoxLayout* column);
+  void _build_queue_controls();
   void _on_queue_skip();
   void _on_queue_clear();
   void _on_queue_pause_toggle();
@@ -235,7 +227,6 @@ class VocarelApp : public QObject, private SessionListener {
   void _show_read_aloud();
   // What the window does when a setting changes, whoever wrote it.
   void _follow_settings();
-  QPushButton* _make_rules_button(QWidget* parent);
   void _refresh_reading_texts();
   void _apply_voice_command_language();
   void _show_reading_rules();
@@ -282,20 +273,10 @@ class VocarelApp : public QObject, private SessionListener {
   std::unique_ptr<WebOverlayServer> web_overlay;
   std::unique_ptr<WebOverlayControl> _web_overlay_control;  // when it listens, on which port
 
-  // Log panel.
-  QLabel* activity_label = nullptr;
-  QPlainTextEdit* log_box = nullptr;
-  QComboBox* test_platform_menu = nullptr;
-  QLineEdit* test_entry = nullptr;
-  QPushButton* test_button = nullptr;
+  LogPanel* _log_panel = nullptr;  // the queue's row, the activity log and the test row
 
   // Reading rules and the queue's row above the log.
-  QTimer _queue_count_refresh;  // armed while phrases wait: the worker changes the count unseen
-  QLabel* queue_status_label = nullptr;
-  QPushButton* queue_skip_btn = nullptr;
-  QPushButton* queue_clear_btn = nullptr;
-  QPushButton* queue_pause_btn = nullptr;
-  QPushButton* rules_btn = nullptr;
+  QTimer _queue_count_refresh;              // armed while phrases wait: the worker changes the count unseen
   std::unique_ptr<GlobalHotkeys> _hotkeys;  // null without a maker
 
   // Header.

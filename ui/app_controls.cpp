@@ -183,10 +183,6 @@ void VocarelApp::_refresh_control_texts() {
   describe(overlay_edit_btn, {}, "tip_overlay_edit");
   describe(voice_cmd_switch, name_from_label(voice_cmd_label), "tip_voice_cmd_switch");
   describe(voice_list_btn, {}, "tip_voice_list");
-  describe(log_box, qs(t("activity_title")), "tip_log_box");
-  describe(test_platform_menu, qs(t("acc_test_platform")), "tip_test_platform");
-  describe(test_entry, qs(t("tip_test_entry")), "tip_test_entry");
-  describe(test_button, {}, "tip_test_button");
   // From the string table, not the label: the label is relabelled after this runs.
   describe(web_overlay_switch, qs(t("web_overlay_label")).remove(':').trimmed(), "tip_web_overlay_switch");
   describe(web_overlay_url_entry, qs(t("acc_web_overlay_url")), "tip_web_overlay_url");

@@ -15,6 +15,8 @@
 #include "ui/app.h"
 #include "ui/app_style.h"
 #include "ui/app_window_helpers.h"
+#include "ui/views/log_panel.h"
+#include "ui/views/queue_bar.h"
 #include "ui/views/reading_rules_dialog.h"
 
 namespace vocarel {
@@ -27,48 +29,18 @@ constexpr const char* SKIP_SHORTCUT = "Ctrl+Shift+S";
 constexpr const char* CLEAR_SHORTCUT = "Ctrl+Shift+X";
 constexpr const char* PAUSE_SHORTCUT = "Ctrl+Shift+P";
 
-QString tip_with_shortcut(const char* key, const char* shortcut) {
-  return qs(t(key)) + " (" + QKeySequence(shortcut).toString(QKeySequence::NativeText) + ")";
-}
-
-QPushButton* queue_button(QWidget* parent, const char* object_name) {
-  auto* button = new QPushButton(parent);
-  button->setObjectName(object_name);
-  button->setMinimumWidth(70);  // a longer word in another language widens it rather than being cut
-  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  style_primary_button(button);
-  return button;
-}
+QString keys_text(const char* shortcut) { return QKeySequence(shortcut).toString(QKeySequence::NativeText); }
 
 }  // namespace
 
 // ---- the queue's row above the activity log -------------------------------------------
 
-void VocarelApp::_build_queue_controls(QWidget* parent, QBoxLayout* column) {
-  QHBoxLayout* row = nullptr;
-  QWidget* line = make_row(parent, &row, 0, 0, 0, 0);
-  line->setObjectName("queue_controls");
-  row->setSpacing(6);
-  activity_label = make_label(line, "muted", 12, true);
-  activity_label->setObjectName("activity_label");
-  activity_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  row->addWidget(activity_label);
-  row->addStretch(1);
-  queue_status_label = make_label(line, "muted", 12);
-  queue_status_label->setObjectName("queue_status");
-  queue_status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  row->addWidget(queue_status_label);
-  row->addSpacing(6);
-  queue_skip_btn = queue_button(line, "queue_skip");
-  queue_clear_btn = queue_button(line, "queue_clear");
-  queue_pause_btn = queue_button(line, "queue_pause");
-  for (QPushButton* button : {queue_skip_btn, queue_clear_btn, queue_pause_btn}) row->addWidget(button);
-  row->addSpacing(6);
-  row->addWidget(_make_rules_button(line));
-  QObject::connect(queue_skip_btn, &QPushButton::clicked, this, [this] { _on_queue_skip(); });
-  QObject::connect(queue_clear_btn, &QPushButton::clicked, this, [this] { _on_queue_clear(); });
-  QObject::connect(queue_pause_btn, &QPushButton::clicked, this, [this] { _on_queue_pause_toggle(); });
-  column->addWidget(line);
+void VocarelApp::_build_queue_controls() {
+  QueueBar* bar = _log_panel->queue_bar();
+  QObject::connect(bar, &QueueBar::skipRequested, this, [this] { _on_queue_skip(); });
+  QObject::connect(bar, &QueueBar::clearRequested, this, [this] { _on_queue_clear(); });
+  QObject::connect(bar, &QueueBar::pauseToggleRequested, this, [this] { _on_queue_pause_toggle(); });
+  QObject::connect(bar, &QueueBar::rulesRequested, this, [this] { _show_reading_rules(); });
 
   const std::pair<const char*, void (VocarelApp::*)()> shortcuts[] = {
       {SKIP_SHORTCUT, &VocarelApp::_on_queue_skip},
@@ -99,26 +71,13 @@ void VocarelApp::_set_queue_paused(bool paused) {
 void VocarelApp::_on_queue_pause_toggle() { _set_queue_paused(!_session->queue_paused()); }
 
 void VocarelApp::_update_queue_status() {
-  if (!queue_status_label) return;
+  if (!_log_panel) return;
   const SpeechQueueCounts counts = _session->queue_counts();
   // The speech worker takes and drops phrases without a record: while some wait, their count
   // is read again at the interval, since no record may come to wake the window.
   if (counts.waiting > 0 && !_queue_count_refresh.isActive())
     _queue_count_refresh.start(_components.timings.poll_ms);
-  QString text = qs(t("queue_waiting")) + " " + QString::number(counts.waiting);
-  // The drops go on a second line, so the row keeps its width whatever the counts grow to.
-  if (counts.too_old > 0 || counts.overflow > 0) {
-    text += "\n" + qs(t("queue_stale")) + " " + QString::number(counts.too_old) +
-            QString::fromUtf8("  \u00B7  ") + qs(t("queue_overflow")) + " " +
-            QString::number(counts.overflow);
-  }
-  // Paused, the row says so first and in the warning colour: nothing is read until Resume.
-  if (_session->queue_paused()) text = qs(t("queue_paused_state")) + QString::fromUtf8("  \u00B7  ") + text;
-  if (queue_status_label->text() != text) {
-    queue_status_label->setText(text);
-    style_label(queue_status_label, _session->queue_paused() ? "yellow" : "muted", 0,
-                _session->queue_paused());
-  }
+  _log_panel->queue_bar()->show_queue(counts, _session->queue_paused());
 }
 
 void VocarelApp::_update_window_title() {
@@ -136,34 +95,13 @@ void VocarelApp::_show_read_aloud() {
     card->show_read_aloud(reads_platform(_session->speaking_rules(), card->slot().key));
 }
 
-QPushButton* VocarelApp::_make_rules_button(QWidget* parent) {
-  rules_btn = new QPushButton(parent);
-  rules_btn->setObjectName("rules_btn");
-  rules_btn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  style_primary_button(rules_btn);
-  QObject::connect(rules_btn, &QPushButton::clicked, this, [this] { _show_reading_rules(); });
-  return rules_btn;
-}
-
 void VocarelApp::_refresh_reading_texts() {
-  if (queue_skip_btn) {
-    queue_skip_btn->setText(qs(t("queue_skip")));
-    queue_clear_btn->setText(qs(t("queue_clear")));
-    queue_pause_btn->setText(qs(t(_session->queue_paused() ? "queue_resume" : "queue_pause")));
-    queue_skip_btn->setToolTip(tip_with_shortcut("queue_skip_tip", SKIP_SHORTCUT));
-    queue_clear_btn->setToolTip(tip_with_shortcut("queue_clear_tip", CLEAR_SHORTCUT));
-    queue_pause_btn->setToolTip(tip_with_shortcut("queue_pause_tip", PAUSE_SHORTCUT));
-    for (QPushButton* button : {queue_skip_btn, queue_clear_btn, queue_pause_btn})
-      button->setAccessibleName(button->text());
-    queue_status_label->setToolTip(qs(t("queue_stale_tip")) + "\n" + qs(t("queue_overflow_tip")));
+  if (_log_panel) {
+    _log_panel->queue_bar()->refresh_texts(_session->queue_paused(), keys_text(SKIP_SHORTCUT),
+                                           keys_text(CLEAR_SHORTCUT), keys_text(PAUSE_SHORTCUT));
     _update_queue_status();
   }
   _update_window_title();
-  if (rules_btn) {
-    rules_btn->setText(qs(t("rules_button")));
-    rules_btn->setAccessibleName(qs(t("rules_title")));
-    rules_btn->setToolTip(qs(t("tip_rules_button")));
-  }
 }
 
 void VocarelApp::_apply_voice_command_language() {

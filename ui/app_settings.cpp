@@ -95,7 +95,13 @@ void VocarelApp::_build_ui() {
   settings_scroll->setWidget(settings_holder);
   settings_holder->setAutoFillBackground(false);
   column->addWidget(settings_scroll);
-  _build_log_panel(root);
+  _log_panel = new LogPanel(root);
+  column->addWidget(_log_panel, 1);
+  QObject::connect(_log_panel, &LogPanel::testMessage, this,
+                   [this](const std::string& platform, const std::string& text) {
+                     _session->test_message(platform, text);
+                   });
+  _build_queue_controls();
   _build_footer(root);
 }
 
@@ -368,8 +374,6 @@ void VocarelApp::_refresh_texts() {
   set_text(volume_label, "volume_label");
   set_text(rate_label, "rate_label");
 
-  if (activity_label) set_text(activity_label, "activity_title");
-
   set_text(overlay_label, "overlay_label");
   set_text(overlay_alpha_label, "overlay_alpha_label");
   _update_overlay_edit_button_text();
@@ -377,8 +381,7 @@ void VocarelApp::_refresh_texts() {
   set_text(voice_cmd_label, "voice_commands_label");
   set_text(voice_list_btn, "voice_list_button");
 
-  if (test_entry) test_entry->setPlaceholderText(qs(t("test_placeholder")));
-  if (test_button) set_text(test_button, "test_button");
+  _log_panel->refresh_texts();
 
   set_text(footer_follow_label, "footer_follow_label");
   set_text(footer_pix_label, "footer_pix_label");
