@@ -135,14 +135,10 @@ class SpeakerOutput : public PhraseOutput {
  public:
   SpeakerOutput(const PhraseFormat& format, const std::atomic<bool>& stop, bool decode_mp3)
       : _format(format), _voice(stop) {
-    int rate = 0, channels = 0;
-    Uint16 sample_format = 0;
-    if (mixer_api().QuerySpec(&rate, &sample_format, &channels) == 0)
-      throw std::runtime_error(std::string("the audio output is not open: ") + sdl_api().GetError());
-    if (sample_format != AUDIO_S16SYS)
-      throw std::runtime_error("the audio output does not take 16-bit samples");
-    _out_rate = rate;
-    _out_channels = channels;
+    {
+      std::lock_guard audio(sdl_audio_mutex());
+      std::tie(_out_rate, _out_channels) = output_spec_locked();
+    }
     if (format.encoding == PhraseEncoding::mp3 && decode_mp3) _decoder.emplace();
     add_voice(&_voice);
   }
