@@ -8,6 +8,7 @@
 #include "core/log_format.h"
 #include "core/overlay_lines.h"
 #include "core/tiktok_accounts.h"
+#include "core/voice_command_tables.h"
 
 namespace vocarel {
 
@@ -134,6 +135,8 @@ void Session::handle(const Event& event) {
     if (!is_tiktok_key(top->platform)) return;
     _top_viewers[top->platform] = top->names;
     _update_top_viewers();
+  } else if (const auto* command = std::get_if<VoiceCommandEvent>(&event)) {
+    _on_voice_command(*command);
   } else {
     _listener.unhandled(event);
   }
@@ -289,6 +292,27 @@ void Session::configure_speech(const std::array<std::optional<std::string>, NARR
   // Both narrators always get the same rate and volume; only the voices differ.
   for (std::size_t n = 0; n < NARRATORS.size(); ++n)
     _parts.speech->configure(std::string(NARRATORS[n].key), voices[n], rate, volume);
+}
+
+void Session::_on_voice_command(const VoiceCommandEvent& command) {
+  // Replies skip the narration policy: they answer the streamer, whatever the toggles say,
+  // in the first narrator's voice.
+  const std::string narrator(NARRATORS[0].key);
+  const std::string& id = command.command_id;
+  if (id == "greet") {
+    _parts.speech->speak(narrator, t("voice_greet_reply"));
+  } else if (id == "read_last_comment") {
+    _parts.speech->speak(narrator, last_comment_reply(_last_comment, get_language(), _rules.emoji_speech));
+  } else if (id == SKIP_COMMAND) {
+    queue_control(QueueControl::skip);
+  } else if (id == CLEAR_COMMAND || id == PAUSE_COMMAND || id == RESUME_COMMAND) {
+    const bool was_paused = _paused;
+    queue_control(id == CLEAR_COMMAND   ? QueueControl::clear
+                  : id == PAUSE_COMMAND ? QueueControl::pause
+                                        : QueueControl::resume);
+    if (id == CLEAR_COMMAND || was_paused != _paused) _listener.queue_changed();
+  }
+  // Any other command is no command of this program's.
 }
 
 void Session::queue_control(QueueControl control) {

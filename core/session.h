@@ -49,8 +49,8 @@ class SessionListener {
   virtual void viewer_counts_changed(const ViewerCounts& counts) = 0;
   // Both TikTok accounts' top viewers as the overlay lists them ("TikTok 1: ana").
   virtual void top_viewers_changed(const std::vector<std::string>& entries) = 0;
-  // The records the session does not handle itself (voice status, other voice commands,
-  // speech failures) go on to the window.
+  // The records the session does not handle itself (voice status, speech failures) go on to
+  // the window.
   virtual void unhandled(const Event& event) = 0;
   // Calls task once, delay from now, on the interface thread.
   virtual void schedule(std::chrono::milliseconds delay, std::function<void()> task) = 0;
@@ -58,6 +58,8 @@ class SessionListener {
   // up anew at each language change) under key, or takes away.
   virtual void problem(const std::string& key, std::function<std::string()> words) = 0;
   virtual void problem_cleared(const std::string& key) = 0;
+  // A voice command cleared, paused or resumed the queue: its row and the title show it.
+  virtual void queue_changed() {}
 };
 
 struct SessionParts {
@@ -163,6 +165,7 @@ class Session {
   void _refuse(std::size_t slot, const std::string& words);
   void _on_status(const StatusEvent& status);
   void _on_message(const MessageEvent& message);
+  void _on_voice_command(const VoiceCommandEvent& command);
   void _append_log(const MessageEvent& message);
   void _append_line(const std::string& line);
   void _maybe_speak(const MessageEvent& message);

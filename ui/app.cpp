@@ -277,11 +277,13 @@ void VocarelApp::_poll_queue() {
 
 void VocarelApp::_handle_event(const Event& event) { _session->handle(event); }
 
+void VocarelApp::queue_changed() {
+  _refresh_reading_texts();  // the pause button's word, the counts and the title
+}
+
 void VocarelApp::unhandled(const Event& event) {
   if (const auto* voice_status = std::get_if<VoiceStatusEvent>(&event)) {
     _show_voice_status(voice_status->status, voice_status->detail);
-  } else if (const auto* command = std::get_if<VoiceCommandEvent>(&event)) {
-    _on_voice_command(command->command_id, command->heard_text);
   } else if (const auto* speech = std::get_if<SpeechFailureEvent>(&event)) {
     if (speech->kind == SpeechFailureKind::online_scheme_accepted) {
       // Kept for the next run, so that it starts with the scheme the service takes.

@@ -171,6 +171,7 @@ class VocarelApp : public QObject, private SessionListener {
   void schedule(std::chrono::milliseconds delay, std::function<void()> task) override;
   void problem(const std::string& key, std::function<std::string()> words) override;
   void problem_cleared(const std::string& key) override;
+  void queue_changed() override;
 
   // --- activity log panel and test row ----------------------------------------------
   // The log box's lines of one poll go in together here.
@@ -245,7 +246,6 @@ class VocarelApp : public QObject, private SessionListener {
   // --- voice command controls ------------------------------------------------------
   void _on_toggle_voice_commands(bool on);
   void _show_voice_command_list();
-  void _on_voice_command(const std::string& command_id, const std::string& heard_text);
   void _show_voice_status(VoiceStatus status, const std::string& detail);
 
   // --- browser-source overlay ------------------------------------------------------

@@ -102,26 +102,6 @@ void VocarelApp::_show_voice_status(VoiceStatus status, const std::string& detai
   }
 }
 
-void VocarelApp::_on_voice_command(const std::string& command_id, const std::string& /*heard_text*/) {
-  // Replies skip the narration policy: they answer the streamer, whatever the toggles say,
-  // in the first narrator's voice.
-  const std::string narrator(NARRATORS[0].key);
-  if (command_id == "greet") {
-    tts->speak(narrator, t("voice_greet_reply"));
-  } else if (command_id == "read_last_comment") {
-    tts->speak(narrator, last_comment_reply(_session->last_comment(), get_language(),
-                                            _session->speaking_rules().emoji_speech));
-  } else if (command_id == SKIP_COMMAND) {
-    _on_queue_skip();
-  } else if (command_id == CLEAR_COMMAND) {
-    _on_queue_clear();
-  } else if (command_id == PAUSE_COMMAND) {
-    _set_queue_paused(true);
-  } else if (command_id == RESUME_COMMAND) {
-    _set_queue_paused(false);
-  }
-}
-
 void VocarelApp::_show_voice_command_list() {
   QWidget* dialog = make_dialog(root, "voice_command_list", qs(t("voice_list_title")));
 

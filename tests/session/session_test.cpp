@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/i18n.h"
+#include "core/voice_command_tables.h"
 
 namespace vocarel {
 namespace {
@@ -100,9 +101,11 @@ class RecordingListener : public SessionListener {
     problems.push_back(key);
   }
   void problem_cleared(const std::string& /*key*/) override {}
+  void queue_changed() override { ++queue_changes; }
 
   std::vector<std::string> statuses, log, overlay, passed_on, problems, top;
   ViewerCounts last_counts;
+  int queue_changes = 0;
   std::vector<std::chrono::milliseconds> delays;
   std::vector<std::function<void()>> tasks;
 };
@@ -481,6 +484,38 @@ TEST_F(SourceControl, OnlyADeliberateStopOrANewNameCancelsTheDropAlert) {
   session->switch_source(2, false);
   listener.tasks.back()();
   EXPECT_EQ(tones.beeps.size(), 3u);
+}
+
+// The streamer's spoken commands: a reply in the first narrator's voice whatever the toggles
+// say, or the queue's controls, with the window told when its row must change.
+TEST_F(SessionFixture, VoiceCommandsAnswerOrDriveTheQueue) {
+  session->set_reading_toggles({false, false, false, false});
+  session->handle(MessageEvent{"youtube", RecordKind::comment, "Ana", "oi"});
+  session->handle(VoiceCommandEvent{"greet", "ola"});
+  session->handle(VoiceCommandEvent{"read_last_comment", "leia"});
+  ASSERT_EQ(queue.spoken.size(), 2u);
+  EXPECT_EQ(queue.spoken[0], (Spoken{"tiktok", t("voice_greet_reply")}));
+  EXPECT_EQ(queue.spoken[1].narrator, "tiktok");
+  EXPECT_NE(queue.spoken[1].phrase.find("oi"), std::string::npos);
+
+  const struct {
+    std::string_view command;
+    std::vector<std::string> calls;
+    int changes;
+  } cases[] = {
+      {SKIP_COMMAND, {"skip"}, 0},     {CLEAR_COMMAND, {"clear"}, 1},
+      {PAUSE_COMMAND, {"pause"}, 1},   {PAUSE_COMMAND, {}, 0},  // paused already: nothing changes
+      {RESUME_COMMAND, {"resume"}, 1}, {"no_such_command", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command));
+    queue.calls.clear();
+    listener.queue_changes = 0;
+    session->handle(VoiceCommandEvent{std::string(c.command), ""});
+    EXPECT_EQ(queue.calls, c.calls);
+    EXPECT_EQ(listener.queue_changes, c.changes);
+  }
+  EXPECT_TRUE(listener.passed_on.empty());
 }
 
 }  // namespace
