@@ -124,8 +124,13 @@ void Harness::report(const Event& event) const {
   } else if (const auto* e = std::get_if<MessageEvent>(&event)) {
     // Gifts take the gift callback when the app gave one, as the TikTok source does.
     const SourceCallbacks& callbacks = source(e->platform).callbacks;
+    const bool plain = e->kind == RecordKind::comment || e->kind == RecordKind::gift ||
+                       e->kind == RecordKind::follow || e->kind == RecordKind::share;
     if (e->kind == RecordKind::gift && callbacks.on_gift) {
       call(callbacks.on_gift, "on_gift", e->author, e->text, e->diamonds);
+    } else if (!plain && callbacks.on_record) {
+      // The kinds with fields of their own (amounts, counts) come whole, as the sources post them.
+      call(callbacks.on_record, "on_record", *e);
     } else {
       call(callbacks.on_message, "on_message", e->kind, e->author, e->text);
     }

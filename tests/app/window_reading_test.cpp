@@ -3,6 +3,7 @@
 // and the voice commands that follow the interface language.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QToolButton>
@@ -122,6 +123,40 @@ TEST_F(Reading, TheCardSpeakerSilencesOneAccountWhileTheLogStillShowsIt) {
   start();
   EXPECT_FALSE(widget<QToolButton>("read_aloud_tiktok")->isChecked());
   EXPECT_TRUE(widget<QToolButton>("read_aloud_youtube")->isChecked());
+}
+
+TEST_F(Reading, TheEventRulesOfTheRulesDialogAreStoredAndFollowed) {
+  start();
+  open_rules();
+  widget<QCheckBox>("rules_paid_only")->click();
+  widget<QCheckBox>("rules_memberships")->click();
+  widget<QCheckBox>("rules_tiktok_subscriptions")->click();
+  widget<QCheckBox>("rules_questions")->click();
+  widget<QCheckBox>("rules_likes")->click();
+  widget<QSpinBox>("rules_likes_threshold")->setValue(7);
+  widget<QDoubleSpinBox>("rules_min_super_chat")->setValue(2.5);
+  widget<QCheckBox>("rules_super_chats")->click();
+  const auto settings = stored();
+  EXPECT_EQ(settings["read_paid_only"], true);
+  EXPECT_EQ(settings["read_super_chats"], false);
+  EXPECT_EQ(settings["read_memberships"], false);
+  EXPECT_EQ(settings["read_tiktok_subscriptions"], false);
+  EXPECT_EQ(settings["read_questions"], false);
+  EXPECT_EQ(settings["read_likes"], true);
+  EXPECT_EQ(settings["likes_threshold"], 7);
+  EXPECT_EQ(settings["min_super_chat"], 2.5);
+
+  // Only paid and member events are read, and of those only what their own rules let through.
+  h.speech->spoken.clear();
+  comment("tiktok", "Ana", "oi");
+  MessageEvent super_chat{"youtube", RecordKind::super_chat, "Bia", "valeu"};
+  super_chat.amount = "$5.00";
+  post(super_chat);
+  post(MessageEvent{"youtube", RecordKind::new_member, "Caio", ""});
+  post(MessageEvent{"tiktok", RecordKind::gift, "Duda", "enviou Rosa", 1});
+  EXPECT_EQ(spoken_texts(), (std::vector<std::string>{"Duda enviou Rosa"}));
+  EXPECT_TRUE(log_text().contains("\u2068Ana\u2069: \u2068oi\u2069"));  // chat is still logged
+  EXPECT_TRUE(log_text().contains("Super Chat de $5.00")) << log_text().toStdString();
 }
 
 TEST_F(Reading, TheRulesDialogStoresEachRuleAndTheNextRecordFollowsIt) {

@@ -42,8 +42,8 @@ TEST_F(I18n, TableHasSixNonEmptyTextsPerRowWithThePortuguesePlaceholders) {
     EXPECT_TRUE(keys.insert(row.key).second) << "duplicate key";
     auto expected = placeholders(row.texts[0]);
     // The fields callers pass; a misspelt name would leave the text unfilled on screen.
-    const std::set<std::string_view> known = {"author", "text",   "platform", "keys", "gift",
-                                              "count",  "status", "amount",   "words"};
+    const std::set<std::string_view> known = {"author", "text",   "platform", "keys",  "gift",
+                                              "count",  "status", "amount",   "words", "currency"};
     for (std::string_view name : expected) EXPECT_TRUE(known.contains(name)) << name;
     for (std::size_t i = 0; i < LANGUAGES.size(); ++i) {
       SCOPED_TRACE(std::string(LANGUAGES[i].code));

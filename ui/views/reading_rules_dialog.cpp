@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -97,6 +99,7 @@ ReadingRulesDialog::ReadingRulesDialog(Settings& settings, Store store, QWidget*
              {{qs(t("rules_action_skip")), banned_words_action_word(BannedWordsAction::skip)},
               {qs(t("rules_action_remove")), banned_words_action_word(BannedWordsAction::remove)},
               {qs(t("rules_action_bleep")), banned_words_action_word(BannedWordsAction::bleep)}});
+  add_event_rules();
   add_hotkey_fields();
 
   QPushButton* close = make_close_button(_card, this, "rules_close", qs(t("rules_close")));
@@ -107,8 +110,43 @@ ReadingRulesDialog::ReadingRulesDialog(Settings& settings, Store store, QWidget*
   setMinimumSize(size());
 }
 
+void ReadingRulesDialog::add_event_rules() {
+  add_check(setting::READ_PAID_ONLY, "rules_paid_only", "rules_paid_only");
+  add_check(setting::READ_SUPER_CHATS, "rules_super_chats", "rules_super_chats");
+  // The threshold counts only in the streamer's own currency, which the label names.
+  std::string currency = QLocale::system().currencySymbol(QLocale::CurrencyIsoCode).toStdString();
+  if (currency.empty()) currency = "?";
+  add_amount(setting::MIN_SUPER_CHAT, qs(t("rules_min_super_chat", {{"currency", currency}})),
+             "rules_min_super_chat", 1'000'000);
+  add_check(setting::READ_MEMBERSHIPS, "rules_memberships", "rules_memberships");
+  add_check(setting::READ_TIKTOK_SUBSCRIPTIONS, "rules_tiktok_subscriptions", "rules_tiktok_subscriptions");
+  add_check(setting::READ_QUESTIONS, "rules_questions", "rules_questions");
+  add_check(setting::READ_LIKES, "rules_likes", "rules_likes");
+  add_number(setting::LIKES_THRESHOLD, "rules_likes_threshold", "rules_likes_threshold", 1'000'000);
+}
+
+void ReadingRulesDialog::add_amount(const setting::NumberKey& key, const QString& label,
+                                    const char* object_name, double maximum) {
+  auto* box = new QDoubleSpinBox(_card);
+  box->setObjectName(object_name);
+  box->setRange(0, maximum);
+  box->setDecimals(2);
+  box->setKeyboardTracking(false);
+  add_labelled(label, box);
+  _binding.follow(key.section, key.name, [this, box, key, maximum] {
+    const QSignalBlocker quiet(box);
+    box->setValue(std::clamp(_settings.get(key), 0.0, maximum));
+  });
+  QObject::connect(box, &QDoubleSpinBox::valueChanged, this,
+                   [this, key](double value) { _binding.write([&] { _settings.set(key, value); }); });
+}
+
 void ReadingRulesDialog::add_labelled(const char* label_key, QWidget* control) {
-  auto* label = make_label(_card, "muted", 12, false, qs(t(label_key)));
+  add_labelled(qs(t(label_key)), control);
+}
+
+void ReadingRulesDialog::add_labelled(const QString& label_text, QWidget* control) {
+  auto* label = make_label(_card, "muted", 12, false, label_text);
   label->setBuddy(control);
   control->setAccessibleName(label->text());
   control->setToolTip(label->text());

@@ -52,6 +52,9 @@ class ReadingRulesDialog : public QWidget {
   // otherwise than as it is); absent, the stored number itself. The box holds 0..maximum.
   void add_number(const setting::WholeKey& key, const char* label_key, const char* object_name, int maximum,
                   std::function<long long()> shown = {});
+  // A price with cents; the label names the currency it is counted in.
+  void add_amount(const setting::NumberKey& key, const QString& label, const char* object_name,
+                  double maximum);
   // One entry a line; blank lines and the blanks around an entry do not count.
   void add_list(const setting::ListKey& key, const char* label_key, const char* object_name);
   void add_hotkey_fields();
@@ -61,6 +64,9 @@ class ReadingRulesDialog : public QWidget {
 
   // A control's label in the left column and the control in the right one.
   void add_labelled(const char* label_key, QWidget* control);
+  void add_labelled(const QString& label_text, QWidget* control);
+  // The paid, member and TikTok-only events' rules.
+  void add_event_rules();
 
   Settings& _settings;
   SettingBinding _binding;
