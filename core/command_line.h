@@ -31,7 +31,7 @@ struct CommandLine {
 
 CommandLine parse_command_line(int argc, char** argv);
 
-// "Zephra42 Vocarel 1.0.3".
+// "Zephra42 Vocarel 1.0.4".
 std::string version_line();
 
 // The options, the toolkit's options and the environment variables the program reads.

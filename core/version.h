@@ -8,7 +8,7 @@
 namespace vocarel {
 
 // Every delivered change adds one to the last number.
-inline constexpr std::string_view VERSION = "1.0.3";
+inline constexpr std::string_view VERSION = "1.0.4";
 
 // The product's display name, which the version line and the window title begin with.
 inline constexpr std::string_view PRODUCT_NAME = "Zephra42 Vocarel";

@@ -10,7 +10,7 @@
 ; Silent: vocarel-<version>-setup.exe /S [/ALLUSERS] [/D=C:\folder]   (/D last, unquoted)
 ;         uninstall.exe /S
 ;
-; Defined by the caller: VERSION (1.0.3), STAGE (the folder to install), OUTFILE,
+; Defined by the caller: VERSION (1.0.4), STAGE (the folder to install), OUTFILE,
 ; UNINSTALL_LIST (the Delete/RMDir lines for the staged files), LICENSE (a text file).
 
 Unicode true

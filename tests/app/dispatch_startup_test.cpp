@@ -19,7 +19,7 @@ TEST(Startup, WindowTitleSizeAndPlaceInsideTheWorkArea) {
   Harness h;
   auto app = h.build();
   QWidget* window = app->main_window();
-  EXPECT_EQ(window->windowTitle().toStdString(), "Zephra42 Vocarel v1.03");
+  EXPECT_EQ(window->windowTitle().toStdString(), "Zephra42 Vocarel v1.04");
   EXPECT_EQ(window->minimumSize(), QSize(860, 600));
   // The default size where the work area has room for it, less where it has not.
   const QRect area = window->screen()->availableGeometry();

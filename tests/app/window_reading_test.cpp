@@ -59,7 +59,7 @@ TEST_F(Reading, QueueButtonsShortcutsAndVoiceCommandsDriveTheQueueAndEachIsLogge
   widget<QPushButton>("queue_pause")->click();
   EXPECT_EQ(widget<QPushButton>("queue_pause")->text(), "Pausar");
   EXPECT_FALSE(widget<QLabel>("queue_status")->text().contains("pausada"));
-  EXPECT_EQ(window()->windowTitle(), "Zephra42 Vocarel v1.03");
+  EXPECT_EQ(window()->windowTitle(), "Zephra42 Vocarel v1.04");
   press(Qt::Key_P);
   press(Qt::Key_P);
   press(Qt::Key_S);

@@ -43,7 +43,7 @@ from e2e_desktop import (Failure, Fatal, ForeignWindow, Processes, Screen, requi
                          start_xvfb, wait_until)
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
-MAIN_TITLE = "Zephra42 Vocarel v1.03"
+MAIN_TITLE = "Zephra42 Vocarel v1.04"
 OVERLAY_TITLE = "Vocarel - Overlay"
 OVERLAY_GEOMETRY = (1480, 100, 420, 260)  # right of the centred main window: clicks never land on it
 TIME = r"\[\d\d:\d\d:\d\d\] "

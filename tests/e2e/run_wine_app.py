@@ -33,7 +33,7 @@ import e2e_audio  # noqa: E402
 from e2e_desktop import Failure, Fatal, Processes, Screen, require_tools, start_xvfb, wait_until  # noqa: E402
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
-MAIN_TITLE = "Zephra42 Vocarel v1.03"
+MAIN_TITLE = "Zephra42 Vocarel v1.04"
 TIME = r"\[\d\d:\d\d:\d\d\] "
 CLOSE_LIMIT_S = 15.0
 ONLINE_VOICE = "edge:pt-BR-FranciscaNeural"

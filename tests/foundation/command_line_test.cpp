@@ -53,7 +53,7 @@ TEST(CommandLine, AnswersVersionAndHelpBeforeAnythingElse) {
   Argv version({"/usr/bin/vocarel", "--version"});
   std::ostringstream out, err;
   EXPECT_EQ(version.parse().answer(out, err), 0);
-  EXPECT_EQ(out.str(), "Zephra42 Vocarel 1.0.3\n");
+  EXPECT_EQ(out.str(), "Zephra42 Vocarel 1.0.4\n");
   EXPECT_EQ(err.str(), "");
 }
 

@@ -13,8 +13,8 @@ TEST(DisplayVersion, ShowsPatchWithTwoDigitsOrMinorWithoutPatch) {
       {"1..2", "v1..2"},  {"-1.0.2", "v-1.0.2"},
   };
   for (const auto& [version, shown] : cases) EXPECT_EQ(display_version(version), shown) << version;
-  EXPECT_EQ(VERSION, "1.0.3");
-  EXPECT_EQ(display_version(), "v1.03");
+  EXPECT_EQ(VERSION, "1.0.4");
+  EXPECT_EQ(display_version(), "v1.04");
 }
 
 }  // namespace
