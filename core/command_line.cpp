@@ -76,7 +76,8 @@ std::string version_line() { return std::string(PRODUCT_NAME) + " " + std::strin
 std::string help_text(const std::string& program_name) {
   return "Usage: " + program_name +
          " [option...]\n"
-         "Reads TikTok LIVE, YouTube and Twitch live chat aloud; with no option it opens its window.\n"
+         "Reads TikTok LIVE, YouTube, Twitch and Kick live chat aloud; with no option it opens its\n"
+         "window.\n"
          "\n"
          "Options:\n"
          "  -h, --help       show this help and exit\n"
@@ -97,7 +98,11 @@ std::string help_text(const std::string& program_name) {
          "  VOCAREL_EDGE_TTS_URL          the online read-aloud voice service\n"
          "  VOCAREL_EDGE_BROWSER_VERSION  the browser version the online voice client presents\n"
          "  VOCAREL_SPEECH_URL            the web speech recognition service\n"
-         "  VOCAREL_TWITCH_IRC_URL        Twitch's chat (default wss://irc-ws.chat.twitch.tv:443)\n";
+         "  VOCAREL_TWITCH_IRC_URL        Twitch's chat (default wss://irc-ws.chat.twitch.tv:443)\n"
+         "  VOCAREL_KICK_PUSHER_URL       Kick's chat WebSocket (default Kick's Pusher app at\n"
+         "                                wss://ws-us2.pusher.com)\n"
+         "  VOCAREL_KICK_API_URL          the site that answers Kick's channel lookup (default\n"
+         "                                https://kick.com)\n";
 }
 
 CommandLine parse_command_line(int argc, char** argv) {

@@ -60,8 +60,15 @@ struct SpeechFailureEvent {
   std::string detail;
 };
 
+// A source found the room its channel is read from (Kick's chat room), for the window to keep.
+struct RoomFoundEvent {
+  std::string platform;
+  std::string name;  // the channel the room belongs to
+  std::string room;
+};
+
 using Event = std::variant<MessageEvent, StatusEvent, ViewerCountEvent, TopViewersEvent, VoiceStatusEvent,
-                           VoiceCommandEvent, SpeechFailureEvent>;
+                           VoiceCommandEvent, SpeechFailureEvent, RoomFoundEvent>;
 
 // The kind word of a record ("message", "status", ...).
 std::string event_kind(const Event& event);

@@ -18,6 +18,10 @@ class LiveSource {
   virtual void stop() = 0;
   // The name of the most recent start, as the worker received it; never cleared by a stop.
   virtual std::string current_name() const = 0;
+  // The room the next start reads the channel from, when the streamer typed it or an earlier
+  // lookup found it (Kick's chat room id); empty to look it up. Sources that find their room
+  // by themselves ignore it.
+  virtual void set_known_room(const std::string& /*room*/) {}
 
   // Written by the interface thread at any time, read by the worker at each event.
   // YouTube only delivers comments, so it reads read_comments alone.

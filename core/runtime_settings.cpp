@@ -120,6 +120,8 @@ RuntimeSettings read_runtime_settings(const nlohmann::ordered_json& config_tree,
   keep_if_browser_version(std::move(version), settings.edge_browser_version);
   from_environment(environment, ENV_SPEECH_URL, Blanks::kept, settings.speech_url);
   from_environment(environment, ENV_TWITCH_IRC_URL, Blanks::trimmed, settings.twitch_irc_url);
+  from_environment(environment, ENV_KICK_PUSHER_URL, Blanks::trimmed, settings.kick_pusher_url);
+  from_environment(environment, ENV_KICK_API_URL, Blanks::trimmed, settings.kick_api_url);
   if (config_tree.is_object()) {
     const auto scheme = config_tree.find(std::string(setting::EDGE_TOKEN_SCHEME.name));
     if (scheme != config_tree.end() && scheme->is_number_integer() && scheme->get<long long>() > 0 &&

@@ -31,6 +31,8 @@ inline constexpr const char* ENV_EDGE_TTS_URL = "VOCAREL_EDGE_TTS_URL";
 inline constexpr const char* ENV_EDGE_BROWSER_VERSION = "VOCAREL_EDGE_BROWSER_VERSION";
 inline constexpr const char* ENV_SPEECH_URL = "VOCAREL_SPEECH_URL";
 inline constexpr const char* ENV_TWITCH_IRC_URL = "VOCAREL_TWITCH_IRC_URL";
+inline constexpr const char* ENV_KICK_PUSHER_URL = "VOCAREL_KICK_PUSHER_URL";
+inline constexpr const char* ENV_KICK_API_URL = "VOCAREL_KICK_API_URL";
 
 // An empty member leaves the component's own production default in place.
 struct RuntimeSettings {
@@ -46,9 +48,11 @@ struct RuntimeSettings {
   std::string edge_browser_version;  // "143.0.3650.75" or "2-143.0.3650.75"
   int edge_token_scheme = 0;         // 0: none remembered
   bool online_voice_fallback = true;
-  std::string speech_url;      // without a query
-  std::string speech_api_key;  // secret: never logged or shown
-  std::string twitch_irc_url;  // the chat's WebSocket; ws:// only towards 127.0.0.1
+  std::string speech_url;       // without a query
+  std::string speech_api_key;   // secret: never logged or shown
+  std::string twitch_irc_url;   // the chat's WebSocket; ws:// only towards 127.0.0.1
+  std::string kick_pusher_url;  // Kick's chat WebSocket; ws:// only towards 127.0.0.1
+  std::string kick_api_url;     // the site that answers the channel lookup; http:// only locally
 };
 
 // The value of an environment variable, absent when it is not set.

@@ -110,6 +110,10 @@ SourceCallbacks Session::_callbacks_for(const std::string& platform_key) {
       record.names.push_back(bounded_text(name, MAX_CHAT_NAME_CHARACTERS));
     records.put(std::move(record));
   };
+  callbacks.on_room_found = [&records, platform_key](const std::string& name, const std::string& room) {
+    records.put(RoomFoundEvent{platform_key, bounded_text(name, MAX_CHAT_NAME_CHARACTERS),
+                               bounded_text(room, MAX_CHAT_NAME_CHARACTERS)});
+  };
   callbacks.on_gift = [&records, platform_key](const std::string& author, const std::string& text,
                                                long long diamonds) {
     records.put(bounded_record(MessageEvent{platform_key, RecordKind::gift, author, text, diamonds}));

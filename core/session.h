@@ -81,6 +81,7 @@ struct SessionParts {
 struct SlotEntry {
   std::string text;
   bool switched_on = false;
+  std::string room{};  // the chat room typed on the card (Kick's), empty when none
 };
 
 // The queue's controls as the speech debug log names them.

@@ -43,6 +43,7 @@ void Session::start_source(std::size_t slot, const std::string& handle) {
   LiveSource& source = *_sources[slot];
 
   std::string name = trim_unicode_space(handle);
+  if (SOURCE_SLOTS[slot].kind == SourceKind::kick) source.set_known_room(_entry(slot).room);
   if (SOURCE_SLOTS[slot].kind == SourceKind::tiktok) {
     const TikTokInput input = tiktok_input(name);
     if (const auto* problem = std::get_if<TikTokInputProblem>(&input);

@@ -64,13 +64,14 @@ ordered_json make_defaults() {
   add_default(tree, WEB_OVERLAY_TOKEN);
   add_default(tree, EMOJI_SPEECH);
   add_default(tree, MAIN_WINDOW_GEOMETRY);
-  for (std::size_t i = FIRST_LAYOUT_SOURCES; i < SOURCE_SLOTS.size(); ++i) {
-    const SourceSlot& slot = SOURCE_SLOTS[i];
+  const auto add_slot = [&tree](const SourceSlot& slot) {
     add_default(tree, slot.enabled);
     add_default(tree, slot.handle);
+    if (slot.kind == SourceKind::kick) add_default(tree, KICK_CHATROOM_ID);
     add_default(tree, slot.read_aloud);
     if (slot.narrator >= FIRST_LAYOUT_NARRATORS) add_default(tree, narrator_of(slot).voice);
-  }
+  };
+  for (std::size_t i = FIRST_LAYOUT_SOURCES; i < SECOND_LAYOUT_SOURCES; ++i) add_slot(SOURCE_SLOTS[i]);
   add_default(tree, ONLINE_VOICE_FALLBACK);
   add_default(tree, EDGE_TOKEN_SCHEME);
   tree[std::string(TIKTOK_SIGN_SERVERS.name)] =
@@ -80,6 +81,7 @@ ordered_json make_defaults() {
     add_default(tree, key);
   add_default(tree, LIKES_THRESHOLD);
   tree[std::string(MIN_SUPER_CHAT.name)] = 0;  // any amount: written as the whole number it is
+  for (std::size_t i = SECOND_LAYOUT_SOURCES; i < SOURCE_SLOTS.size(); ++i) add_slot(SOURCE_SLOTS[i]);
   return tree;
 }
 

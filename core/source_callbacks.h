@@ -32,6 +32,9 @@ struct SourceCallbacks {
   TopViewersCallback on_top_viewers;  // TikTok only
   GiftCallback on_gift;               // TikTok only; when absent, gifts come through on_message
   RecordCallback on_record;           // the kinds that carry more than author and text
+  // The room a channel is read from, once a source has looked it up (Kick's chat room), so the
+  // window can keep it for the next start: the channel's name and the room as text.
+  std::function<void(const std::string& name, const std::string& room)> on_room_found;
 };
 
 }  // namespace vocarel

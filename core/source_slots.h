@@ -13,7 +13,7 @@
 namespace vocarel {
 
 // Which client a source runs; both TikTok accounts share one.
-enum class SourceKind { tiktok, youtube, twitch };
+enum class SourceKind { tiktok, youtube, twitch, kick };
 
 // A narrator is one voice setting: both TikTok accounts speak with the "tiktok" narrator.
 struct Narrator {
@@ -23,10 +23,11 @@ struct Narrator {
   std::string_view platform_name;  // the platform as the "hear it" button names it
 };
 
-inline constexpr std::array<Narrator, 3> NARRATORS{{
+inline constexpr std::array<Narrator, 4> NARRATORS{{
     {"tiktok", {{}, "voice_tiktok", ""}, "voice_tiktok_label", "TikTok"},
     {"youtube", {{}, "voice_youtube", ""}, "voice_youtube_label", "YouTube"},
     {"twitch", {{}, "voice_twitch", ""}, "voice_twitch_label", "Twitch"},
+    {"kick", {{}, "voice_kick", ""}, "voice_kick_label", "Kick"},
 }};
 
 struct SourceSlot {
@@ -43,7 +44,7 @@ struct SourceSlot {
 };
 
 // In the order of the cards, the settings file and every loop over the sources.
-inline constexpr std::array<SourceSlot, 4> SOURCE_SLOTS{{
+inline constexpr std::array<SourceSlot, 5> SOURCE_SLOTS{{
     {"tiktok",
      SourceKind::tiktok,
      "TikTok",
@@ -84,13 +85,28 @@ inline constexpr std::array<SourceSlot, 4> SOURCE_SLOTS{{
      {{}, "read_twitch", true},
      "#9146ff",
      "#1a0b33"},
+    {"kick",
+     SourceKind::kick,
+     "Kick",
+     "Kick",
+     3,
+     {"kick", "enabled", true},
+     {"kick", "handle", ""},
+     {{}, "read_kick", true},
+     "#53fc18",
+     "#061a02"},
 }};
+
+// Kick's chat room id, typed on its card or kept from the site's answer; "" until known.
+inline constexpr setting::TextKey KICK_CHATROOM_ID{"kick", "chatroom_id", ""};
 
 // The settings file was laid out with the first three sources and two narrators; the members
 // of those that came later are appended after every older member, so an older file loads
 // them with their defaults and an older program keeps them.
 inline constexpr std::size_t FIRST_LAYOUT_SOURCES = 3;
 inline constexpr std::size_t FIRST_LAYOUT_NARRATORS = 2;
+// Twitch's members came after the window's geometry; Kick's after the sign servers.
+inline constexpr std::size_t SECOND_LAYOUT_SOURCES = 4;
 
 inline constexpr std::size_t SOURCE_COUNT = SOURCE_SLOTS.size();
 

@@ -40,7 +40,7 @@ add_executable(vocarel
   default_components.cpp)
 vocarel_target_defaults(vocarel)
 target_link_libraries(vocarel PRIVATE vocarel_app vocarel_process vocarel_speech vocarel_speech_synth vocarel_audio
-  vocarel_edge_tts vocarel_tiktok vocarel_tiktok_live vocarel_youtube vocarel_youtube_chat vocarel_twitch vocarel_twitch_irc vocarel_http vocarel_voice
+  vocarel_edge_tts vocarel_tiktok vocarel_tiktok_live vocarel_youtube vocarel_youtube_chat vocarel_twitch vocarel_twitch_irc vocarel_kick vocarel_kick_pusher vocarel_http vocarel_voice
   vocarel_recognizer vocarel_web_overlay vocarel_hotkeys vocarel_single_instance vocarel_instance)
 if(NOT WIN32)
   # OpenSSL is opened at its first use (platform/openssl_on_demand), so the program does not

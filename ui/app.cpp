@@ -78,6 +78,8 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
         return _components.make_tiktok(std::move(callbacks));
       case SourceKind::twitch:
         return _components.make_twitch(std::move(callbacks));
+      case SourceKind::kick:
+        return _components.make_kick(std::move(callbacks));
       case SourceKind::youtube:
         break;
     }
@@ -284,6 +286,8 @@ void VocarelApp::queue_changed() {
 void VocarelApp::unhandled(const Event& event) {
   if (const auto* voice_status = std::get_if<VoiceStatusEvent>(&event)) {
     _show_voice_status(voice_status->status, voice_status->detail);
+  } else if (const auto* room = std::get_if<RoomFoundEvent>(&event)) {
+    _room_found(*room);
   } else if (const auto* speech = std::get_if<SpeechFailureEvent>(&event)) {
     if (speech->kind == SpeechFailureKind::online_scheme_accepted) {
       // Kept for the next run, so that it starts with the scheme the service takes.

@@ -84,6 +84,9 @@ inline constexpr int MAIN_WINDOW_HEIGHT = 820;
 inline constexpr int MAIN_WINDOW_MIN_WIDTH = 860;
 // The source cards a row holds at most.
 inline constexpr std::size_t CARDS_PER_ROW = 3;
+// With more sources than that, each card's name field shares its title line, which leaves room
+// for two cards a row; a last card alone takes the whole row.
+inline constexpr std::size_t ONE_LINE_CARDS_PER_ROW = 2;
 inline constexpr int MAIN_WINDOW_MIN_HEIGHT = 600;
 
 // The components VocarelApp creates, as factories so tests can hand in fakes.
@@ -100,6 +103,7 @@ struct AppComponents {
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_tiktok;
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_youtube;
   std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_twitch;
+  std::function<std::unique_ptr<LiveSource>(SourceCallbacks)> make_kick;
   std::function<std::unique_ptr<VoiceListener>(
       std::function<void(const std::string&, const std::string&)> on_command,
       std::function<void(VoiceStatus, const std::string&)> on_status)>
@@ -178,11 +182,14 @@ class VocarelApp : public QObject, private SessionListener {
   void _flush_logs();
 
   // --- platform cards and source control -------------------------------------------
-  void _build_platform_card(QWidget* parent, QGridLayout* grid, int row, int column, std::size_t slot);
+  void _build_platform_card(QWidget* parent, QGridLayout* grid, int row, int column, std::size_t slot,
+                            int column_span);
   void _read_entries_from_cards();
   void _on_toggle_platform(std::size_t slot, bool enabled);
   void _on_apply_handle(std::size_t slot);
   void _autostart();
+  // Keeps the chat room a source looked up, for the channel its card still names.
+  void _room_found(const RoomFoundEvent& found);
 
   // --- header, settings panel and footer -------------------------------------------
   void _build_ui();

@@ -65,25 +65,8 @@ void VocarelApp::_build_ui() {
 
   _build_header(root);
 
-  auto* cards_row = new QWidget(root);
-  cards_row->setObjectName("cards_row");
-  auto* grid = new QGridLayout(cards_row);
-  grid->setContentsMargins(SOURCE_COUNT > CARDS_PER_ROW ? 16 : 20, 4, SOURCE_COUNT > CARDS_PER_ROW ? 16 : 20,
-                           4);
-  grid->setSpacing(0);
-  // Three cards a row at most, the rows as even as they can be: a name field narrower than a
-  // third of the minimum window cuts its own placeholder.
-  const std::size_t rows = (SOURCE_COUNT + CARDS_PER_ROW - 1) / CARDS_PER_ROW;
-  const std::size_t columns = (SOURCE_COUNT + rows - 1) / rows;
-  for (std::size_t slot = 0; slot < SOURCE_COUNT; ++slot) {
-    _build_platform_card(cards_row, grid, static_cast<int>(slot / columns), static_cast<int>(slot % columns),
-                         slot);
-  }
-  for (std::size_t column = 0; column < columns; ++column)
-    grid->setColumnStretch(static_cast<int>(column), 1);
-  column->addWidget(cards_row);
-
-  // On a short screen the settings scroll inside their own area: the log keeps its lines.
+  // On a short screen the cards and the settings scroll inside their own area: the log keeps its
+  // lines. Five cards stand in three rows, which a short window cannot also hold above it.
   auto* settings_scroll = new FittingScrollArea(root, SETTINGS_MIN_VISIBLE_PX);
   settings_scroll->setObjectName("settings_scroll");
   auto* settings_holder = new QWidget(settings_scroll);
@@ -91,6 +74,25 @@ void VocarelApp::_build_ui() {
   auto* holder_column = new QVBoxLayout(settings_holder);
   holder_column->setContentsMargins(0, 0, 0, 0);
   holder_column->setSpacing(0);
+
+  auto* cards_row = new QWidget(settings_holder);
+  cards_row->setObjectName("cards_row");
+  auto* grid = new QGridLayout(cards_row);
+  const int side = SOURCE_COUNT > CARDS_PER_ROW ? 10 : 20;  // beside a scroll bar, two cards still fit
+  grid->setContentsMargins(side, 4, side, 4);
+  grid->setSpacing(0);
+  // Three cards in one row at most; beyond that two a row, each name field on its title line: a
+  // field narrower than a third of the minimum window cuts its own placeholder.
+  const std::size_t columns = SOURCE_COUNT > CARDS_PER_ROW ? ONE_LINE_CARDS_PER_ROW : SOURCE_COUNT;
+  for (std::size_t slot = 0; slot < SOURCE_COUNT; ++slot) {
+    const bool alone = slot + 1 == SOURCE_COUNT && slot % columns == 0;
+    _build_platform_card(cards_row, grid, static_cast<int>(slot / columns), static_cast<int>(slot % columns),
+                         slot, alone ? static_cast<int>(columns) : 1);
+  }
+  for (std::size_t column = 0; column < columns; ++column)
+    grid->setColumnStretch(static_cast<int>(column), 1);
+  holder_column->addWidget(cards_row);
+
   _build_settings_panel(settings_holder);
   settings_scroll->setWidget(settings_holder);
   settings_holder->setAutoFillBackground(false);
@@ -415,6 +417,7 @@ void VocarelApp::_load_settings_into_ui() {
   for (SourceCard* card : _cards) {
     card->show_handle(settings->get(card->slot().handle));
     card->show_switched_on(settings->get(card->slot().enabled));
+    if (card->slot().kind == SourceKind::kick) card->show_room(settings->get(KICK_CHATROOM_ID));
   }
 
   // An out-of-range value reads at the nearer end; the file keeps what it has until the

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "base/files/paths.h"
+#include "core/browser_headers.h"
 #include "core/edge_engine.h"
+#include "core/kick_source.h"
 #include "core/speech_failure.h"
 #include "core/tiktok_source.h"
 #include "core/tts_engine.h"
@@ -23,6 +25,7 @@
 #include "platform/edge_tts/edge_tts_client.h"
 #include "platform/hotkeys/system_hotkeys.h"
 #include "platform/http/curl_http_client.h"
+#include "platform/kick_pusher/kick_pusher_client.h"
 #include "platform/recognizer/recognizer_settings.h"
 #include "platform/recognizer/web_speech_recognizer.h"
 #include "platform/speech_synth/system_synthesizer.h"
@@ -157,6 +160,20 @@ AppComponents default_components(const RuntimeSettings& settings) {
     TwitchIrcOptions options;
     options.url = url;
     return std::make_unique<TwitchSource>(std::move(callbacks), make_twitch_irc_factory(options));
+  };
+  components.make_kick = [pusher_url = settings.kick_pusher_url, api_url = settings.kick_api_url](
+                             SourceCallbacks callbacks) -> std::unique_ptr<LiveSource> {
+    KickPusherOptions options;
+    options.url = pusher_url;
+    KickSourceParts parts;
+    parts.chat = make_kick_pusher_factory(options);
+    parts.http = [] {
+      HttpOptions http;
+      http.user_agent = std::string(DESKTOP_USER_AGENT);
+      return make_http_client(http);
+    };
+    parts.api_base_url = api_url;
+    return std::make_unique<KickSource>(std::move(callbacks), std::move(parts));
   };
   components.make_voice_commands = [recognizer = recognizer_settings(settings)](
                                        auto on_command, auto on_status) -> std::unique_ptr<VoiceListener> {

@@ -69,6 +69,8 @@ std::string pusher_subscribe_frame(std::string_view channel) {
 
 std::string pusher_pong_frame() { return json{{"event", "pusher:pong"}, {"data", json::object()}}.dump(); }
 
+std::string pusher_ping_frame() { return json{{"event", "pusher:ping"}, {"data", json::object()}}.dump(); }
+
 std::string kick_chatroom_channel(long long chatroom_id) {
   return "chatrooms." + std::to_string(chatroom_id) + ".v2";
 }
@@ -98,9 +100,11 @@ std::string without_emote_codes(std::string_view content) {
 KickLine interpret_kick_frame(const PusherFrame& frame) {
   const std::string& event = frame.event;
   const json& data = frame.data;
-  if (event == "pusher:connection_established") return PusherConnected{};
+  if (event == "pusher:connection_established")
+    return PusherConnected{number_member(data, "activity_timeout")};
   if (event == "pusher_internal:subscription_succeeded") return PusherSubscribed{};
   if (event == "pusher:ping") return PusherPing{};
+  if (event == "pusher:pong") return PusherPong{};
   if (event == "pusher:error") {
     PusherError error;
     error.code = static_cast<int>(number_member(data, "code"));

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/kick_chat.h"
+
 namespace vocarel {
 
 // The implicit moves call nlohmann::json's noexcept move, whose invariant check clang-tidy
@@ -28,26 +30,17 @@ std::optional<PusherFrame> parse_pusher_frame(std::string_view text);
 
 std::string pusher_subscribe_frame(std::string_view channel);
 std::string pusher_pong_frame();
+std::string pusher_ping_frame();
 // "chatrooms.<id>.v2": the channel of one chat room's messages.
 std::string kick_chatroom_channel(long long chatroom_id);
 
-enum class KickEventKind { message, subscription, gifted_subscriptions, host };
-
-struct KickChatEvent {
-  KickEventKind kind = KickEventKind::message;
-  std::string id;
-  std::string author;    // the sender, subscriber, gifter or host
-  std::string text;      // the message, emote codes as "(emote)"
-  long long amount = 0;  // months, gifts or viewers
+// activity_timeout_s: how long Pusher lets a connection be quiet before a ping; 0 when unsaid.
+struct PusherConnected {
+  long long activity_timeout_s = 0;
 };
-
-struct KickMessageDeleted {
-  std::string message_id;
-};
-
-struct PusherConnected {};
 struct PusherSubscribed {};
 struct PusherPing {};
+struct PusherPong {};
 // What Pusher's close codes tell a client: 4000-4099 do not try again as it is, 4100-4199
 // try again later, 4200-4299 try again at once.
 struct PusherError {
@@ -58,7 +51,7 @@ struct PusherError {
 struct KickIgnored {};
 
 using KickLine = std::variant<KickIgnored, KickChatEvent, KickMessageDeleted, PusherConnected,
-                              PusherSubscribed, PusherPing, PusherError>;
+                              PusherSubscribed, PusherPing, PusherPong, PusherError>;
 
 KickLine interpret_kick_frame(const PusherFrame& frame);
 

@@ -51,6 +51,9 @@ AppComponents Harness::components() {
   c.make_twitch = [this](SourceCallbacks callbacks) {
     return std::make_unique<FakeSource>(twitch_source, std::move(callbacks));
   };
+  c.make_kick = [this](SourceCallbacks callbacks) {
+    return std::make_unique<FakeSource>(kick_source, std::move(callbacks));
+  };
   c.make_voice_commands = [this](auto on_command, auto on_status) {
     listener->on_command = on_command;
     listener->on_status = on_status;
@@ -105,6 +108,8 @@ SourceRecord& Harness::source(const std::string& key) const {
   if (key == "tiktok") return *tiktok_sources.at(0);
   if (key == "tiktok2") return *tiktok_sources.at(1);
   if (key == "youtube") return *youtube_source;
+  if (key == "twitch") return *twitch_source;
+  if (key == "kick") return *kick_source;
   throw std::logic_error("no source has the platform key " + key);
 }
 
@@ -144,6 +149,8 @@ void Harness::report(const Event& event) const {
     call(listener->on_command, "listener on_command", e->command_id, e->heard_text);
   } else if (const auto* e = std::get_if<SpeechFailureEvent>(&event)) {
     call(speech_failures, "speech on_failure", SpeechFailureReport{e->kind, e->detail});
+  } else if (const auto* e = std::get_if<RoomFoundEvent>(&event)) {
+    call(source(e->platform).callbacks.on_room_found, "on_room_found", e->name, e->room);
   } else {
     throw std::logic_error("no component reports a record of kind " + event_kind(event));
   }

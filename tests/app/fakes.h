@@ -61,6 +61,7 @@ class RecordingSpeechQueue : public SpeechQueue {
 struct SourceRecord {
   std::vector<std::string> calls;  // "start:<name>" or "stop"
   std::string name;
+  std::string known_room;  // as the window last set it
   SourceCallbacks callbacks;
   LiveSource* source = nullptr;
 };
@@ -81,6 +82,7 @@ class FakeSource : public LiveSource {
     if (_record->callbacks.on_status) _record->callbacks.on_status(SourceStatus::stopped, "");
   }
   std::string current_name() const override { return _record->name; }
+  void set_known_room(const std::string& room) override { _record->known_room = room; }
 
  private:
   std::shared_ptr<SourceRecord> _record;
@@ -200,6 +202,7 @@ struct Harness {
   std::vector<std::shared_ptr<SourceRecord>> tiktok_sources;  // [0] = "tiktok", [1] = "tiktok2"
   std::shared_ptr<SourceRecord> youtube_source = std::make_shared<SourceRecord>();
   std::shared_ptr<SourceRecord> twitch_source = std::make_shared<SourceRecord>();
+  std::shared_ptr<SourceRecord> kick_source = std::make_shared<SourceRecord>();
   std::shared_ptr<ListenerRecord> listener = std::make_shared<ListenerRecord>();
   std::shared_ptr<ToneRecord> tones = std::make_shared<ToneRecord>();
   std::shared_ptr<WebOverlayRecord> web_overlay = std::make_shared<WebOverlayRecord>();

@@ -161,6 +161,35 @@ TEST_F(Cards, ReturnInTheEntryApplies) {
   EXPECT_EQ(stored()["youtube"]["handle"], "canal");
 }
 
+// Kick's room: kept from a lookup for the channel the card names, typed by hand, dropped with
+// a new channel unless typed anew, and handed to the source before each start.
+TEST_F(Cards, KicksChatRoomIsKeptTypedAndGivenToTheSource) {
+  start(R"({"kick": {"enabled": true, "handle": "streamer", "chatroom_id": ""}})");
+  EXPECT_EQ(calls("kick").back(), "start:streamer");
+  EXPECT_EQ(h.kick_source->known_room, "");
+  auto* room = widget<QLineEdit>("room_kick");
+  post(RoomFoundEvent{"kick", "someone_else", "5"});  // a lookup for a channel no longer named
+  EXPECT_EQ(room->text(), "");
+  post(RoomFoundEvent{"kick", "streamer", "668"});
+  EXPECT_EQ(room->text(), "668");
+  EXPECT_EQ(stored()["kick"]["chatroom_id"], "668");
+
+  QLineEdit* entry = handle_entry("kick");
+  entry->clear();
+  QTest::keyClicks(entry, "https://kick.com/outro");
+  QTest::keyClick(entry, Qt::Key_Return);
+  EXPECT_EQ(room->text(), "");  // the room was the old channel's
+  EXPECT_EQ(stored()["kick"]["chatroom_id"], "");
+  EXPECT_EQ(h.kick_source->known_room, "");
+  EXPECT_EQ(calls("kick").back(), "start:https://kick.com/outro");
+
+  QTest::keyClicks(room, "25000000");
+  QTest::keyClick(room, Qt::Key_Return);
+  EXPECT_EQ(stored()["kick"]["chatroom_id"], "25000000");
+  EXPECT_EQ(h.kick_source->known_room, "25000000");
+  EXPECT_FALSE(widget<QWidget>("card_kick")->parentWidget()->toolTip().isEmpty());  // best effort, said
+}
+
 TEST_F(Cards, StatusLineWordsColoursAndDash) {
   start();
   struct Case {

@@ -318,7 +318,7 @@ class Run:
                 ui["language_items"] = {n.name: n.path for n in combo.descendants() if n.role == "list item"}
                 siblings = combo.parent.children
                 ui["language_label"] = siblings[siblings.index(combo) + 1].path
-            elif items == ["TikTok", "YouTube", "Twitch"]:
+            elif items == ["TikTok", "YouTube", "Twitch", "Kick"]:
                 test_row = combo.parent
                 ui["test_entry"] = test_row.find("text").path
                 panel = test_row.parent.children

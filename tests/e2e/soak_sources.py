@@ -94,7 +94,7 @@ def status_labels(a11y):
         labels[card] = [n for n in frame.descendants() if n.role == "label"][-1].path
     log_box = None
     for combo in (n for n in main.descendants() if n.role == "combo box"):
-        if [n.name for n in combo.descendants() if n.role == "list item"] == ["TikTok", "YouTube", "Twitch"]:
+        if [n.name for n in combo.descendants() if n.role == "list item"] == ["TikTok", "YouTube", "Twitch", "Kick"]:
             panel = combo.parent.parent.children
             log_box = panel[panel.index(combo.parent) - 1].path
     return labels, log_box

@@ -66,7 +66,8 @@ TEST(CommandLine, HelpListsTheOptionsAndEveryEnvironmentVariable) {
   for (const char* expected :
        {"--help", "--version", "-platform", "APPDATA", "VOCAREL_YOUTUBE_BASE_URL", "VOCAREL_TIKTOK_WEB_URL",
         "VOCAREL_TIKTOK_API_URL", "VOCAREL_TIKTOK_SIGN_URL", "VOCAREL_EDGE_TTS_URL", "VOCAREL_TWITCH_IRC_URL",
-        "VOCAREL_EDGE_BROWSER_VERSION", "VOCAREL_SPEECH_URL"}) {
+        "VOCAREL_EDGE_BROWSER_VERSION", "VOCAREL_SPEECH_URL", "VOCAREL_KICK_PUSHER_URL",
+        "VOCAREL_KICK_API_URL"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(err.str(), "");

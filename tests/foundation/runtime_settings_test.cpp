@@ -144,12 +144,16 @@ TEST(RuntimeSettings, EnvironmentPointsTheServicesElsewhere) {
                           {ENV_EDGE_TTS_URL, "ws://127.0.0.1:8/tts"},
                           {ENV_EDGE_BROWSER_VERSION, "150.0.1.2"},
                           {ENV_YOUTUBE_BASE_URL, "http://127.0.0.1:7//"},
-                          {ENV_TWITCH_IRC_URL, " ws://127.0.0.1:6/ "}}));
+                          {ENV_TWITCH_IRC_URL, " ws://127.0.0.1:6/ "},
+                          {ENV_KICK_PUSHER_URL, "ws://127.0.0.1:5/app/k?protocol=7"},
+                          {ENV_KICK_API_URL, "http://127.0.0.1:4"}}));
   EXPECT_EQ(local.speech_url, "http://127.0.0.1:9/speech-api/v2/recognize");
   EXPECT_EQ(local.edge_tts_url, "ws://127.0.0.1:8/tts");
   EXPECT_EQ(local.edge_browser_version, "150.0.1.2");
   EXPECT_EQ(local.youtube_base_url, "http://127.0.0.1:7");
   EXPECT_EQ(local.twitch_irc_url, "ws://127.0.0.1:6/");
+  EXPECT_EQ(local.kick_pusher_url, "ws://127.0.0.1:5/app/k?protocol=7");
+  EXPECT_EQ(local.kick_api_url, "http://127.0.0.1:4");
 }
 
 TEST(RuntimeSettings, TheProcessEnvironmentIsTheDefaultSource) {

@@ -364,10 +364,11 @@ TEST_F(SessionFixture, TheQueueControlsReachTheQueueAndTheDebugLogOncePerChange)
 }
 
 TEST_F(SessionFixture, EveryNarratorGetsItsVoiceWithOneRateAndVolume) {
-  session->configure_speech({std::string("edge:a"), std::nullopt, std::string("edge:c")}, 200, 0.5);
+  session->configure_speech({std::string("edge:a"), std::nullopt, std::string("edge:c"), std::string("d")},
+                            200, 0.5);
   EXPECT_EQ(queue.configured,
             (std::vector<std::string>{"tiktok=edge:a@200/0.500000", "youtube=-@200/0.500000",
-                                      "twitch=edge:c@200/0.500000"}));
+                                      "twitch=edge:c@200/0.500000", "kick=d@200/0.500000"}));
 }
 
 // Whoever writes a setting (a view, a voice command, a test), the session reads it: the

@@ -125,6 +125,26 @@ SourceCard::SourceCard(const SourceSlot& slot, Icons icons, QWidget* parent, boo
   entry_row->addWidget(_apply);
   QObject::connect(_apply, &QPushButton::clicked, this, [this] { emit applyRequested(); });
 
+  // Kick's site often turns programs away, so its card takes the chat room's number by hand,
+  // with where to find it beside the field; the apply button applies both.
+  if (slot.kind == SourceKind::kick) {
+    QHBoxLayout* room_row = nullptr;
+    QWidget* room_line = make_row(card, &room_row, side, 2, side, 0);
+    card_box->addWidget(room_line);
+    _room = new QLineEdit(room_line);
+    _room->setObjectName(key_name("room_", slot));
+    _room->setMaxLength(HANDLE_ENTRY_MAX_CHARS);
+    _room->setMinimumWidth(120);  // the placeholder whole in every language
+    room_row->addWidget(_room, 1);
+    QObject::connect(_room, &QLineEdit::returnPressed, this, [this] { emit applyRequested(); });
+    room_row->addSpacing(gap);
+    _room_help = make_label(room_line, "muted", 11);
+    _room_help->setObjectName(key_name("room_help_", slot));
+    _room_help->setWordWrap(true);
+    _room_help->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    room_row->addWidget(_room_help, 3);
+  }
+
   QHBoxLayout* status_row = nullptr;
   QWidget* status_line = make_row(card, &status_row, side, 4, side, one_line_entry ? 6 : 14);
   card_box->addWidget(status_line);
@@ -145,6 +165,15 @@ SourceCard::SourceCard(const SourceSlot& slot, Icons icons, QWidget* parent, boo
 }
 
 std::string SourceCard::entry_text() const { return trimmed_text(_entry->text()); }
+
+std::string SourceCard::room_text() const { return _room ? trimmed_text(_room->text()) : std::string(); }
+
+void SourceCard::show_room(const std::string& room) {
+  if (!_room) return;
+  const QSignalBlocker quiet(_room);
+  _room->setText(qs(room));
+  _room->setCursorPosition(0);
+}
 
 bool SourceCard::switched_on() const { return _switch->isChecked(); }
 
@@ -183,6 +212,16 @@ void SourceCard::refresh_texts() {
   describe(_apply, qs(t("acc_apply", platform)), "tip_apply");
   _read_aloud->setToolTip(qs(t("card_read_aloud_tip")));
   _read_aloud->setAccessibleName(qs(t("card_read_aloud_tip")));
+  if (_slot.kind == SourceKind::kick) {
+    // Best effort, said where the streamer looks: on the card and to a screen reader.
+    setToolTip(qs(t("tip_kick_card")));
+    _switch->setAccessibleDescription(qs(t("tip_kick_card")));
+    _room->setPlaceholderText(qs(t("kick_room_placeholder")));
+    _room->setAccessibleName(qs(t("acc_room_entry")));
+    _room->setToolTip(qs(t("kick_room_help")));
+    _room->setAccessibleDescription(qs(t("kick_room_help")));
+    _room_help->setText(qs(t("kick_room_help")));
+  }
 }
 
 void SourceCard::_show_read_aloud_icon() {

@@ -37,6 +37,9 @@ class SourceCard : public QWidget {
 
   // What the entry holds, trimmed: the account as the user typed it, applied or not.
   std::string entry_text() const;
+  // The chat room id field's text, trimmed; empty on cards without one (only Kick's has it).
+  std::string room_text() const;
+  void show_room(const std::string& room);
   bool switched_on() const;
 
   // Setting from code never emits the signals below.
@@ -62,6 +65,8 @@ class SourceCard : public QWidget {
   Icons _icons;
   OnOffSwitch* _switch = nullptr;
   QLineEdit* _entry = nullptr;
+  QLineEdit* _room = nullptr;
+  QLabel* _room_help = nullptr;
   QPushButton* _apply = nullptr;
   QToolButton* _read_aloud = nullptr;
   QLabel* _dot = nullptr;
