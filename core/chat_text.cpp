@@ -66,6 +66,8 @@ MessageEvent bounded_record(MessageEvent record) {
   record.text = bounded_text(record.text, MAX_CHAT_TEXT_CHARACTERS);
   record.amount = bounded_text(record.amount, MAX_CHAT_NAME_CHARACTERS);
   record.currency = bounded_text(record.currency, MAX_CHAT_NAME_CHARACTERS);
+  record.message_id = bounded_text(record.message_id, MAX_CHAT_NAME_CHARACTERS);
+  record.sender = bounded_text(record.sender, MAX_CHAT_NAME_CHARACTERS);
   return record;
 }
 

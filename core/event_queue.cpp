@@ -12,6 +12,7 @@ struct KindWord {
   std::string operator()(const VoiceCommandEvent&) const { return "voice_command"; }
   std::string operator()(const SpeechFailureEvent&) const { return "speech_failure"; }
   std::string operator()(const RoomFoundEvent&) const { return "room_found"; }
+  std::string operator()(const ChatDeletion&) const { return "deletion"; }
 };
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/chat_deletion.h"
 #include "core/record_kind.h"
 #include "core/source_status.h"
 #include "core/speech_failure.h"
@@ -26,6 +27,12 @@ struct MessageEvent {
   double value = 0;
   // The count that belongs to the kind: memberships gifted, months of membership, likes.
   long long count = 0;
+  // What a moderator's deletion names it by: the platform's message id and the sender's login
+  // (Twitch, Kick); empty when the platform deletes nothing.
+  std::string message_id{};
+  std::string sender{};
+  // A line of another channel in a shared chat (Twitch's Shared Chat): logged, marked, not read.
+  bool other_channel = false;
 };
 
 struct StatusEvent {
@@ -68,7 +75,7 @@ struct RoomFoundEvent {
 };
 
 using Event = std::variant<MessageEvent, StatusEvent, ViewerCountEvent, TopViewersEvent, VoiceStatusEvent,
-                           VoiceCommandEvent, SpeechFailureEvent, RoomFoundEvent>;
+                           VoiceCommandEvent, SpeechFailureEvent, RoomFoundEvent, ChatDeletion>;
 
 // The kind word of a record ("message", "status", ...).
 std::string event_kind(const Event& event);

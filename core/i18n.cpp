@@ -728,6 +728,9 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
      {"chat da Twitch inalcançável ({text})", "Twitch chat unreachable ({text})",
       "chat de Twitch inalcanzable ({text})", "chat Twitch injoignable ({text})",
       "Twitch-Chat nicht erreichbar ({text})", "chat di Twitch irraggiungibile ({text})"}},
+    {"log_shared_chat",
+     {"(chat compartilhado, não lido)", "(Shared Chat, not read)", "(chat compartido, no leído)",
+      "(chat partagé, non lu)", "(geteilter Chat, nicht vorgelesen)", "(chat condivisa, non letta)"}},
     // Kick chat
     {"kick_bad_channel",
      {"canal da Kick inválido: {text} (letras, números, _ ou -)",

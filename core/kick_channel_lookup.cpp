@@ -10,7 +10,7 @@ namespace vocarel {
 namespace {
 
 // How much of an answer is searched for a challenge page's marks; they sit near its top.
-constexpr std::size_t CHALLENGE_SEARCH_BYTES = 16 * 1024;
+constexpr std::size_t CHALLENGE_SEARCH_BYTES = std::size_t{16} * 1024;
 constexpr std::size_t MAX_ANSWER_BYTES = std::size_t{2} * 1024 * 1024;
 
 bool looks_like_challenge_page(std::string_view body) {

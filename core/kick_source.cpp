@@ -38,6 +38,9 @@ std::optional<Record> record_of(const KickChatEvent& event, const LiveSource& fl
     case KickEventKind::message:
       if (!flags.read_comments) return std::nullopt;
       record.kind = RecordKind::comment;
+      // Emotes alone leave nothing to read: the log says "(emote)" in the streamer's language.
+      if (event.text == "(emote)")
+        return record.author.empty() ? std::nullopt : std::optional<Record>(record);
       record.text = event.text;
       break;
     case KickEventKind::subscription:
@@ -117,9 +120,23 @@ struct KickSource::Shared {
 
   void emit_event(unsigned long long my_generation, const KickChatEvent& event) {
     std::lock_guard owner_lock(owner_mutex);
-    if (!owner || !current(my_generation) || !callbacks.on_message) return;
-    if (const auto record = record_of(event, *owner))
+    if (!owner || !current(my_generation)) return;
+    const auto record = record_of(event, *owner);
+    if (!record) return;
+    if (callbacks.on_record) {
+      MessageEvent posted{{}, record->kind, record->author, record->text};
+      posted.message_id = event.id;
+      posted.sender = event.author;  // Kick's username is its login
+      callbacks.on_record(posted);
+    } else if (callbacks.on_message) {
       callbacks.on_message(record->kind, record->author, record->text);
+    }
+  }
+
+  void emit_deletion(unsigned long long my_generation, const KickMessageDeleted& deleted) {
+    std::lock_guard owner_lock(owner_mutex);
+    if (!owner || !current(my_generation) || !callbacks.on_deleted) return;
+    callbacks.on_deleted({{}, deleted.message_id, {}});
   }
 
   void emit_room(unsigned long long my_generation, const std::string& channel, long long room_id) {
@@ -225,6 +242,9 @@ struct KickSource::Shared {
       handlers.on_event = [this, my_generation, &recent](const KickChatEvent& event) {
         if (recent.add(event.id)) emit_event(my_generation, event);
       };
+      handlers.on_deleted = [this, my_generation](const KickMessageDeleted& deleted) {
+        emit_deletion(my_generation, deleted);
+      };
       const KickChatResult result = attempt->run(room_id, handlers);
       {
         std::lock_guard lock(mutex);
@@ -287,7 +307,8 @@ struct KickSource::Shared {
   }
 
   // Ends the running worker's connection and lookup; under no lock.
-  void retire(std::shared_ptr<KickChatConnection> old_connection, std::shared_ptr<HttpClient> old_http) {
+  void retire(const std::shared_ptr<KickChatConnection>& old_connection,
+              const std::shared_ptr<HttpClient>& old_http) {
     wake.notify_all();
     if (old_connection) old_connection->cancel();
     if (old_http) old_http->cancel();
@@ -312,7 +333,7 @@ KickSource::~KickSource() {
     connection = std::move(_shared->connection);
     http = std::move(_shared->http);
   }
-  _shared->retire(std::move(connection), std::move(http));
+  _shared->retire(connection, http);
   std::lock_guard owner_lock(_shared->owner_mutex);
   _shared->owner = nullptr;
 }
@@ -374,7 +395,7 @@ void KickSource::stop() {
     connection = std::move(_shared->connection);
     http = std::move(_shared->http);
   }
-  _shared->retire(std::move(connection), std::move(http));
+  _shared->retire(connection, http);
   _shared->emit_status(generation, SourceStatus::stopped, "");
 }
 

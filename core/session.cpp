@@ -118,6 +118,11 @@ SourceCallbacks Session::_callbacks_for(const std::string& platform_key) {
                                                long long diamonds) {
     records.put(bounded_record(MessageEvent{platform_key, RecordKind::gift, author, text, diamonds}));
   };
+  callbacks.on_deleted = [&records, platform_key](const ChatDeletion& deletion) {
+    ChatDeletion posted{platform_key, bounded_text(deletion.message_id, MAX_CHAT_NAME_CHARACTERS),
+                        bounded_text(deletion.sender, MAX_CHAT_NAME_CHARACTERS)};
+    records.put(std::move(posted));
+  };
   callbacks.on_record = [&records, platform_key](const MessageEvent& record) {
     MessageEvent posted = bounded_record(record);
     posted.platform = platform_key;
@@ -135,6 +140,8 @@ void Session::handle(const Event& event) {
     if (!slot_index(count->platform)) return;
     _viewer_counts[count->platform] = count->count;
     _publish_viewers();
+  } else if (const auto* deletion = std::get_if<ChatDeletion>(&event)) {
+    _on_deleted(*deletion);
   } else if (const auto* top = std::get_if<TopViewersEvent>(&event)) {
     if (!is_tiktok_key(top->platform)) return;
     _top_viewers[top->platform] = top->names;
@@ -177,6 +184,14 @@ void Session::_on_status(const StatusEvent& status) {
 }
 
 void Session::_on_message(const MessageEvent& message) {
+  if (message.other_channel) {
+    // Another channel's chat in a shared session: the streamer sees it in the log, marked, but
+    // it is not read, not the last comment and not on the overlays.
+    MessageEvent marked = message;
+    marked.text = t("log_shared_chat") + " " + (message.text.empty() ? t("log_emote_only") : message.text);
+    _append_log(marked);
+    return;
+  }
   _append_log(message);
   _maybe_speak(message);
   // An ignored user is never read, not even by the command that reads the last comment.
@@ -210,7 +225,23 @@ void Session::_maybe_speak(const MessageEvent& message) {
   const auto speech = speech_for(message, _toggles, get_language(), now_hms(), _rules);
   if (!speech) return;
   speak_debug_line(speech->debug_line);
-  _parts.speech->speak(speech->narrator, speech->phrase);
+  if (message.message_id.empty() && message.sender.empty()) {
+    _parts.speech->speak(speech->narrator, speech->phrase);
+  } else {
+    _parts.speech->speak_from(speech->narrator, speech->phrase,
+                              {message.platform, message.message_id, message.sender});
+  }
+}
+
+void Session::_on_deleted(const ChatDeletion& deletion) {
+  if (!slot_index(deletion.platform)) return;
+  // A message a moderator took down is not read out after all, nor kept on the stream's page.
+  const std::size_t removed = _parts.speech->remove_waiting(deletion);
+  if (removed > 0)
+    speak_debug_line("[" + now_hms() + "] deleted platform=" + deletion.platform +
+                     " removed=" + std::to_string(removed) + std::string(DEBUG_LOG_LINE_END));
+  if (_parts.web_overlay != nullptr && _parts.web_overlay->running())
+    _parts.web_overlay->remove_lines(deletion);
 }
 
 void Session::_feed_overlays(const MessageEvent& message) {
@@ -230,7 +261,8 @@ void Session::_feed_overlays(const MessageEvent& message) {
   const std::string text = shown->kind == RecordKind::comment ? isolated_for_display(shown->text)
                                                               : overlay_event_text(*shown, get_language());
   web->publish_line({shown->platform, slot ? "[" + std::string(slot->spoken_name) + "]" : "",
-                     slot ? std::string(slot->overlay_color) : "", shown->kind, author, text});
+                     slot ? std::string(slot->overlay_color) : "", shown->kind, author, text,
+                     message.message_id, message.sender});
 }
 
 void Session::_publish_viewers() {

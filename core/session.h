@@ -167,6 +167,7 @@ class Session {
   void _on_status(const StatusEvent& status);
   void _on_message(const MessageEvent& message);
   void _on_voice_command(const VoiceCommandEvent& command);
+  void _on_deleted(const ChatDeletion& deletion);
   void _append_log(const MessageEvent& message);
   void _append_line(const std::string& line);
   void _maybe_speak(const MessageEvent& message);

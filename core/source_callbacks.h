@@ -35,6 +35,8 @@ struct SourceCallbacks {
   // The room a channel is read from, once a source has looked it up (Kick's chat room), so the
   // window can keep it for the next start: the channel's name and the room as text.
   std::function<void(const std::string& name, const std::string& room)> on_room_found;
+  // A moderator deleted chat; its platform is set by whoever posts it.
+  std::function<void(const ChatDeletion& deletion)> on_deleted;
 };
 
 }  // namespace vocarel

@@ -2,9 +2,12 @@
 // settings and a non-blocking speak. TTSEngine is the real one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "core/chat_deletion.h"
 
 namespace vocarel {
 
@@ -23,6 +26,13 @@ struct SpeechLimits {
   int max_queue = SPEECH_MAX_QUEUE;
 };
 
+// The chat message a phrase reads, for a moderator's deletion to find it while it waits.
+struct PhraseOrigin {
+  std::string platform;
+  std::string message_id;
+  std::string sender;
+};
+
 // What the queue holds and has dropped since the start, as the window shows it.
 struct SpeechQueueCounts {
   std::size_t waiting = 0;
@@ -39,6 +49,17 @@ class SpeechQueue {
                          int rate = NEUTRAL_RATE, double volume = 1.0) = 0;
   // Appends (narrator, text) to the queue and returns at once; never fails.
   virtual void speak(const std::string& narrator_key, const std::string& text) = 0;
+  // speak, remembering the chat message the phrase reads.
+  virtual void speak_from(const std::string& narrator_key, const std::string& text,
+                          const PhraseOrigin& origin) {
+    (void)origin;
+    speak(narrator_key, text);
+  }
+  // Drops the waiting phrases of deleted chat; the one being spoken goes on. How many went.
+  virtual std::size_t remove_waiting(const ChatDeletion& deletion) {
+    (void)deletion;
+    return 0;
+  }
   // Says (narrator, text) now, outside the queue and paused or not: a voice heard on request.
   // A phrase of the queue being spoken is cut and said again from its start afterwards; a
   // preview still sounding or waiting gives way to the newer one. Returns at once.

@@ -162,6 +162,23 @@ void TTSEngine::clear_waiting() {
   _state->_queue.clear();
 }
 
+void TTSEngine::speak_from(const std::string& narrator_key, const std::string& text,
+                           const PhraseOrigin& origin) {
+  {
+    std::lock_guard lock(_state->mutex);
+    _state->_queue.push_back(Request{narrator_key, text, _state->_now(), origin});
+    _state->_trim_to_limit();
+  }
+  _state->wake.notify_one();
+}
+
+std::size_t TTSEngine::remove_waiting(const ChatDeletion& deletion) {
+  std::lock_guard lock(_state->mutex);
+  return std::erase_if(_state->_queue, [&](const Request& request) {
+    return deletion.covers(request.origin.platform, request.origin.message_id, request.origin.sender);
+  });
+}
+
 void TTSEngine::set_paused(bool paused) {
   {
     std::lock_guard lock(_state->mutex);

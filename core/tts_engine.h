@@ -83,6 +83,9 @@ class TTSEngine : public SpeechQueue {
   void preview(const std::string& narrator_key, const std::string& text) override;
   void skip_current() override;
   void clear_waiting() override;
+  void speak_from(const std::string& narrator_key, const std::string& text,
+                  const PhraseOrigin& origin) override;
+  std::size_t remove_waiting(const ChatDeletion& deletion) override;
   void set_paused(bool paused) override;
   void set_limits(SpeechLimits limits) override;
   SpeechQueueCounts counts() const override;
@@ -92,6 +95,7 @@ class TTSEngine : public SpeechQueue {
     std::string narrator_key;
     std::string text;
     std::chrono::steady_clock::time_point queued_at;
+    PhraseOrigin origin{};  // the chat message read, for a moderator's deletion
   };
 
   // Everything the worker touches. The detached worker holds a shared_ptr to it, so it stays

@@ -36,7 +36,6 @@ struct Record {
 // Absent when the event is not read: another channel's line in a Shared Chat, a kind whose
 // reading is off, or nothing to say.
 std::optional<Record> record_of(const TwitchChatEvent& event, const LiveSource& flags) {
-  if (event.other_channel) return std::nullopt;
   Record record{RecordKind::gift, event.author, {}};
   switch (event.kind) {
     case TwitchEventKind::message:
@@ -76,6 +75,18 @@ std::optional<Record> record_of(const TwitchChatEvent& event, const LiveSource& 
   return record;
 }
 
+ChatDeletion deletion_of(const TwitchModeration& moderation) {
+  switch (moderation.kind) {
+    case TwitchModeration::Kind::message:
+      return {{}, moderation.message_id, {}};
+    case TwitchModeration::Kind::user:
+      return {{}, {}, moderation.login};
+    case TwitchModeration::Kind::chat:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 struct TwitchSource::Shared {
@@ -110,9 +121,26 @@ struct TwitchSource::Shared {
 
   void emit_event(unsigned long long my_generation, const TwitchChatEvent& event) {
     std::lock_guard owner_lock(owner_mutex);
-    if (!owner || !current(my_generation) || !callbacks.on_message) return;
-    if (const auto record = record_of(event, *owner))
+    if (!owner || !current(my_generation)) return;
+    const auto record = record_of(event, *owner);
+    if (!record) return;
+    // With the ids a moderator's deletion names, and another channel's Shared Chat line marked
+    // for the log alone.
+    if (callbacks.on_record) {
+      MessageEvent posted{{}, record->kind, record->author, record->text};
+      posted.message_id = event.id;
+      posted.sender = event.login;
+      posted.other_channel = event.other_channel;
+      callbacks.on_record(posted);
+    } else if (callbacks.on_message && !event.other_channel) {
       callbacks.on_message(record->kind, record->author, record->text);
+    }
+  }
+
+  void emit_deletion(unsigned long long my_generation, const TwitchModeration& moderation) {
+    std::lock_guard owner_lock(owner_mutex);
+    if (!owner || !current(my_generation) || !callbacks.on_deleted) return;
+    callbacks.on_deleted(deletion_of(moderation));
   }
 
   // False when retired during the wait.
@@ -139,6 +167,9 @@ struct TwitchSource::Shared {
       };
       handlers.on_event = [this, my_generation](const TwitchChatEvent& event) {
         emit_event(my_generation, event);
+      };
+      handlers.on_moderation = [this, my_generation](const TwitchModeration& moderation) {
+        emit_deletion(my_generation, moderation);
       };
       const TwitchChatResult result = attempt->run(channel_name, handlers);
       {

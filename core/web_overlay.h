@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/chat_deletion.h"
 #include "core/record_kind.h"
 
 namespace vocarel {
@@ -21,6 +22,9 @@ struct WebOverlayLine {
   RecordKind kind = RecordKind::comment;
   std::string author;
   std::string text;
+  // What a moderator's deletion names the line by (see ChatDeletion); empty when unknown.
+  std::string message_id{};
+  std::string sender{};
 };
 
 enum class WebOverlayStartError { none, port_in_use, other };
@@ -46,6 +50,8 @@ class WebOverlayServer {
   // Hand-overs from the interface thread; they queue the line and return at once.
   virtual void publish_line(const WebOverlayLine& line) = 0;
   virtual void publish_viewer_line(const std::string& viewer_line) = 0;
+  // The lines of deleted chat leave the pages, and the lines kept for a page that reconnects.
+  virtual void remove_lines(const ChatDeletion& deletion) = 0;
 };
 
 // 32 lower-case hexadecimal digits: the 128 random bits the settings keep.

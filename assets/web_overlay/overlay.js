@@ -40,6 +40,8 @@
     // Each kind its colour (overlay.css); a kind word is the program's own, never chat text.
     var kind = String(line.kind || "comment");
     if (/^[a-z_]+$/.test(kind)) item.classList.add("kind-" + kind);
+    item.setAttribute("data-id", String(line.id || ""));
+    item.setAttribute("data-sender", String(line.sender || ""));
     if (line.tag) {
       var tag = document.createElement("span");
       tag.className = "tag";
@@ -61,6 +63,19 @@
         fadeAway(item);
       }, Math.max(0, fadeMs - age));
     }
+  }
+
+  // A moderator's deletion: one message by its id, a viewer's by login, or the platform's whole chat.
+  function removeLines(removal) {
+    var platform = String(removal.platform || "");
+    var id = String(removal.id || "");
+    var sender = String(removal.sender || "");
+    if (!platform) return;
+    Array.prototype.slice.call(lines.children).forEach(function (item) {
+      if (item.getAttribute("data-platform") !== platform) return;
+      if (id ? item.getAttribute("data-id") === id : !sender || item.getAttribute("data-sender") === sender)
+        item.parentNode.removeChild(item);
+    });
   }
 
   function parse(event) {
@@ -85,6 +100,10 @@
     source.addEventListener("line", function (event) {
       var line = parse(event);
       if (line) addLine(line);
+    });
+    source.addEventListener("removed", function (event) {
+      var removal = parse(event);
+      if (removal) removeLines(removal);
     });
     source.addEventListener("viewers", function (event) {
       var data = parse(event);

@@ -103,7 +103,12 @@ struct OverlayServer::State {
   // id is one of this server's, so it gets only the lines it missed.
   std::string run_id = std::to_string(wall_ms());
   std::uint64_t next_id = 1;
-  std::deque<std::pair<std::uint64_t, std::string>> history;  // id, frame
+  struct Kept {
+    std::uint64_t id;
+    std::string frame;
+    WebOverlayLine line;  // what a deletion names it by
+  };
+  std::deque<Kept> history;
   std::string viewer_text;
   std::string viewer_frame;
   std::list<std::weak_ptr<Connection>> connections;
@@ -253,8 +258,8 @@ struct OverlayServer::State {
         seen = 0;
       }
     }
-    for (const auto& [id, frame] : history) {
-      if (id > seen) send(connection, frame);
+    for (const Kept& kept : history) {
+      if (kept.id > seen) send(connection, kept.frame);
     }
     // The page sends nothing on this connection: a read ends only when it goes away.
     std::array<char, 64> ignored{};
@@ -312,9 +317,16 @@ struct OverlayServer::State {
   void add_line(const WebOverlayLine& line, std::int64_t sent_ms) {
     const std::uint64_t id = next_id++;
     std::string frame = sse_event("line", run_id + "-" + std::to_string(id), line_json(line, sent_ms));
-    history.emplace_back(id, frame);
+    history.push_back({id, frame, line});
     while (history.size() > options.history_lines) history.pop_front();
     broadcast(frame);
+  }
+
+  void remove_lines(const ChatDeletion& deletion) {
+    std::erase_if(history, [&](const Kept& kept) {
+      return deletion.covers(kept.line.platform, kept.line.message_id, kept.line.sender);
+    });
+    broadcast(sse_event("removed", "", removal_json(deletion)));
   }
 
   void set_viewer_line(const std::string& text) {
@@ -408,6 +420,11 @@ void OverlayServer::publish_line(const WebOverlayLine& line) {
   if (!_state) return;
   asio::post(_state->io,
              [state = _state.get(), line, sent_ms = wall_ms()] { state->add_line(line, sent_ms); });
+}
+
+void OverlayServer::remove_lines(const ChatDeletion& deletion) {
+  if (!_state) return;
+  asio::post(_state->io, [state = _state.get(), deletion] { state->remove_lines(deletion); });
 }
 
 void OverlayServer::publish_viewer_line(const std::string& viewer_line) {

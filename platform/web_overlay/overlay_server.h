@@ -38,6 +38,7 @@ class OverlayServer : public WebOverlayServer {
   bool running() const override;
   void publish_line(const WebOverlayLine& line) override;
   void publish_viewer_line(const std::string& viewer_line) override;
+  void remove_lines(const ChatDeletion& deletion) override;
 
   struct State;
 

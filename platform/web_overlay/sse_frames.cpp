@@ -24,13 +24,22 @@ std::string sse_event(std::string_view name, std::string_view id, std::string_vi
 }
 
 std::string line_json(const WebOverlayLine& line, std::int64_t sent_ms) {
-  return one_line({{"platform", line.platform},
-                   {"tag", line.tag},
-                   {"color", line.color},
-                   {"kind", std::string(kind_word(line.kind))},
-                   {"author", line.author},
-                   {"text", line.text},
-                   {"sent_ms", sent_ms}});
+  nlohmann::json value{{"platform", line.platform},
+                       {"tag", line.tag},
+                       {"color", line.color},
+                       {"kind", std::string(kind_word(line.kind))},
+                       {"author", line.author},
+                       {"text", line.text},
+                       {"sent_ms", sent_ms}};
+  // Only the platforms whose moderators delete chat name their lines.
+  if (!line.message_id.empty()) value["id"] = line.message_id;
+  if (!line.sender.empty()) value["sender"] = line.sender;
+  return one_line(value);
+}
+
+std::string removal_json(const ChatDeletion& deletion) {
+  return one_line(
+      {{"platform", deletion.platform}, {"id", deletion.message_id}, {"sender", deletion.sender}});
 }
 
 std::string viewer_line_json(std::string_view viewer_line) {

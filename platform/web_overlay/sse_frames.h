@@ -20,9 +20,11 @@ std::string sse_retry(int retry_ms);
 // data must be one line; the JSON below always is, since it escapes line breaks.
 std::string sse_event(std::string_view name, std::string_view id, std::string_view data);
 
-// {"platform","tag","color","kind","author","text","sent_ms"}; bytes that are not UTF-8
-// become U+FFFD rather than failing the line.
+// {"platform","tag","color","kind","author","text","sent_ms"} and, when known, "id" and
+// "sender"; bytes that are not UTF-8 become U+FFFD rather than failing the line.
 std::string line_json(const WebOverlayLine& line, std::int64_t sent_ms);
+// {"platform","id","sender"}: the lines the page takes away (see ChatDeletion::covers).
+std::string removal_json(const ChatDeletion& deletion);
 // {"text": <the viewer line>}
 std::string viewer_line_json(std::string_view viewer_line);
 

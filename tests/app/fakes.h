@@ -135,6 +135,7 @@ struct WebOverlayRecord {
   std::vector<std::string> calls;  // "start:<port>:<token>", "stop"
   std::vector<WebOverlayLine> lines;
   std::vector<std::string> viewer_lines;
+  std::vector<ChatDeletion> removals;
   int picked_port = 43210;    // what a start with port 0 gets
   WebOverlayStart fail_with;  // error none: starts succeed
   bool running = false;
@@ -159,6 +160,7 @@ class RecordingWebOverlay : public WebOverlayServer {
   void publish_viewer_line(const std::string& viewer_line) override {
     _record->viewer_lines.push_back(viewer_line);
   }
+  void remove_lines(const ChatDeletion& deletion) override { _record->removals.push_back(deletion); }
 
  private:
   std::shared_ptr<WebOverlayRecord> _record;

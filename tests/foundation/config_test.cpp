@@ -321,7 +321,14 @@ TEST(ConfigLoad, AFileOfVersion103KeepsItsValuesAndGainsTheEventRulesAfterThem) 
   "read_questions": true,
   "read_likes": false,
   "likes_threshold": 100,
-  "min_super_chat": 0
+  "min_super_chat": 0,
+  "kick": {
+    "enabled": true,
+    "handle": "",
+    "chatroom_id": ""
+  },
+  "read_kick": true,
+  "voice_kick": ""
 })");
 }
 

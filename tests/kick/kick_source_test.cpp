@@ -110,7 +110,8 @@ struct Channel {
   std::shared_ptr<std::vector<Message>> messages = std::make_shared<std::vector<Message>>();
   std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
 
-  std::unique_ptr<KickSource> source(KickPusherTimings pusher_timings = {}) {
+  std::unique_ptr<KickSource> source(KickPusherTimings pusher_timings = {},
+                                     const std::function<void(SourceCallbacks&)>& more = {}) {
     SourceCallbacks callbacks;
     callbacks.on_status = [log = log](SourceStatus status, const std::string& detail) {
       log->add(std::string(status_word(status)), detail);
@@ -123,6 +124,7 @@ struct Channel {
     callbacks.on_room_found = [rooms = rooms](const std::string& name, const std::string& room) {
       rooms->add(name, room);
     };
+    if (more) more(callbacks);
     KickPusherOptions options;
     options.url = kick.pusher_url();
     options.timings = pusher_timings;
@@ -176,7 +178,7 @@ TEST(KickSource, TheRoomIsLookedUpOnceAndEveryEventBecomesOneRecord) {
   std::this_thread::sleep_for(50ms);
   const std::vector<Message> expected = {
       {RecordKind::comment, "ana", "oi (emote)"},
-      {RecordKind::comment, "emo", "(emote)"},
+      {RecordKind::comment, "emo", ""},  // logged as (emote), never spoken
       {RecordKind::gift, "novo", "se inscreveu"},
       {RecordKind::gift, "fiel", "renovou a inscrição (7 meses)"},
       {RecordKind::gift, "rico", "presenteou 3 inscrições"},
@@ -205,6 +207,41 @@ TEST(KickSource, ReadingTogglesLeaveKindsUnread) {
   ASSERT_TRUE(channel.wait_messages(1));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(channel.received(), (std::vector<Message>{{RecordKind::comment, "ana", "oi"}}));
+}
+
+// With the record callback a chat message carries its id, and Kick's deletion event names it.
+TEST(KickSource, RecordsCarryTheirIdsAndDeletionsAreReported) {
+  Channel channel;
+  auto records = std::make_shared<std::vector<MessageEvent>>();
+  auto deletions = std::make_shared<std::vector<ChatDeletion>>();
+  auto source = channel.source({}, [&](SourceCallbacks& callbacks) {
+    callbacks.on_record = [records, mutex = channel.mutex](const MessageEvent& record) {
+      std::lock_guard lock(*mutex);
+      records->push_back(record);
+    };
+    callbacks.on_deleted = [deletions, mutex = channel.mutex](const ChatDeletion& deletion) {
+      std::lock_guard lock(*mutex);
+      deletions->push_back(deletion);
+    };
+  });
+  source->set_known_room("668");
+  source->start("streamer");
+  ASSERT_TRUE(channel.log->wait_count("conectado", 1));
+  channel.kick.send_chat(668, "0b6f-1", "troll", "spam");
+  channel.kick.send_event(668, R"(App\Events\MessageDeletedEvent)",
+                          R"({"id":"d1","message":{"id":"0b6f-1"}})");
+  for (int i = 0; i < 500; ++i) {
+    {
+      std::lock_guard lock(*channel.mutex);
+      if (!deletions->empty()) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  std::lock_guard lock(*channel.mutex);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ((*records)[0].message_id, "0b6f-1");
+  ASSERT_EQ(deletions->size(), 1u);
+  EXPECT_EQ((*deletions)[0].message_id, "0b6f-1");
 }
 
 // A room typed by hand needs no lookup; a bot check says what to do, and the room typed after it

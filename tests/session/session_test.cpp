@@ -31,6 +31,22 @@ class RecordingQueue : public SpeechQueue {
   }
   void speak(const std::string& narrator, const std::string& text) override {
     spoken.push_back({narrator, text});
+    origins.emplace_back();
+  }
+  void speak_from(const std::string& narrator, const std::string& text, const PhraseOrigin& origin) override {
+    spoken.push_back({narrator, text});
+    origins.push_back(origin);
+  }
+  // Takes back, like the real queue, the phrases not yet spoken that the deletion covers.
+  std::size_t remove_waiting(const ChatDeletion& deletion) override {
+    std::size_t removed = 0;
+    for (std::size_t i = spoken.size(); i-- > 0;) {
+      if (!deletion.covers(origins[i].platform, origins[i].message_id, origins[i].sender)) continue;
+      spoken.erase(spoken.begin() + static_cast<long>(i));
+      origins.erase(origins.begin() + static_cast<long>(i));
+      ++removed;
+    }
+    return removed;
   }
   void preview(const std::string& narrator, const std::string& /*text*/) override {
     calls.push_back("preview:" + narrator);
@@ -44,6 +60,7 @@ class RecordingQueue : public SpeechQueue {
   SpeechQueueCounts counts() const override { return shown_counts; }
 
   std::vector<Spoken> spoken;
+  std::vector<PhraseOrigin> origins;
   std::vector<std::string> calls;
   std::vector<std::string> configured;
   std::vector<std::string> limits;
@@ -77,7 +94,11 @@ class RecordingWebOverlay : public WebOverlayServer {
   bool running() const override { return true; }
   void publish_line(const WebOverlayLine& line) override { lines.push_back(line.tag + " " + line.text); }
   void publish_viewer_line(const std::string& line) override { viewer_lines.push_back(line); }
+  void remove_lines(const ChatDeletion& deletion) override {
+    removals.push_back(deletion.platform + "/" + deletion.message_id + "/" + deletion.sender);
+  }
   std::vector<std::string> lines;
+  std::vector<std::string> removals;
   std::vector<std::string> viewer_lines;
 };
 
@@ -299,6 +320,45 @@ TEST_F(SessionFixture, ARecordWithItsFieldsIsPostedUnderTheSlotsKeyAndBounded) {
   EXPECT_LT(message.amount.size(), 500u);
   EXPECT_EQ(message.currency, "BRL");
   EXPECT_EQ(message.value, 9.5);
+}
+
+// A moderator's deletion, posted by the slot's callback, takes the message out of the waiting
+// phrases and off the OBS page; the other platform's message of the same id stays.
+TEST_F(SessionFixture, DeletedChatLeavesTheQueueAndTheOBSPage) {
+  auto message = [](const char* platform, const char* author, const char* id) {
+    MessageEvent record{platform, RecordKind::comment, author, "texto"};
+    record.message_id = id;
+    record.sender = author;
+    return record;
+  };
+  session->handle(message("twitch", "ana", "m1"));
+  session->handle(message("twitch", "troll", "m2"));
+  session->handle(message("kick", "bia", "m2"));
+  ASSERT_EQ(queue.spoken.size(), 3u);
+  EXPECT_EQ(queue.origins[1].message_id, "m2");
+
+  callbacks_made[3].on_deleted({"elsewhere", "m2", ""});  // the callback names the slot
+  drain();
+  EXPECT_EQ(queue.spoken,
+            (std::vector<Spoken>{{"twitch", "ana disse: texto"}, {"kick", "bia disse: texto"}}));
+  EXPECT_EQ(web.removals, (std::vector<std::string>{"twitch/m2/"}));
+  EXPECT_NE(debug_log().find("deleted platform=twitch removed=1"), std::string::npos) << debug_log();
+  EXPECT_EQ(listener.log.size(), 3u);  // the log keeps what was said
+}
+
+// Another channel's line in a Shared Chat is logged, marked, and nothing else.
+TEST_F(SessionFixture, AnotherChannelsSharedChatLineIsLoggedMarkedAndNotRead) {
+  session->set_overlay_shown(true);
+  MessageEvent guest{"twitch", RecordKind::comment, "Guest", "oi de fora"};
+  guest.other_channel = true;
+  session->handle(guest);
+  ASSERT_EQ(listener.log.size(), 1u);
+  EXPECT_NE(listener.log[0].find("(chat compartilhado, não lido) oi de fora"), std::string::npos)
+      << listener.log[0];
+  EXPECT_TRUE(queue.spoken.empty());
+  EXPECT_TRUE(listener.overlay.empty());
+  EXPECT_TRUE(web.lines.empty());
+  EXPECT_FALSE(session->last_comment());
 }
 
 TEST_F(SessionFixture, ADroppedLiveIsAnnouncedOnceUnlessAnotherReportCameInTime) {

@@ -162,6 +162,37 @@ TEST(QueueControls, ClearDropsTheWaitingPhrasesAndLetsTheCurrentOneEnd) {
   EXPECT_EQ(counts.too_old + counts.overflow, 0u);  // the user's clear is no drop by a bound
 }
 
+// A moderator's deletion takes back the phrases still waiting of that message, that viewer or
+// that platform's chat; the one being spoken and the other platforms' go on.
+TEST(QueueControls, DeletedChatLeavesTheWaitingPhrases) {
+  struct Case {
+    ChatDeletion deletion;
+    std::vector<std::string> played;
+  };
+  const std::vector<Case> cases = {
+      {{"twitch", "m2", ""}, {"a", "c", "d", "e"}},
+      {{"twitch", "", "troll"}, {"a", "d", "e"}},
+      {{"twitch", "", ""}, {"a", "e"}},
+      {{"kick", "m2", ""}, {"a", "b", "c", "d", "e"}},    // the same id on another platform
+      {{"twitch", "m1", ""}, {"a", "b", "c", "d", "e"}},  // already being spoken
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deletion.platform + "/" + c.deletion.message_id + "/" + c.deletion.sender);
+    QueueRig rig("deleted");
+    rig.hold_play("a");
+    rig.engine->speak_from("tiktok", "a", {"twitch", "m1", "ana"});
+    rig.engine->speak_from("tiktok", "b", {"twitch", "m2", "troll"});
+    rig.engine->speak_from("tiktok", "c", {"twitch", "m3", "troll"});
+    rig.engine->speak_from("tiktok", "d", {"twitch", "m4", "bia"});
+    rig.engine->speak("tiktok", "e");
+    ASSERT_TRUE(rig.rendered("a"));
+    const std::size_t waiting = rig.engine->counts().waiting;
+    EXPECT_EQ(rig.engine->remove_waiting(c.deletion), waiting - (c.played.size() - 1));
+    rig.stage->release("a");
+    EXPECT_EQ(rig.played_after(c.played.size()), c.played);
+  }
+}
+
 TEST(QueueControls, PauseLetsThePlayingPhraseEndAndStartsNothingUntilResumed) {
   QueueRig rig("pause");
   rig.hold_play("a");

@@ -56,7 +56,7 @@ struct Channel {
   std::shared_ptr<std::vector<Message>> messages = std::make_shared<std::vector<Message>>();
   std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
 
-  std::unique_ptr<TwitchSource> source() {
+  std::unique_ptr<TwitchSource> source(const std::function<void(SourceCallbacks&)>& more = {}) {
     SourceCallbacks callbacks;
     callbacks.on_status = [log = log](SourceStatus status, const std::string& detail) {
       log->add(std::string(status_word(status)), detail);
@@ -66,6 +66,7 @@ struct Channel {
       std::lock_guard lock(*mutex);
       messages->push_back({kind, author, text});
     };
+    if (more) more(callbacks);
     TwitchIrcOptions options;
     options.url = server.url();
     options.timings.join_wait = 2s;
@@ -160,6 +161,52 @@ TEST(TwitchSource, EveryEventBecomesOneRecordAndAnotherChannelsLinesAreNotRead) 
 
   source->stop();
   EXPECT_EQ(channel.log->reports().back(), (Report{"parado", ""}));
+}
+
+// With the record callback every chat line carries what a deletion names it by, a Shared Chat
+// line of another channel comes marked, and CLEARMSG and CLEARCHAT become deletions.
+TEST(TwitchSource, RecordsCarryTheirIdsAndModeratorsDeletionsAreReported) {
+  Channel channel;
+  auto records = std::make_shared<std::vector<MessageEvent>>();
+  auto deletions = std::make_shared<std::vector<ChatDeletion>>();
+  auto source = channel.source([records, deletions, mutex = channel.mutex](SourceCallbacks& callbacks) {
+    callbacks.on_record = [records, mutex](const MessageEvent& record) {
+      std::lock_guard lock(*mutex);
+      records->push_back(record);
+    };
+    callbacks.on_deleted = [deletions, mutex](const ChatDeletion& deletion) {
+      std::lock_guard lock(*mutex);
+      deletions->push_back(deletion);
+    };
+  });
+  source->start("streamer_1");
+  ASSERT_TRUE(channel.server.wait_joined(1));
+  channel.server.send_lines_in_one_message({
+      "@display-name=Ana;id=a-1;room-id=9 :ana!ana@ana.tmi.twitch.tv PRIVMSG #channel :oi",
+      "@display-name=Guest;id=g-1;room-id=9;source-room-id=7 :guest!guest@guest.tmi.twitch.tv PRIVMSG "
+      "#channel :de fora",
+      "@login=ana;room-id=9;target-msg-id=a-1 :tmi.twitch.tv CLEARMSG #channel :oi",
+      "@room-id=9;target-user-id=5 :tmi.twitch.tv CLEARCHAT #channel :troll",
+      "@room-id=9 :tmi.twitch.tv CLEARCHAT #channel",
+  });
+  for (int i = 0; i < 500; ++i) {
+    {
+      std::lock_guard lock(*channel.mutex);
+      if (deletions->size() >= 3) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  std::lock_guard lock(*channel.mutex);
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ((*records)[0].message_id, "a-1");
+  EXPECT_EQ((*records)[0].sender, "ana");
+  EXPECT_FALSE((*records)[0].other_channel);
+  EXPECT_EQ((*records)[1].author, "Guest");
+  EXPECT_TRUE((*records)[1].other_channel);
+  ASSERT_EQ(deletions->size(), 3u);
+  EXPECT_EQ((*deletions)[0].message_id, "a-1");
+  EXPECT_EQ((*deletions)[1].sender, "troll");
+  EXPECT_TRUE((*deletions)[2].message_id.empty() && (*deletions)[2].sender.empty());
 }
 
 // Twitch asks every client to reconnect before a server restarts: the source joins again at

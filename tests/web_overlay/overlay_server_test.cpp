@@ -331,6 +331,30 @@ TEST_F(OverlayServerTest, AReconnectingPageGetsOnlyWhatItMissed) {
   EXPECT_NE(restarted.read_until("\"text\":\"tres\"").find("\"text\":\"um\""), std::string::npos);
 }
 
+// A moderator's deletion reaches the open pages as an event of its own, and a page that opens
+// afterwards never gets the deleted line from the kept ones.
+TEST_F(OverlayServerTest, DeletedLinesLeaveTheOpenPagesAndTheKeptLines) {
+  start();
+  Client page(port);
+  page.get(events_path(), host_of(port));
+  page.read_until("retry: ");
+  server->publish_line({"twitch", "[Twitch]", "#9146ff", RecordKind::comment, "Ana", "fica", "m1", "ana"});
+  server->publish_line({"twitch", "[Twitch]", "#9146ff", RecordKind::comment, "Troll", "sai", "m2", "troll"});
+  server->remove_lines({"twitch", "m2", ""});
+  const std::string removal = R"(event: removed
+data: {"id":"m2","platform":"twitch","sender":""})";
+  const std::string events = page.read_until(removal);
+  EXPECT_NE(events.find(removal), std::string::npos) << events;
+  EXPECT_NE(events.find("\"id\":\"m2\",\"kind\":\"comment\""), std::string::npos) << events;
+
+  Client later(port);
+  later.get(events_path(), host_of(port));
+  server->publish_line({"twitch", "[Twitch]", "#9146ff", RecordKind::comment, "Bia", "depois", "m3", "bia"});
+  const std::string kept = later.read_until("\"text\":\"depois\"");
+  EXPECT_NE(kept.find("\"text\":\"fica\""), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("\"text\":\"sai\""), std::string::npos) << kept;
+}
+
 TEST_F(OverlayServerTest, StopEndsTheStreamsAndTheSamePortServesAgain) {
   start();
   Client page(port);
