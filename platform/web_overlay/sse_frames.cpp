@@ -24,12 +24,9 @@ std::string sse_event(std::string_view name, std::string_view id, std::string_vi
 }
 
 std::string line_json(const WebOverlayLine& line, std::int64_t sent_ms) {
-  nlohmann::json value{{"platform", line.platform},
-                       {"tag", line.tag},
-                       {"color", line.color},
-                       {"kind", std::string(kind_word(line.kind))},
-                       {"author", line.author},
-                       {"text", line.text},
+  nlohmann::json value{{"platform", line.platform}, {"tag", line.tag},
+                       {"color", line.color},       {"kind", std::string(kind_word(line.kind))},
+                       {"author", line.author},     {"text", line.text},
                        {"sent_ms", sent_ms}};
   // Only the platforms whose moderators delete chat name their lines.
   if (!line.message_id.empty()) value["id"] = line.message_id;
