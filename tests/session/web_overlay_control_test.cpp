@@ -38,6 +38,7 @@ class RecordingServer : public WebOverlayServer {
   bool running() const override { return running_now; }
   void publish_line(const WebOverlayLine& /*line*/) override {}
   void publish_viewer_line(const std::string& /*line*/) override {}
+  void remove_lines(const ChatDeletion& /*deletion*/) override {}
 
   std::vector<std::string> calls;
   std::deque<WebOverlayStart> failures;
