@@ -356,7 +356,7 @@ void VocarelApp::log_line_added(const std::string& line) {
 }
 
 void VocarelApp::overlay_message(const MessageEvent& shown) {
-  overlay->add_message(shown.platform, shown.kind, shown.author, shown.text, shown.count);
+  overlay->add_message(shown.platform, shown.kind, shown.author, shown.text, shown.count, shown.amount);
 }
 
 void VocarelApp::viewer_counts_changed(const ViewerCounts& counts) { overlay->set_viewer_counts(counts); }

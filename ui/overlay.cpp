@@ -260,13 +260,14 @@ void ChatOverlay::set_viewer_counts(const std::map<std::string, std::optional<lo
 }
 
 void ChatOverlay::add_message(const std::string& platform, RecordKind kind, const std::string& author,
-                              const std::string& message, long long count) {
+                              const std::string& message, long long count, const std::string& amount) {
   if (window.isNull()) return;
   const auto label = PLATFORM_LABEL.find(platform);
   // Each name and message in an isolate of its own: none can break the line or reorder it.
   // Any kind but a comment is worded whole, as the web overlay words it.
   MessageEvent shown{platform, kind, author, message};
   shown.count = count;
+  shown.amount = amount;
   const std::string rest =
       kind == RecordKind::comment
           ? " " + isolated_for_display(author) + ": " + isolated_for_display(message) + "\n"

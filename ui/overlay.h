@@ -137,9 +137,10 @@ class ChatOverlay : public QObject {
   bool is_editable() const { return _editable; }
   void set_top_viewers(const std::vector<std::string>& names);
   void set_viewer_counts(const std::map<std::string, std::optional<long long>>& counts);
-  // count: the record's count (a viewer's likes), for the kinds worded with it.
+  // count and amount: the record's count (a viewer's likes) and price (a Super Chat's, as
+  // displayed), for the kinds worded with them.
   void add_message(const std::string& platform, RecordKind kind, const std::string& author,
-                   const std::string& message, long long count = 0);
+                   const std::string& message, long long count = 0, const std::string& amount = {});
   // Messages added between these two are laid out and scrolled to once, at end_batch,
   // instead of once each; a dispatch pass wraps its records in them.
   void begin_batch();

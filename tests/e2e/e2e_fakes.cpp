@@ -7,6 +7,8 @@
 // Then it answers each command line on standard input with exactly one JSON line:
 //   youtube-comment AUTHOR<TAB>TEXT  one chat comment with the next chat answer: {"ok":true}
 //   youtube-end                      every chat answer from now on says the live ended
+//   youtube-super-chat AUTHOR<TAB>PRICE<TAB>TEXT  a Super Chat, its price as YouTube shows it
+//   youtube-member AUTHOR<TAB>LEVEL  a new member welcomed to the level: {"ok":true}
 //   edge                             {"ssml": [...]}: what the voice service was asked to say
 //   tiktok                           {"opened": N, "ended": N, "closed_by_client": N,
 //                                     "entered_rooms": [...]}: the webcast connections
@@ -149,6 +151,32 @@ int main(int argc, char** argv) {
         } catch (const std::logic_error&) {  // a count that is not a number
           reply({{"error", "bad count in " + line}});
         }
+      } else if (command == "youtube-super-chat" || command == "youtube-member") {
+        // The renderers as the chat answers carry them (fields of the captured Super Chat).
+        std::vector<std::string> fields;
+        std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : "";
+        for (std::size_t tab = rest.find('\t'); tab != std::string::npos; tab = rest.find('\t')) {
+          fields.push_back(rest.substr(0, tab));
+          rest = rest.substr(tab + 1);
+        }
+        fields.push_back(rest);
+        fields.resize(3);
+        const nlohmann::json author = {{"simpleText", fields[0]}};
+        nlohmann::json item;
+        if (command == "youtube-super-chat") {
+          item = {{"liveChatPaidMessageRenderer",
+                   {{"authorName", author},
+                    {"purchaseAmountText", {{"simpleText", fields[1]}}},
+                    {"message", {{"runs", nlohmann::json::array({{{"text", fields[2]}}})}}}}}};
+        } else {
+          item = {{"liveChatMembershipItemRenderer",
+                   {{"authorName", author},
+                    {"headerSubtext",
+                     {{"runs", nlohmann::json::array(
+                                   {{{"text", "Welcome to "}}, {{"text", fields[1]}}, {{"text", "!"}}})}}}}}};
+        }
+        youtube.push_action({{"addChatItemAction", {{"item", item}, {"clientId", ""}}}});
+        reply({{"ok", true}});
       } else if (command == "youtube-end") {
         youtube.end_chat();
         reply({{"ok", true}});

@@ -44,6 +44,9 @@ from e2e_desktop import (Failure, Fatal, ForeignWindow, Processes, Screen, requi
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
 MAIN_TITLE = "Zephra42 Vocarel v1.04"
+# Words of the Portuguese phrases that an English line must never hold.
+PORTUGUESE_WORDS = {"disse", "enviou", "assinou", "assina", "inscreveu", "perguntou", "curtidas", "membro",
+                    "seguir", "comecou", "obrigado", "meses", "pergunta", "inscrição", "presente"}
 OVERLAY_TITLE = "Vocarel - Overlay"
 OVERLAY_GEOMETRY = (1480, 100, 420, 260)  # right of the centred main window: clicks never land on it
 TIME = r"\[\d\d:\d\d:\d\d\] "
@@ -425,6 +428,27 @@ class Run:
         self.shot("live")
         self.screen.screenshot(f"{len(self.steps):02d}_live_overlay.png", self.window(OVERLAY_TITLE)[0])
 
+    def step_paid_events(self):
+        # What pays the streamer, and TikTok's subscriptions and questions: logged, on the
+        # overlay and spoken, each in Portuguese words, the price as YouTube shows it.
+        self.fakes.ask("youtube-super-chat Gui\tR$ 10,00\tvaleu demais")
+        self.fakes.ask("youtube-member Lia\tFa Clube")
+        self.fakes.ask("tiktok-subscription Gabi 3")
+        self.fakes.ask("tiktok-question Hugo\tque horas comeca")
+        self.wait_debug("pt", "youtube", "super_chat", "'Gui enviou um Super Chat de R$ 10,00: valeu demais'")
+        self.wait_debug("pt", "youtube", "new_member", "'Lia virou membro, nível Fa Clube'")
+        self.wait_debug("pt", "tiktok", "subscription", "'Gabi assina ha 3 meses, muito obrigado!'")
+        self.wait_debug("pt", "tiktok", "question", "'Hugo perguntou: que horas comeca?'")
+        self.expect_log("youtube", "super chat", "Gui", "enviou um Super Chat de R$ 10,00: valeu demais")
+        self.expect_log("youtube", "novo membro", "Lia", "virou membro, nível Fa Clube")
+        self.expect_log("tiktok", "inscrição", "Gabi", "assinou (3 meses)")
+        self.expect_log("tiktok", "pergunta", "Hugo", "que horas comeca")
+        self.expect_overlay(present=["[YouTube] " + iso("Gui") + " " + iso("enviou um Super Chat de R$ 10,00: valeu demais"),
+                                     "[YouTube] " + iso("Lia") + " " + iso("virou membro, nível Fa Clube"),
+                                     "[TikTok 1] " + iso("Gabi") + " assinou!",
+                                     "[TikTok 1] " + iso("Hugo") + " perguntou: " + iso("que horas comeca")])
+        self.shot("paid_events")
+
     def step_reading_rules(self):
         # Stored rules: the ignored user and the chat command are logged and never read; the
         # banned word is left out of the speech and masked where it is shown.
@@ -643,6 +667,25 @@ class Run:
         self.alert_delay = delay
         self.shot("live_dropped_alert")
 
+    def step_english_events(self):
+        # The same kinds in English: no Portuguese word in what is logged, shown or spoken.
+        log_before, debug_before = len(self.log_lines()), len(self.debug_lines())
+        self.fakes.ask("tiktok-subscription Jay 2")
+        self.fakes.ask("tiktok-question Kim\twhen is the next live")
+        self.wait_debug("en", "tiktok", "question", "'Kim asks: when is the next live?'")
+        self.wait_debug("en", "tiktok", "subscription", "'Jay has been subscribed for 2 months, thank you so much!'")
+        self.expect_log("tiktok", "subscription", "Jay", "subscribed (2 months)")
+        self.expect_log("tiktok", "question", "Kim", "when is the next live")
+        self.expect_overlay(present=["[TikTok 1] " + iso("Jay") + " subscribed!",
+                                     "[TikTok 1] " + iso("Kim") + " asks: " + iso("when is the next live")])
+        new_lines = (self.log_lines()[log_before:] + self.debug_lines()[debug_before:]
+                     + [line for line in self.overlay_lines() if "Jay" in line or "Kim" in line])
+        for line in new_lines:
+            words = set(re.findall(r"[a-zçãéíóúâêô]+", line.lower()))
+            if words & PORTUGUESE_WORDS:
+                raise Failure(f"Portuguese words {sorted(words & PORTUGUESE_WORDS)} in the English line {line!r}")
+        self.shot("english_events")
+
     def step_close(self):
         # Still connected: both TikTok accounts, whose stops may take up to 5 s each.
         # The first card's detail was worded when it connected, before the language changed.
@@ -748,9 +791,9 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM"))
     current = "start"
     try:
-        for step in (run.step_start, run.step_second_launch, run.step_live, run.step_reading_rules, run.step_queue_controls,
+        for step in (run.step_start, run.step_second_launch, run.step_live, run.step_paid_events, run.step_reading_rules, run.step_queue_controls,
                      run.step_global_hotkeys, run.step_youtube_drops, run.step_language,
-                     run.step_second_account, run.step_test_message, run.step_live_dropped_alert, run.step_close):
+                     run.step_second_account, run.step_test_message, run.step_live_dropped_alert, run.step_english_events, run.step_close):
             current = step.__name__[len("step_"):]
             step()
             print(f"ok {current} ({time.monotonic() - started:.1f} s)", flush=True)
