@@ -1059,6 +1059,42 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
      {"Copia o endereco para a area de transferencia", "Copies the address to the clipboard",
       "Copia la direccion al portapapeles", "Copie l'adresse dans le presse-papiers",
       "Kopiert die Adresse in die Zwischenablage", "Copia l'indirizzo negli appunti"}},
+    // The output device menu and the line of a chosen device that is gone.
+    {"audio_device_label",
+     {"Saida de audio:", "Audio output:", "Salida de audio:", "Sortie audio :", "Audioausgabe:",
+      "Uscita audio:"}},
+    {"audio_device_default",
+     {"Padrao do sistema", "System default", "Predeterminada del sistema", "Par defaut du systeme",
+      "Systemstandard", "Predefinita di sistema"}},
+    {"audio_device_missing",
+     {"{text} (ausente)", "{text} (missing)", "{text} (ausente)", "{text} (absent)", "{text} (fehlt)",
+      "{text} (assente)"}},
+    {"tip_audio_device",
+     {"Onde a voz e os alertas tocam. Uma saida que sumir volta a ser usada quando reaparecer.",
+      "Where speech and alerts play. An output that goes away is used again once it is back.",
+      "Donde suenan la voz y las alertas. Una salida que desaparece se vuelve a usar cuando regresa.",
+      "Ou jouent la voix et les alertes. Une sortie qui disparait est reprise des son retour.",
+      "Wo Stimme und Hinweistoene spielen. Eine Ausgabe, die verschwindet, wird wieder genutzt, "
+      "sobald sie zurueck ist.",
+      "Dove suonano la voce e gli avvisi. Un'uscita che sparisce torna in uso appena ricompare."}},
+    {"tip_audio_device_missing",
+     {"Esta saida nao esta presente agora; a voz vai para a saida padrao ate ela voltar.",
+      "This output is not present now; speech goes to the system default until it is back.",
+      "Esta salida no esta presente ahora; la voz va a la predeterminada hasta que vuelva.",
+      "Cette sortie est absente pour le moment ; la voix va a la sortie par defaut jusqu'a son retour.",
+      "Diese Ausgabe ist gerade nicht da; die Stimme geht an die Standardausgabe, bis sie zurueck ist.",
+      "Questa uscita ora non c'e; la voce va all'uscita predefinita finche non torna."}},
+    {"audio_device_fell_back",
+     {"A saida de audio \"{text}\" sumiu: a voz e os alertas tocam na saida padrao ate ela voltar.",
+      "The audio output \"{text}\" is gone: speech and alerts play on the system default until it is back.",
+      "La salida de audio \"{text}\" desaparecio: la voz y las alertas suenan en la predeterminada hasta "
+      "que vuelva.",
+      "La sortie audio \"{text}\" a disparu : la voix et les alertes jouent sur la sortie par defaut "
+      "jusqu'a son retour.",
+      "Die Audioausgabe \"{text}\" ist weg: Stimme und Hinweistoene spielen auf der Standardausgabe, bis "
+      "sie zurueck ist.",
+      "L'uscita audio \"{text}\" e sparita: voce e avvisi suonano sull'uscita predefinita finche non "
+      "torna."}},
     // Reading rules, the speech queue's controls and the voice commands of the queue.
     {"speak_comment_name_text",
      {"{author}: {text}", "{author}: {text}", "{author}: {text}", "{author} : {text}", "{author}: {text}",

@@ -82,6 +82,9 @@ ordered_json make_defaults() {
   add_default(tree, LIKES_THRESHOLD);
   tree[std::string(MIN_SUPER_CHAT.name)] = 0;  // any amount: written as the whole number it is
   for (std::size_t i = SECOND_LAYOUT_SOURCES; i < SOURCE_SLOTS.size(); ++i) add_slot(SOURCE_SLOTS[i]);
+  add_default(tree, AUDIO_DEVICE);
+  add_default(tree, SPEECH_TO_WEB_OVERLAY);
+  add_default(tree, SPEECH_LOCAL_PLAYBACK);
   return tree;
 }
 

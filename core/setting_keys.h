@@ -114,6 +114,12 @@ inline constexpr FlagKey READ_LIKES{{}, "read_likes", false};
 inline constexpr WholeKey LIKES_THRESHOLD{{}, "likes_threshold", 100, 1, 1'000'000'000};
 // In the streamer's own currency; 0 reads every Super Chat.
 inline constexpr NumberKey MIN_SUPER_CHAT{{}, "min_super_chat", 0, 0, 1e12};
+// The playback device speech and tones go to, by the system's name; "" is the system's default.
+inline constexpr TextKey AUDIO_DEVICE{{}, "audio_device", ""};
+// Each phrase's audio is also played by the browser-source page, for OBS to capture.
+inline constexpr FlagKey SPEECH_TO_WEB_OVERLAY{{}, "speech_to_web_overlay", false};
+// Phrases are played here too; off, the page is their only output.
+inline constexpr FlagKey SPEECH_LOCAL_PLAYBACK{{}, "speech_local_playback", true};
 
 }  // namespace setting
 

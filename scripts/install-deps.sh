@@ -17,6 +17,8 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool libxcb1-dev libxcb-damage0-dev imagemagick espeak-ng sox flac xcompmgr lame
   fonts-dejavu-core python3 dbus at-spi2-core
+  # a private sound server with null sinks: the output device reaching the chosen sink alone
+  pulseaudio pulseaudio-utils
   # the browser-source overlay page, loaded in a real browser
   chromium
   # packaging and its checks, and the Windows compile check

@@ -4,6 +4,7 @@ add_library(vocarel_app STATIC
   app.cpp
   app_cards.cpp
   app_geometry.cpp
+  app_audio_device.cpp
   app_controls.cpp
   app_hotkeys.cpp
   app_narration.cpp

@@ -71,6 +71,13 @@ VocarelApp::VocarelApp(std::filesystem::path base_dir_, const std::filesystem::p
   _voices_complete = !_components.list_all_voices;
 
   tones = _components.make_tone_player ? _components.make_tone_player() : nullptr;
+  // The output's notes come from an audio thread; the window takes them on its own.
+  if (_components.make_audio_output) {
+    _audio_output = _components.make_audio_output([this](const AudioOutputNote& note) {
+      QMetaObject::invokeMethod(
+          this, [this, note] { _on_audio_output_note(note); }, Qt::QueuedConnection);
+    });
+  }
   SessionParts parts;
   parts.make_source = [this](SourceKind kind, SourceCallbacks callbacks) {
     switch (kind) {
@@ -163,6 +170,7 @@ VocarelApp::~VocarelApp() {
   ui_queue.set_wake({});              // a worker's record after this calls nothing of ours
   _hotkeys.reset();                   // its thread posts to this object; it ends before anything else goes
   settings->stop_telling_failures();  // the writer's thread posts to this object as well
+  _audio_output.reset();              // so does the sound output's listener
   if (!_closing) _finish_drag_saves();
   finish_settings_saves();
   if (overlay) overlay->destroy();

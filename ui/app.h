@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/audio_output.h"
 #include "core/event_queue.h"
 #include "core/global_hotkeys.h"
 #include "core/live_source.h"
@@ -109,6 +110,8 @@ struct AppComponents {
       std::function<void(VoiceStatus, const std::string&)> on_status)>
       make_voice_commands;
   std::function<std::unique_ptr<TonePlayer>()> make_tone_player;
+  // The sound output's device list and choice; absent, the settings offer the default alone.
+  std::function<std::unique_ptr<AudioOutput>(AudioOutputListener listener)> make_audio_output;
   // The browser-source overlay's server and the maker of its address token (128 random
   // bits as 32 hexadecimal digits); either may be absent, and the switch then says so.
   std::function<std::unique_ptr<WebOverlayServer>()> make_web_overlay;
@@ -257,6 +260,15 @@ class VocarelApp : public QObject, private SessionListener {
 
   // --- browser-source overlay ------------------------------------------------------
   void _build_web_overlay_row(SettingsPanel* panel);
+  // The output device menu (app_audio_device.cpp): the default, the system's devices, and a
+  // stored device that is not there marked as missing.
+  // It ends the row of the volume and rate sliders.
+  void _build_audio_device_menu(QWidget* row_widget, QHBoxLayout* row);
+  void _load_audio_device_setting();
+  void _fill_audio_device_menu();
+  void _on_audio_device_chosen(int index);
+  void _on_audio_output_note(const AudioOutputNote& note);
+  void _refresh_audio_device_texts();
   void _load_web_overlay_settings();
   void _refresh_web_overlay_texts();
   void _on_copy_web_overlay_url();
@@ -279,6 +291,9 @@ class VocarelApp : public QObject, private SessionListener {
   std::unique_ptr<ChatOverlay> overlay;
   std::unique_ptr<WebOverlayServer> web_overlay;
   std::unique_ptr<WebOverlayControl> _web_overlay_control;  // when it listens, on which port
+  std::unique_ptr<AudioOutput> _audio_output;
+  QLabel* audio_device_label = nullptr;
+  QComboBox* audio_device_menu = nullptr;
 
   LogPanel* _log_panel = nullptr;  // the queue's row, the activity log and the test row
 

@@ -211,7 +211,8 @@ void VocarelApp::_build_settings_panel(QWidget* parent) {
   speech_row->addWidget(rate_slider);
   speech_row->addSpacing(6);
   speech_row->addWidget(_make_value_label(speech_row_widget, rate_slider, rate_text));
-  speech_row->addStretch(1);
+  speech_row->addSpacing(20);
+  _build_audio_device_menu(speech_row_widget, speech_row);
   QObject::connect(volume_slider, &ValueSlider::userMoved, this, [this](double value) {
     _speech_volume = value;
     _on_slider_change(value);
@@ -391,6 +392,7 @@ void VocarelApp::_refresh_texts() {
   _refresh_problem_text();
   _refresh_control_texts();
   _refresh_web_overlay_texts();
+  _refresh_audio_device_texts();
   _refresh_reading_texts();
 }
 
@@ -435,6 +437,7 @@ void VocarelApp::_load_settings_into_ui() {
   overlay->set_alpha(settings->get(setting::OVERLAY_ALPHA));
   if (settings->get(setting::OVERLAY_ENABLED)) overlay->show();
   _load_web_overlay_settings();
+  _load_audio_device_setting();
 }
 
 std::optional<std::string> VocarelApp::_voice_id_from_label(const std::string& label) const {

@@ -21,6 +21,8 @@
 #include "core/voice_commands.h"
 #include "core/youtube_source.h"
 #include "platform/audio/speaker_output.h"
+#include "platform/audio/sdl_audio_output.h"
+#include "platform/audio/sdl_mixer.h"
 #include "platform/audio/tone_player.h"
 #include "platform/edge_tts/edge_tts_client.h"
 #include "platform/hotkeys/system_hotkeys.h"
@@ -181,6 +183,9 @@ AppComponents default_components(const RuntimeSettings& settings) {
                                            make_default_recognizer(recognizer));
   };
   components.make_tone_player = [] { return make_tone_player(); };
+  components.make_audio_output = [](AudioOutputListener listener) {
+    return make_audio_output(std::move(listener));
+  };
   components.make_web_overlay = []() -> std::unique_ptr<WebOverlayServer> {
     return std::make_unique<OverlayServer>();
   };

@@ -12,6 +12,7 @@
 #define VOCAREL_MIXER_FUNCTIONS(X) \
   X(Mix_, Init)                    \
   X(Mix_, OpenAudio)               \
+  X(Mix_, OpenAudioDevice)         \
   X(Mix_, CloseAudio)              \
   X(Mix_, QuerySpec)               \
   X(Mix_, LoadMUS)                 \
@@ -20,6 +21,8 @@
   X(Mix_, PlayMusic)               \
   X(Mix_, PlayingMusic)            \
   X(Mix_, HaltMusic)               \
+  X(Mix_, GetMusicPosition)        \
+  X(Mix_, SetMusicPosition)        \
   X(Mix_, QuickLoad_RAW)           \
   X(Mix_, LoadWAV_RW)              \
   X(Mix_, FreeChunk)               \

@@ -17,6 +17,9 @@
   X(SDL_, GetCurrentAudioDriver) \
   X(SDL_, Delay)                 \
   X(SDL_, GetNumAudioDevices)    \
+  X(SDL_, GetAudioDeviceName)    \
+  X(SDL_, PeepEvents)            \
+  X(SDL_, FlushEvents)           \
   X(SDL_, OpenAudioDevice)       \
   X(SDL_, PauseAudioDevice)      \
   X(SDL_, CloseAudioDevice)      \

@@ -5,7 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/audio_output.h"
 
 namespace vocarel {
 
@@ -30,8 +35,24 @@ void set_mixer_idle_close_after(std::chrono::milliseconds delay);
 // Whether the output is open now (the audio thread runs only then).
 bool mixer_output_open();
 
+// The system's playback devices by SDL's names; empty when the driver has only its default.
+std::vector<std::string> playback_devices();
+// Sounds go to this device from the next opening of the output on ("" is the default). While
+// it is absent they go to the default, and the listener hears of it; when it is back, the
+// output returns to it (and the listener hears of that too).
+void set_output_device(const std::string& device);
+void set_output_device_listener(AudioOutputListener listener);
+// Whether a device other than the default has been chosen.
+bool output_device_chosen();
+
+// Counts the output's openings. Caller holds sdl_audio_mutex(), under which every mixer call
+// made while the output may be moving to another device must be made; a sound that sees the
+// count change while it plays was halted by the move and is started again on the new output.
+std::uint64_t mixer_output_generation_locked();
+
 // Plays a file once as the mixer's music (WAV, MP3, ...) at volume 0..1 (clamped) and returns when
-// it has ended, noticing the end within poll_ms. The file is released before returning. When stop
+// it has ended, noticing the end within poll_ms; across a move to another device it goes on
+// where it was. The file is released before returning. When stop
 // is given and becomes set, the music is halted within poll_ms and the call returns early.
 void play_music_file(const std::filesystem::path& path, double volume, int poll_ms,
                      const std::atomic<bool>* stop = nullptr);

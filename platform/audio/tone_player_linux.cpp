@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <vector>
 
 #include "platform/audio/mixer_api.h"
 #include "platform/audio/sdl_api.h"
+#include "platform/audio/sdl_audio_lock.h"
 #include "platform/audio/sdl_mixer.h"
 #include "platform/audio/tone_player.h"
 
@@ -33,6 +35,8 @@ class SdlTonePlayer : public TonePlayer {
     } catch (...) {
       return false;
     }
+    // Every mixer call under the lock: the output may move to another device meanwhile.
+    std::unique_lock lock(sdl_audio_mutex());
     int rate = 0;
     Uint16 format = 0;
     int channels = 0;
@@ -63,7 +67,13 @@ class SdlTonePlayer : public TonePlayer {
       mixer_api().FreeChunk(chunk);
       return false;
     }
-    while (mixer_api().Playing(channel)) sdl_api().Delay(5);
+    // A move to another device halts the tone, which is too short to be worth starting again.
+    const std::uint64_t generation = mixer_output_generation_locked();
+    while (generation == mixer_output_generation_locked() && mixer_api().Playing(channel)) {
+      lock.unlock();
+      sdl_api().Delay(5);
+      lock.lock();
+    }
     mixer_api().FreeChunk(chunk);  // the samples are ours and outlive the chunk
     return true;
   }

@@ -61,6 +61,9 @@ AppComponents Harness::components() {
   };
   c.make_tone_player = [this] { return std::make_unique<FakeTonePlayer>(tones); };
   c.make_web_overlay = [this] { return std::make_unique<RecordingWebOverlay>(web_overlay); };
+  c.make_audio_output = [this](AudioOutputListener listener) {
+    return std::make_unique<RecordingAudioOutput>(audio_output, std::move(listener));
+  };
   c.make_web_overlay_token = [this] { return next_token; };
   c.make_global_hotkeys = [this](PostToInterface post) {
     hotkeys->post = std::move(post);

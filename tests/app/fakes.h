@@ -131,6 +131,28 @@ class FakeTonePlayer : public TonePlayer {
   std::shared_ptr<ToneRecord> _record;
 };
 
+struct AudioOutputRecord {
+  std::vector<std::string> devices;  // what the system lists
+  std::vector<std::string> chosen;   // every choice handed to the output, in order
+  AudioOutputListener listener;      // how the output tells the window of its device
+};
+
+class RecordingAudioOutput : public AudioOutput {
+ public:
+  RecordingAudioOutput(std::shared_ptr<AudioOutputRecord> record, AudioOutputListener listener)
+      : _record(std::move(record)) {
+    _record->listener = std::move(listener);
+  }
+  ~RecordingAudioOutput() override { _record->listener = {}; }
+  RecordingAudioOutput(const RecordingAudioOutput&) = delete;
+  RecordingAudioOutput& operator=(const RecordingAudioOutput&) = delete;
+  std::vector<std::string> playback_devices() override { return _record->devices; }
+  void choose(const std::string& device) override { _record->chosen.push_back(device); }
+
+ private:
+  std::shared_ptr<AudioOutputRecord> _record;
+};
+
 struct WebOverlayRecord {
   std::vector<std::string> calls;  // "start:<port>:<token>", "stop"
   std::vector<WebOverlayLine> lines;
@@ -208,6 +230,7 @@ struct Harness {
   std::shared_ptr<ListenerRecord> listener = std::make_shared<ListenerRecord>();
   std::shared_ptr<ToneRecord> tones = std::make_shared<ToneRecord>();
   std::shared_ptr<WebOverlayRecord> web_overlay = std::make_shared<WebOverlayRecord>();
+  std::shared_ptr<AudioOutputRecord> audio_output = std::make_shared<AudioOutputRecord>();
   std::shared_ptr<HotkeyRecord> hotkeys = std::make_shared<HotkeyRecord>();
   std::string next_token = "0123456789abcdef0123456789abcdef";  // what the token maker gives
   std::vector<Voice> voices;

@@ -284,6 +284,7 @@ TEST_F(Controls, TabGoesThroughTheWindowInTheOrderOfItsLayout) {
                                              "hear_kick",
                                              "volume_slider",
                                              "rate_slider",
+                                             "audio_device_menu",
                                              "overlay_switch",
                                              "overlay_alpha_slider",
                                              "overlay_edit_btn",

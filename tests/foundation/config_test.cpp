@@ -328,7 +328,10 @@ TEST(ConfigLoad, AFileOfVersion103KeepsItsValuesAndGainsTheEventRulesAfterThem) 
     "chatroom_id": ""
   },
   "read_kick": true,
-  "voice_kick": ""
+  "voice_kick": "",
+  "audio_device": "",
+  "speech_to_web_overlay": false,
+  "speech_local_playback": true
 })");
 }
 
