@@ -84,8 +84,11 @@ void VocarelApp::_on_audio_output_note(const AudioOutputNote& note) {
     _clear_problem(AUDIO_DEVICE_PROBLEM);
     return;
   }
-  _report_problem([device = note.device] { return t("audio_device_fell_back", {{"text", device}}); },
-                  AUDIO_DEVICE_PROBLEM);
+  _report_problem(
+      [device = note.device] {
+        return t("audio_device_fell_back", {{"text", device}});
+      },
+      AUDIO_DEVICE_PROBLEM);
 }
 
 void VocarelApp::_refresh_audio_device_texts() {

@@ -10,20 +10,12 @@
 #include <thread>
 
 #include "base/wav/wav_file.h"
-#include "platform/audio/sdl_mixer.h"
 #include "platform/audio/wav_player.h"
 
 namespace vocarel {
-namespace {
-
-constexpr int WAV_END_POLL_MS = 10;
-
-}  // namespace
 
 // SND_FILENAME alone makes the call synchronous: it returns when the sound has ended.
 void play_wav_file(const std::filesystem::path& path) {
-  // PlaySound knows only the system's default device; a chosen one is the mixer's.
-  if (output_device_chosen()) return play_music_file(path, 1.0, WAV_END_POLL_MS);
   if (!PlaySoundW(path.wstring().c_str(), nullptr, SND_FILENAME)) {
     // path.string() would throw for a name outside the ANSI code page (a user folder such as
     // C:\Users\João), hiding the real failure.
@@ -35,7 +27,6 @@ void play_wav_file(const std::filesystem::path& path) {
 // PlaySound cannot be asked whether an asynchronous sound still plays, so the wait is the
 // sound's own length, read from the file, with the stop flag looked at every 10 ms.
 void play_wav_file_until(const std::filesystem::path& path, const std::atomic<bool>& stop) {
-  if (output_device_chosen()) return play_music_file(path, 1.0, WAV_END_POLL_MS, &stop);
   const WavAudio audio = read_wav_file(path);
   if (audio.frame_rate <= 0 || audio.frame_count() == 0) return;
   if (!PlaySoundW(path.wstring().c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT)) {

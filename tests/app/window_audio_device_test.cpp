@@ -18,7 +18,8 @@ class AudioDeviceMenu : public WindowTest {
   std::vector<std::string> items() const {
     device_menu()->showPopup();  // the list is read as it opens
     std::vector<std::string> texts;
-    for (int i = 0; i < device_menu()->count(); ++i) texts.push_back(device_menu()->itemText(i).toStdString());
+    for (int i = 0; i < device_menu()->count(); ++i)
+      texts.push_back(device_menu()->itemText(i).toStdString());
     device_menu()->hidePopup();
     return texts;
   }
@@ -54,7 +55,8 @@ TEST_F(AudioDeviceMenu, AStoredDeviceThatIsNotThereIsMarkedMissingAndKept) {
   EXPECT_EQ(stored()["audio_device"], "Cable Input (VB-Audio)") << "silently replaced";
 
   h.audio_output->devices = {"Speakers", "Cable Input (VB-Audio)"};  // plugged in again
-  EXPECT_EQ(items(), (std::vector<std::string>{t("audio_device_default"), "Speakers", "Cable Input (VB-Audio)"}));
+  EXPECT_EQ(items(),
+            (std::vector<std::string>{t("audio_device_default"), "Speakers", "Cable Input (VB-Audio)"}));
   EXPECT_EQ(device_menu()->currentText(), "Cable Input (VB-Audio)");
 }
 
@@ -79,7 +81,8 @@ TEST_F(AudioDeviceMenu, IsNamedByItsLabelInEachLanguage) {
   start();
   for (const Language& language : LANGUAGES) {
     choose(widget<QComboBox>("language_menu"), QString::fromUtf8(language.name.data(), language.name.size()));
-    EXPECT_EQ(device_menu()->accessibleName(), QString::fromStdString(t("audio_device_label")).remove(':').trimmed());
+    EXPECT_EQ(device_menu()->accessibleName(),
+              QString::fromStdString(t("audio_device_label")).remove(':').trimmed());
     EXPECT_EQ(device_menu()->itemText(0).toStdString(), t("audio_device_default"));
   }
 }

@@ -115,11 +115,13 @@ void write_tone_wav(const std::filesystem::path& path, double seconds) {
   out.write("data", 4);
   put32(frames * 2);
   for (std::uint32_t i = 0; i < frames; ++i)
-    put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(12000 * std::sin(2 * 3.14159265 * 440 * i / RATE))));
+    put16(static_cast<std::uint16_t>(
+        static_cast<std::int16_t>(12000 * std::sin(2 * 3.14159265 * 440 * i / RATE))));
 }
 
 TEST(OutputDevice, PlaysOnTheChosenSinkFallsBackWhenItGoesAndReturnsWhenItIsBack) {
-  if (!test::on_path("pulseaudio") || !test::on_path("parec")) GTEST_SKIP() << "no PulseAudio on this machine";
+  if (!test::on_path("pulseaudio") || !test::on_path("parec"))
+    GTEST_SKIP() << "no PulseAudio on this machine";
   test::PulseServer pulse("vocarel_audio_device");
   ASSERT_TRUE(pulse.ready()) << "the private sound server did not start";
   ASSERT_FALSE(pulse.add_sink("main_out", "Vocarel-Main").empty());
@@ -152,7 +154,8 @@ TEST(OutputDevice, PlaysOnTheChosenSinkFallsBackWhenItGoesAndReturnsWhenItIsBack
   EXPECT_EQ(sounding_seconds(main_ears, main_mark), 0.0) << "heard on the default too";
 
   // 2. Unplugged in the middle of a phrase: one note, and the rest of it on the default.
-  const auto phrase = std::filesystem::temp_directory_path() / ("vocarel_device_phrase_" + std::to_string(::getpid()) + ".wav");
+  const auto phrase = std::filesystem::temp_directory_path() /
+                      ("vocarel_device_phrase_" + std::to_string(::getpid()) + ".wav");
   write_tone_wav(phrase, 2.0);
   main_mark = size_of(main_ears);
   const auto started = std::chrono::steady_clock::now();

@@ -32,7 +32,8 @@ class Child {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (posix_spawnp(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -78,11 +79,13 @@ class PulseServer {
     ::setenv("XDG_RUNTIME_DIR", _dir.c_str(), 1);
     ::setenv("PULSE_SERVER", ("unix:" + (_dir / "native").string()).c_str(), 1);
     _server = std::make_unique<Child>(
-        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                 "--disable-shm=yes", "-L",
-                                 "module-native-protocol-unix auth-anonymous=1 socket=" + (_dir / "native").string()},
+        std::vector<std::string>{
+            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+            "--disable-shm=yes", "-L",
+            "module-native-protocol-unix auth-anonymous=1 socket=" + (_dir / "native").string()},
         _dir / "server.log");
-    for (int i = 0; i < 100 && !ctl("stat > /dev/null"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && !ctl("stat > /dev/null"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ~PulseServer() {
     _recorders.clear();
@@ -95,8 +98,8 @@ class PulseServer {
   // A null sink whose description (the name SDL lists) is description; returns its module.
   std::string add_sink(const std::string& sink, const std::string& description) const {
     const auto out = _dir / "module.txt";
-    ctl("load-module module-null-sink sink_name=" + sink + " sink_properties=device.description=" + description +
-            " > " + out.string());
+    ctl("load-module module-null-sink sink_name=" + sink +
+        " sink_properties=device.description=" + description + " > " + out.string());
     std::ifstream in(out);
     std::string module;
     std::getline(in, module);
