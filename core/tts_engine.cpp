@@ -292,7 +292,7 @@ void TTSEngine::State::_speak_online(const std::string& text, const NarratorReco
       if (_stop_current.load()) throw OnlinePhraseSkipped{};
       try {
         if (!output) {
-          output = parts.open_output(PhraseFormat{PhraseEncoding::mp3, 0, 0, record.volume}, _stop_current);
+          output = _output_opener()(PhraseFormat{PhraseEncoding::mp3, 0, 0, record.volume}, _stop_current);
           if (!output) throw std::runtime_error("the audio output could not be opened");
         }
         output->mp3(bytes);
@@ -361,8 +361,13 @@ std::string TTSEngine::State::_stand_in_for(const std::string& voice_id) {
   return stand_in_voice(*_local_voices, edge_voice_name(voice_id)).value_or("");
 }
 
+// Only the worker writes _speaking_preview, and this runs on the worker.
+const OpenPhraseOutput& TTSEngine::State::_output_opener() const {
+  return _speaking_preview && parts.open_preview_output ? parts.open_preview_output : parts.open_output;
+}
+
 void TTSEngine::State::_speak_local(const std::string& text, const NarratorRecord& record) {
-  LocalPhraseFeed feed(parts.open_output, _stop_current, record.volume * BOOST);
+  LocalPhraseFeed feed(_output_opener(), _stop_current, record.volume * BOOST);
   {
     const auto synthesizer = parts.make_synthesizer();  // released before the phrase is heard out
     if (!synthesizer) throw std::runtime_error("the local speech synthesizer could not be opened");

@@ -65,6 +65,9 @@ class TTSEngine : public SpeechQueue {
         synth_online;
     // Where each phrase is heard; opened on the worker when its first audio is ready.
     OpenPhraseOutput open_output;
+    // Where a preview is heard instead, when given: a voice tried with a hear button is the
+    // streamer's alone, even while the queue's phrases also go elsewhere.
+    OpenPhraseOutput open_preview_output;
     // When a phrase was queued and when its turn comes; the steady clock unless a test gives one.
     std::function<std::chrono::steady_clock::time_point()> now;
     // A phrase whose online voice fails is spoken by a local voice of its language, and the
@@ -125,6 +128,8 @@ class TTSEngine : public SpeechQueue {
     mutable std::mutex mutex;                              // guards everything below but _stop_current
     std::condition_variable wake;
     std::deque<Request> _queue;
+    // The output the phrase being spoken opens: the preview's own for a preview.
+    const OpenPhraseOutput& _output_opener() const;
     std::optional<Request> _preview;  // taken before the queue, paused or not
     bool _speaking_preview = false;   // the phrase being spoken is a preview
     bool _cut_for_preview = false;    // the queue's phrase being spoken goes back to its front
