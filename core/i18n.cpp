@@ -1059,6 +1059,29 @@ const std::array<StringRow, STRING_COUNT> STRINGS{{
      {"Copia o endereco para a area de transferencia", "Copies the address to the clipboard",
       "Copia la direccion al portapapeles", "Copie l'adresse dans le presse-papiers",
       "Kopiert die Adresse in die Zwischenablage", "Copia l'indirizzo negli appunti"}},
+    // Speech in the browser-source page.
+    {"speech_to_web_overlay_label",
+     {"Voz na pagina", "Voice in the page", "Voz en la pagina", "Voix dans la page", "Stimme in der Seite",
+      "Voce nella pagina"}},
+    {"speech_local_playback_label",
+     {"Tocar aqui tambem", "Also play here", "Reproducir aqui tambien", "Jouer ici aussi",
+      "Auch hier abspielen", "Riproduci anche qui"}},
+    {"tip_speech_to_web_overlay",
+     {"Envia a voz para a pagina do OBS; no OBS, marque \"Controlar audio via OBS\" na fonte Navegador.",
+      "Sends the voice to the OBS page; in OBS, tick \"Control audio via OBS\" on the Browser source.",
+      "Envia la voz a la pagina de OBS; en OBS, marca \"Controlar audio mediante OBS\" en la fuente "
+      "Navegador.",
+      "Envoie la voix a la page OBS ; dans OBS, cochez \"Controler l'audio via OBS\" sur la source "
+      "Navigateur.",
+      "Schickt die Stimme an die OBS-Seite; in OBS bei der Browser-Quelle \"Audio ueber OBS steuern\" "
+      "anhaken.",
+      "Invia la voce alla pagina di OBS; in OBS, spunta \"Controlla l'audio tramite OBS\" nella fonte "
+      "Browser."}},
+    {"tip_speech_local_playback",
+     {"Desligado, a voz toca so na pagina do OBS.", "Off, the voice plays only in the OBS page.",
+      "Desactivado, la voz suena solo en la pagina de OBS.",
+      "Desactive, la voix ne joue que dans la page OBS.", "Aus: die Stimme spielt nur in der OBS-Seite.",
+      "Disattivato, la voce suona solo nella pagina di OBS."}},
     // The output device menu and the line of a chosen device that is gone.
     {"audio_device_label",
      {"Saida de audio:", "Audio output:", "Salida de audio:", "Sortie audio :", "Audioausgabe:",

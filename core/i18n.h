@@ -33,7 +33,7 @@ struct StringRow {
   std::string_view text(std::string_view code) const;
 };
 
-inline constexpr std::size_t STRING_COUNT = 329;
+inline constexpr std::size_t STRING_COUNT = 333;
 extern const std::array<StringRow, STRING_COUNT> STRINGS;
 
 using Fields = std::map<std::string, std::string>;

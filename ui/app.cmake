@@ -25,7 +25,7 @@ add_library(vocarel_app STATIC
   views/source_card.cpp)
 vocarel_target_defaults(vocarel_app)
 set_target_properties(vocarel_app PROPERTIES AUTOMOC ON)
-target_link_libraries(vocarel_app PUBLIC Qt6::Widgets vocarel_foundation vocarel_speech vocarel_widgets vocarel_overlay)
+target_link_libraries(vocarel_app PUBLIC Qt6::Widgets vocarel_foundation vocarel_speech vocarel_page_speech vocarel_widgets vocarel_overlay)
 target_compile_definitions(vocarel_app PRIVATE
   CREATOR_TIKTOK_URL="${CREATOR_TIKTOK_URL}"
   CREATOR_YOUTUBE_URL="${CREATOR_YOUTUBE_URL}"

@@ -171,6 +171,7 @@ VocarelApp::~VocarelApp() {
   _hotkeys.reset();                   // its thread posts to this object; it ends before anything else goes
   settings->stop_telling_failures();  // the writer's thread posts to this object as well
   _audio_output.reset();              // so does the sound output's listener
+  if (_components.page_speech) _components.page_speech->set_on_played({});  // and the speech worker's
   if (!_closing) _finish_drag_saves();
   finish_settings_saves();
   if (overlay) overlay->destroy();

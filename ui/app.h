@@ -24,6 +24,7 @@
 #include "core/global_hotkeys.h"
 #include "core/live_source.h"
 #include "core/narration.h"
+#include "core/page_speech.h"
 #include "core/save_coalescer.h"
 #include "core/session.h"
 #include "core/settings.h"
@@ -116,6 +117,9 @@ struct AppComponents {
   // bits as 32 hexadecimal digits); either may be absent, and the switch then says so.
   std::function<std::unique_ptr<WebOverlayServer>()> make_web_overlay;
   std::function<std::string()> make_web_overlay_token;
+  // Speech in the browser-source page, shared with the speech queue and the overlay server;
+  // absent, the page has no speech and its options change nothing.
+  std::shared_ptr<PageSpeech> page_speech;
   // The desktop-wide key combinations of the queue's controls; absent means none are bound.
   std::function<std::unique_ptr<GlobalHotkeys>(PostToInterface post)> make_global_hotkeys;
   // Modal yes/no question parented to the main window; true for Yes.
@@ -271,6 +275,9 @@ class VocarelApp : public QObject, private SessionListener {
   void _refresh_audio_device_texts();
   void _load_web_overlay_settings();
   void _refresh_web_overlay_texts();
+  // The page's speech options: the phrases sent to the page, and whether they play here too.
+  void _on_toggle_page_speech();
+  void _apply_page_speech();
   void _on_copy_web_overlay_url();
 
   // --- members ---------------------------------------------------------------------
@@ -292,6 +299,8 @@ class VocarelApp : public QObject, private SessionListener {
   std::unique_ptr<WebOverlayServer> web_overlay;
   std::unique_ptr<WebOverlayControl> _web_overlay_control;  // when it listens, on which port
   std::unique_ptr<AudioOutput> _audio_output;
+  QCheckBox* chk_speech_to_page = nullptr;
+  QCheckBox* chk_speech_local = nullptr;
   QLabel* audio_device_label = nullptr;
   QComboBox* audio_device_menu = nullptr;
 

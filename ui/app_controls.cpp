@@ -189,6 +189,8 @@ void VocarelApp::_refresh_control_texts() {
   describe(web_overlay_copy_btn, qs(t("acc_web_overlay_copy")), "tip_web_overlay_copy");
   describe(web_overlay_port_box, qs(t("web_overlay_port_label")).remove(':').trimmed(),
            "tip_web_overlay_port");
+  describe(chk_speech_to_page, {}, "tip_speech_to_web_overlay");
+  describe(chk_speech_local, {}, "tip_speech_local_playback");
   describe(root->findChild<QWidget*>("footer_tiktok_btn"), qs(t("tip_footer_tiktok")), "tip_footer_tiktok");
   describe(root->findChild<QWidget*>("footer_youtube_btn"), qs(t("tip_footer_youtube")),
            "tip_footer_youtube");

@@ -1,5 +1,6 @@
 // The browser-source overlay's row of the settings panel (switch, address, copy button, how
 // to use it, its port) over the policy of core/web_overlay_control.h.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/i18n.h"
+#include "core/log_format.h"
 #include "core/web_overlay.h"
 #include "ui/app.h"
 #include "ui/app_window_helpers.h"
@@ -58,6 +60,17 @@ void VocarelApp::_build_web_overlay_row(SettingsPanel* panel) {
   set_widget_look(web_overlay_copy_btn, copy_look);
   QObject::connect(web_overlay_copy_btn, &QPushButton::clicked, this, [this] { _on_copy_web_overlay_url(); });
   row->addWidget(web_overlay_copy_btn);
+  // The voice as the browser source's own audio, and whether it still plays here.
+  row->addSpacing(12);
+  chk_speech_to_page = new QCheckBox(row_widget);
+  chk_speech_to_page->setObjectName("chk_speech_to_page");
+  QObject::connect(chk_speech_to_page, &QCheckBox::toggled, this, [this] { _on_toggle_page_speech(); });
+  row->addWidget(chk_speech_to_page);
+  row->addSpacing(8);
+  chk_speech_local = new QCheckBox(row_widget);
+  chk_speech_local->setObjectName("chk_speech_local");
+  QObject::connect(chk_speech_local, &QCheckBox::toggled, this, [this] { _on_toggle_page_speech(); });
+  row->addWidget(chk_speech_local);
 
   // Under it: how to use it (or why it does not listen), and the port of its address, which
   // the streamer changes when another program holds it.
@@ -105,6 +118,13 @@ void VocarelApp::_build_web_overlay_row(SettingsPanel* panel) {
 }
 
 void VocarelApp::_load_web_overlay_settings() {
+  {
+    const QSignalBlocker quiet_page(chk_speech_to_page);
+    const QSignalBlocker quiet_local(chk_speech_local);
+    chk_speech_to_page->setChecked(settings->get(setting::SPEECH_TO_WEB_OVERLAY));
+    chk_speech_local->setChecked(settings->get(setting::SPEECH_LOCAL_PLAYBACK));
+  }
+  _apply_page_speech();
   WebOverlayControl::Parts parts;
   parts.server = web_overlay.get();
   parts.make_token = _components.make_web_overlay_token;
@@ -121,8 +141,34 @@ void VocarelApp::_load_web_overlay_settings() {
   _refresh_web_overlay_texts();
 }
 
+void VocarelApp::_on_toggle_page_speech() {
+  _store(setting::SPEECH_TO_WEB_OVERLAY, chk_speech_to_page->isChecked());
+  _store(setting::SPEECH_LOCAL_PLAYBACK, chk_speech_local->isChecked());
+  _apply_page_speech();
+}
+
+void VocarelApp::_apply_page_speech() {
+  const bool to_page = chk_speech_to_page->isChecked();
+  // Playback here can be turned off only while the page speaks: otherwise nothing would.
+  chk_speech_local->setEnabled(to_page);
+  if (!_components.page_speech) return;
+  _components.page_speech->set_outputs({to_page, !to_page || chk_speech_local->isChecked()});
+  if (!to_page) {
+    _components.page_speech->set_on_played({});
+    return;
+  }
+  // Where each phrase went, in the speech debug log; told on the speech worker.
+  _components.page_speech->set_on_played([this](const PageSpeech::Played& played) {
+    QMetaObject::invokeMethod(
+        this, [this, played] { _session->speak_debug_line(page_speech_debug_line(now_hms(), played)); },
+        Qt::QueuedConnection);
+  });
+}
+
 void VocarelApp::_refresh_web_overlay_texts() {
   web_overlay_label->setText(qs(t("web_overlay_label")));
+  chk_speech_to_page->setText(qs(t("speech_to_web_overlay_label")));
+  chk_speech_local->setText(qs(t("speech_local_playback_label")));
   web_overlay_copy_btn->setText(qs(t("footer_copy_button")));
   const WebOverlayControl::State& state = _web_overlay_control->state();
   web_overlay_url_entry->setText(state.serving ? qs(state.url) : QString());

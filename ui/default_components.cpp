@@ -14,15 +14,16 @@
 #include "core/browser_headers.h"
 #include "core/edge_engine.h"
 #include "core/kick_source.h"
+#include "core/page_speech.h"
 #include "core/speech_failure.h"
 #include "core/tiktok_source.h"
 #include "core/tts_engine.h"
 #include "core/twitch_source.h"
 #include "core/voice_commands.h"
 #include "core/youtube_source.h"
-#include "platform/audio/speaker_output.h"
 #include "platform/audio/sdl_audio_output.h"
 #include "platform/audio/sdl_mixer.h"
+#include "platform/audio/speaker_output.h"
 #include "platform/audio/tone_player.h"
 #include "platform/edge_tts/edge_tts_client.h"
 #include "platform/hotkeys/system_hotkeys.h"
@@ -72,7 +73,8 @@ std::filesystem::path private_folder() {
 }
 
 // on_failure also hears of a token scheme the service accepted, for the window to store.
-TTSEngine::Parts speech_parts(const RuntimeSettings& settings, const SpeechFailureCallback& on_failure) {
+TTSEngine::Parts speech_parts(const RuntimeSettings& settings, const SpeechFailureCallback& on_failure,
+                              const std::shared_ptr<PageSpeech>& page) {
   edge_tts::EdgeTtsOptions online;
   set_if_given(online.service_url, settings.edge_tts_url);
   if (const auto version = edge_tts::parse_browser_version(settings.edge_browser_version)) {
@@ -96,7 +98,10 @@ TTSEngine::Parts speech_parts(const RuntimeSettings& settings, const SpeechFailu
       throw SpeechFailure(speech_failure_kind(e.kind()), e.what());
     }
   };
-  parts.open_output = open_speaker_output;
+  // Each phrase goes where the page's options say: here, to the browser-source page, or both;
+  // a voice heard with a hear button is the streamer's alone, here.
+  parts.open_output = page_aware_output(page, open_speaker_output);
+  parts.open_preview_output = open_speaker_output;
   return parts;
 }
 
@@ -133,9 +138,12 @@ RecognizerSettings recognizer_settings(const RuntimeSettings& settings) {
 
 AppComponents default_components(const RuntimeSettings& settings) {
   AppComponents components;
-  components.make_tts = [settings](SpeechFailureCallback on_failure) {
-    TTSEngine::Parts parts = speech_parts(settings, on_failure);
-    return std::make_unique<TTSEngine>(std::move(parts), std::move(on_failure));
+  // Shared by the speech queue's playback, the overlay server and the window's options.
+  components.page_speech = std::make_shared<PageSpeech>();
+  components.make_tts = [settings, page = components.page_speech](SpeechFailureCallback on_failure) {
+    TTSEngine::Parts parts = speech_parts(settings, on_failure, page);
+    return std::make_unique<PageAwareSpeechQueue>(
+        std::make_unique<TTSEngine>(std::move(parts), std::move(on_failure)), page);
   };
   // The window opens with the online voices; the local ones follow once it is drawn, read
   // on a worker: opening espeak-ng loads the system's library and its audio stack, which
@@ -186,8 +194,10 @@ AppComponents default_components(const RuntimeSettings& settings) {
   components.make_audio_output = [](AudioOutputListener listener) {
     return make_audio_output(std::move(listener));
   };
-  components.make_web_overlay = []() -> std::unique_ptr<WebOverlayServer> {
-    return std::make_unique<OverlayServer>();
+  components.make_web_overlay = [page = components.page_speech]() -> std::unique_ptr<WebOverlayServer> {
+    OverlayServerOptions options;
+    options.speech = page;
+    return std::make_unique<OverlayServer>(options);
   };
   components.make_web_overlay_token = [] { return new_web_overlay_token(); };
   components.make_global_hotkeys = [](PostToInterface post) { return make_global_hotkeys(std::move(post)); };

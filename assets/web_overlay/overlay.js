@@ -1,4 +1,5 @@
-// The overlay page: the newest chat lines from the program's event stream. Every text from
+// The overlay page: the newest chat lines from the program's event stream, and the program's
+// voice when it is sent here. Every text from
 // the chat is set with textContent, so a comment holding markup shows it as written.
 (function () {
   "use strict";
@@ -86,6 +87,96 @@
     }
   }
 
+  // The program's voice, when it sends its phrases here (OBS captures the page's audio): one
+  // at a time in the order sent, each fetched once and reported when played to its end, so the
+  // program's queue knows when to go on. The page names itself with a random id of its own:
+  // only the page that fetched a phrase may end it.
+  var pageId = (function () {
+    var bytes = new Uint8Array(16);
+    window.crypto.getRandomValues(bytes);
+    var text = "";
+    for (var i = 0; i < bytes.length; i++) text += ("0" + bytes[i].toString(16)).slice(-2);
+    return text;
+  })();
+  var speech = { waiting: [], current: null, paused: false };
+
+  function speechUrl(id, ended) {
+    return (
+      window.location.pathname + "/speech/" + encodeURIComponent(id) + (ended ? "/ended" : "") + "?page=" + pageId
+    );
+  }
+
+  function reportEnd(phrase) {
+    fetch(speechUrl(phrase.id, true), { method: "POST", cache: "no-store" }).catch(function () {});
+  }
+
+  function showSpeech() {
+    overlay.setAttribute("data-speech", speech.current ? "playing " + speech.current.id : "idle");
+  }
+
+  function finish(phrase) {
+    if (speech.current !== phrase) return;
+    speech.current = null;
+    if (phrase.audio) phrase.audio.pause();
+    if (phrase.url) URL.revokeObjectURL(phrase.url);
+    showSpeech();
+    playNext();
+  }
+
+  function playNext() {
+    if (speech.current || speech.paused || speech.waiting.length === 0) return;
+    var phrase = speech.waiting.shift();
+    speech.current = phrase;
+    fetch(speechUrl(phrase.id, false), { cache: "no-store" })
+      .then(function (response) {
+        if (!response.ok) throw new Error("not served"); // another page took it, or it was stopped
+        return response.blob();
+      })
+      .then(function (blob) {
+        if (speech.current !== phrase) return undefined; // stopped while it was fetched
+        phrase.url = URL.createObjectURL(blob);
+        phrase.audio = new Audio(phrase.url);
+        phrase.audio.volume = phrase.volume;
+        phrase.audio.onended = function () {
+          reportEnd(phrase);
+          finish(phrase);
+        };
+        phrase.audio.onerror = phrase.audio.onended; // unplayable: the program must not wait on it
+        showSpeech();
+        return phrase.audio.play();
+      })
+      .catch(function () {
+        if (phrase.audio) reportEnd(phrase); // fetched but refused a start: let the program go on
+        finish(phrase);
+      });
+  }
+
+  function onSpeech(data) {
+    var volume = Number(data.volume);
+    speech.waiting.push({ id: String(data.id), volume: isFinite(volume) ? Math.min(1, Math.max(0, volume)) : 1 });
+    playNext();
+  }
+
+  function onSpeechStop(data) {
+    var id = String(data.id);
+    if (speech.current && speech.current.id === id) {
+      finish(speech.current);
+      return;
+    }
+    speech.waiting = speech.waiting.filter(function (phrase) {
+      return phrase.id !== id;
+    });
+  }
+
+  function onSpeechControl(data) {
+    if (data.action === "clear") speech.waiting = [];
+    if (data.action === "pause") speech.paused = true;
+    if (data.action === "resume") {
+      speech.paused = false;
+      playNext();
+    }
+  }
+
   // The browser reconnects a dropped stream by itself; a stream it gave up on (the program
   // was away when the browser retried) is opened anew here.
   function connect() {
@@ -115,7 +206,20 @@
       while (lines.firstChild) lines.removeChild(lines.firstChild);
       viewers.textContent = "";
     });
+    source.addEventListener("speech", function (event) {
+      var data = parse(event);
+      if (data) onSpeech(data);
+    });
+    source.addEventListener("speech_stop", function (event) {
+      var data = parse(event);
+      if (data) onSpeechStop(data);
+    });
+    source.addEventListener("speech_control", function (event) {
+      var data = parse(event);
+      if (data) onSpeechControl(data);
+    });
   }
 
+  showSpeech();
   connect();
 })();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -19,6 +20,7 @@
 #include <deque>
 #include <future>
 #include <list>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -88,7 +90,8 @@ void add_common_headers(Response& response) {
 // Everything below runs on the server's thread, except construction and the bind in start.
 // Handlers capture the state by plain pointer: the thread holds it while the loop runs.
 struct OverlayServer::State {
-  State(OverlayServerOptions options_, std::string token_) : options(options_), token(std::move(token_)) {}
+  State(OverlayServerOptions options_, std::string token_)
+      : options(std::move(options_)), token(std::move(token_)) {}
 
   OverlayServerOptions options;
   std::string token;
@@ -113,6 +116,8 @@ struct OverlayServer::State {
   std::string viewer_frame;
   std::list<std::weak_ptr<Connection>> connections;
   bool stopping = false;
+  // Read by the speech worker to know whether a phrase offered now is heard by any page.
+  std::atomic<int> open_streams{0};
 
   void launch() {
     asio::co_spawn(io, accept_loop(), asio::detached);
@@ -188,6 +193,16 @@ struct OverlayServer::State {
     const auto& request = parser.get();
     const OverlayRoute route = route_overlay_request(view(request.method_string()), view(request.target()),
                                                      view(request[http::field::host]), port, token);
+    if (route != OverlayRoute::wrong_host) {
+      const SpeechRequest speech =
+          route_speech_request(view(request.method_string()), view(request.target()), token);
+      if (speech.kind != SpeechRequest::Kind::none) {
+        co_await answer_speech(connection, request.version(), speech);
+        co_await drain(connection, buffer.size());
+        connection->close();
+        co_return;
+      }
+    }
     if (route == OverlayRoute::events && stream_count() < options.max_streams) {
       co_await stream_events(connection, view(request["Last-Event-ID"]));
       co_return;
@@ -198,7 +213,7 @@ struct OverlayServer::State {
       // The page needs nothing but its own inline style and script and its event stream.
       response.set("Content-Security-Policy",
                    "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
-                   "connect-src 'self'; base-uri 'none'; form-action 'none'");
+                   "connect-src 'self'; media-src blob:; base-uri 'none'; form-action 'none'");
       add_common_headers(response);
       response.body() = std::string(overlay_page());
       response.prepare_payload();
@@ -216,6 +231,33 @@ struct OverlayServer::State {
     }
     if (!error) co_await drain(connection, buffer.size());
     connection->close();
+  }
+
+  // A phrase's audio, once, to the page that asks first; its end, from that page alone.
+  // Everything else about a phrase (a used or unknown id, another page) is 404.
+  asio::awaitable<void> answer_speech(std::shared_ptr<Connection> connection, unsigned version,
+                                      const SpeechRequest& speech) {
+    error_code error;
+    std::optional<PhraseAudio> audio;
+    bool ended = false;
+    if (options.speech && speech.kind == SpeechRequest::Kind::audio)
+      audio = options.speech->take(speech.id, speech.page);
+    if (options.speech && speech.kind == SpeechRequest::Kind::ended)
+      ended = options.speech->ended(speech.id, speech.page);
+    if (audio) {
+      http::response<http::string_body> response{http::status::ok, version};
+      response.set(http::field::content_type, audio->mime);
+      add_common_headers(response);
+      response.body() = std::move(audio->bytes);
+      response.prepare_payload();
+      co_await http::async_write(connection->stream, response, asio::redirect_error(use_awaitable, error));
+      co_return;
+    }
+    http::response<http::empty_body> response{ended ? http::status::no_content : http::status::not_found,
+                                              version};
+    add_common_headers(response);
+    response.prepare_payload();
+    co_await http::async_write(connection->stream, response, asio::redirect_error(use_awaitable, error));
   }
 
   // Ends our side and reads what the client still sends until it closes its own, so the
@@ -247,6 +289,7 @@ struct OverlayServer::State {
       co_return;
     }
     connection->streaming = true;
+    ++open_streams;
     send(connection, sse_retry(options.retry_ms));
     if (!viewer_frame.empty()) send(connection, viewer_frame);
     std::uint64_t seen = 0;
@@ -268,6 +311,7 @@ struct OverlayServer::State {
                                                            asio::redirect_error(use_awaitable, error));
       if (error) break;
     }
+    --open_streams;
     connection->close();
   }
 
@@ -364,7 +408,7 @@ struct OverlayServer::State {
   }
 };
 
-OverlayServer::OverlayServer(OverlayServerOptions options) : _options(options) {}
+OverlayServer::OverlayServer(OverlayServerOptions options) : _options(std::move(options)) {}
 
 OverlayServer::~OverlayServer() { stop(); }
 
@@ -388,6 +432,16 @@ WebOverlayStart OverlayServer::start(int port, const std::string& token) {
     return {0, busy ? WebOverlayStartError::port_in_use : WebOverlayStartError::other, error.message()};
   }
   state->launch();
+  if (_options.speech) {
+    // The speech worker announces phrases from its own thread: the frame is posted to the loop.
+    _options.speech->attach([weak = std::weak_ptr<State>(state)](const PageSpeechEvent& event) {
+      const auto live = weak.lock();
+      if (!live) return false;
+      const bool heard = live->open_streams.load() > 0;
+      asio::post(live->io, [raw = live.get(), frame = speech_event_frame(event)] { raw->broadcast(frame); });
+      return heard;
+    });
+  }
   std::thread([state] {
     // A handler that throws ends only itself; the loop goes on until the server is stopped.
     while (true) {
@@ -404,6 +458,7 @@ WebOverlayStart OverlayServer::start(int port, const std::string& token) {
 
 void OverlayServer::stop() {
   if (!_state) return;
+  if (_options.speech) _options.speech->detach();
   std::future<void> closed = _state->closed.get_future();
   State* state = _state.get();
   asio::post(state->io, [state] {

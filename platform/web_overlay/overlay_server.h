@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/page_speech.h"
 #include "core/web_overlay.h"
 
 namespace vocarel {
@@ -24,6 +25,8 @@ struct OverlayServerOptions {
   std::size_t max_requests = 8;
   std::size_t max_queued_frames = 256;  // a page that reads no more is dropped past this
   std::size_t history_lines = 10;       // replayed to a page that (re)connects, as the overlay keeps
+  // The phrases offered to the page and its reports of their end; none: the page has no speech.
+  std::shared_ptr<PageSpeech> speech;
 };
 
 class OverlayServer : public WebOverlayServer {

@@ -39,6 +39,24 @@ std::string removal_json(const ChatDeletion& deletion) {
       {{"platform", deletion.platform}, {"id", deletion.message_id}, {"sender", deletion.sender}});
 }
 
+std::string speech_event_frame(const PageSpeechEvent& event) {
+  using Kind = PageSpeechEvent::Kind;
+  switch (event.kind) {
+    case Kind::phrase:
+      return sse_event("speech", "",
+                       one_line({{"id", event.id}, {"mime", event.mime}, {"volume", event.volume}}));
+    case Kind::stop:
+      return sse_event("speech_stop", "", one_line({{"id", event.id}}));
+    case Kind::clear:
+      return sse_event("speech_control", "", one_line({{"action", "clear"}}));
+    case Kind::pause:
+      return sse_event("speech_control", "", one_line({{"action", "pause"}}));
+    case Kind::resume:
+      break;
+  }
+  return sse_event("speech_control", "", one_line({{"action", "resume"}}));
+}
+
 std::string viewer_line_json(std::string_view viewer_line) {
   return one_line({{"text", std::string(viewer_line)}});
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/page_speech.h"
 #include "core/web_overlay.h"
 
 namespace vocarel {
@@ -25,6 +26,9 @@ std::string sse_event(std::string_view name, std::string_view id, std::string_vi
 std::string line_json(const WebOverlayLine& line, std::int64_t sent_ms);
 // {"platform","id","sender"}: the lines the page takes away (see ChatDeletion::covers).
 std::string removal_json(const ChatDeletion& deletion);
+// The event of a page speech event: "speech" {"id","mime","volume"}, "speech_stop" {"id"} or
+// "speech_control" {"action": "clear" | "pause" | "resume"}; never kept for a reconnecting page.
+std::string speech_event_frame(const PageSpeechEvent& event);
 // {"text": <the viewer line>}
 std::string viewer_line_json(std::string_view viewer_line);
 

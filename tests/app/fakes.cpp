@@ -65,6 +65,7 @@ AppComponents Harness::components() {
     return std::make_unique<RecordingAudioOutput>(audio_output, std::move(listener));
   };
   c.make_web_overlay_token = [this] { return next_token; };
+  c.page_speech = page_speech;
   c.make_global_hotkeys = [this](PostToInterface post) {
     hotkeys->post = std::move(post);
     return std::make_unique<RecordingHotkeys>(hotkeys);

@@ -231,6 +231,7 @@ struct Harness {
   std::shared_ptr<ToneRecord> tones = std::make_shared<ToneRecord>();
   std::shared_ptr<WebOverlayRecord> web_overlay = std::make_shared<WebOverlayRecord>();
   std::shared_ptr<AudioOutputRecord> audio_output = std::make_shared<AudioOutputRecord>();
+  std::shared_ptr<PageSpeech> page_speech = std::make_shared<PageSpeech>();  // the real one
   std::shared_ptr<HotkeyRecord> hotkeys = std::make_shared<HotkeyRecord>();
   std::string next_token = "0123456789abcdef0123456789abcdef";  // what the token maker gives
   std::vector<Voice> voices;

@@ -291,6 +291,8 @@ TEST_F(Controls, TabGoesThroughTheWindowInTheOrderOfItsLayout) {
                                              "web_overlay_switch",
                                              "web_overlay_url_entry",
                                              "web_overlay_copy_btn",
+                                             "chk_speech_to_page",
+                                             "chk_speech_local",
                                              "web_overlay_port",
                                              "voice_cmd_switch",
                                              "voice_list_btn",

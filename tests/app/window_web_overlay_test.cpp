@@ -1,7 +1,10 @@
 // The browser-source overlay's row of the settings panel and what the window hands its
 // server: the same comments and follows as the native overlay, and the viewer line.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <atomic>
+#include <chrono>
 
 #include "core/i18n.h"
 #include "ui/widgets/on_off_switch.h"
@@ -134,6 +137,47 @@ TEST_F(WebOverlayRow, WithoutATokenNothingListensAndTheRowSaysWhy) {
   web_switch()->click();
   EXPECT_TRUE(server().calls.empty());
   EXPECT_EQ(hint(), "OBS overlay unavailable: no random source");
+}
+
+// The voice in the page: both options stored, the outputs the speech queue plays to, playback
+// here mutable only while the page speaks, and each phrase's way in the speech debug log.
+TEST_F(WebOverlayRow, ThePagesSpeechOptionsChooseWhereEachPhraseGoesAndTheDebugLogSaysWhere) {
+  start();
+  auto* to_page = widget<QCheckBox>("chk_speech_to_page");
+  auto* local = widget<QCheckBox>("chk_speech_local");
+  EXPECT_FALSE(to_page->isChecked());
+  EXPECT_TRUE(local->isChecked());
+  EXPECT_FALSE(local->isEnabled()) << "the only output could be turned off";
+  EXPECT_FALSE(h.page_speech->outputs().page);
+  EXPECT_TRUE(h.page_speech->outputs().local);
+
+  to_page->click();
+  EXPECT_EQ(stored()["speech_to_web_overlay"], true);
+  EXPECT_TRUE(local->isEnabled());
+  EXPECT_TRUE(h.page_speech->outputs().page);
+  local->click();
+  EXPECT_EQ(stored()["speech_local_playback"], false);
+  EXPECT_FALSE(h.page_speech->outputs().local);
+
+  // No server runs: a phrase for the page alone goes nowhere, and the log says so.
+  std::atomic<bool> stop{false};
+  h.page_speech->deliver({"audio/wav", "RIFF"}, 1.0, std::chrono::milliseconds(0), stop, [] {});
+  EXPECT_TRUE(wait_until([&] {
+    return h.read_debug_log().find("speech=nowhere end=no_page") != std::string::npos;
+  })) << h.read_debug_log();
+
+  to_page->click();  // off: playback here whatever the other box says
+  EXPECT_FALSE(h.page_speech->outputs().page);
+  EXPECT_TRUE(h.page_speech->outputs().local);
+  EXPECT_EQ(stored()["speech_local_playback"], false);  // kept for the next time the page speaks
+}
+
+TEST_F(WebOverlayRow, ThePagesSpeechOptionsAreReadAtStart) {
+  start(R"({"speech_to_web_overlay": true, "speech_local_playback": false})");
+  EXPECT_TRUE(widget<QCheckBox>("chk_speech_to_page")->isChecked());
+  EXPECT_FALSE(widget<QCheckBox>("chk_speech_local")->isChecked());
+  EXPECT_TRUE(h.page_speech->outputs().page);
+  EXPECT_FALSE(h.page_speech->outputs().local);
 }
 
 }  // namespace

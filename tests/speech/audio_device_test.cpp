@@ -8,13 +8,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/output_route.h"
 #include "platform/audio/sdl_mixer.h"
+#include "platform/audio/speaker_output.h"
 #include "platform/audio/tone_player.h"
 #include "tests/speech/pulse_server.h"
 
@@ -95,28 +95,14 @@ std::uintmax_t size_of(const std::filesystem::path& file) {
   return ec ? 0 : size;
 }
 
-// A 16-bit mono WAV of a sine, for a phrase longer than the tones.
-void write_tone_wav(const std::filesystem::path& path, double seconds) {
+// A phrase longer than the tones: a sine at 22050 Hz, mono, as a local voice gives it.
+std::vector<std::int16_t> sine_phrase(double seconds) {
   constexpr int RATE = 22050;
-  const auto frames = static_cast<std::uint32_t>(seconds * RATE);
-  std::ofstream out(path, std::ios::binary);
-  const auto put32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  const auto put16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("RIFF", 4);
-  put32(36 + frames * 2);
-  out.write("WAVEfmt ", 8);
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(RATE);
-  put32(RATE * 2);
-  put16(2);
-  put16(16);
-  out.write("data", 4);
-  put32(frames * 2);
-  for (std::uint32_t i = 0; i < frames; ++i)
-    put16(static_cast<std::uint16_t>(
-        static_cast<std::int16_t>(12000 * std::sin(2 * 3.14159265 * 440 * i / RATE))));
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * RATE));
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] =
+        static_cast<std::int16_t>(12000 * std::sin(2 * 3.14159265 * 440 * static_cast<double>(i) / RATE));
+  return samples;
 }
 
 TEST(OutputDevice, PlaysOnTheChosenSinkFallsBackWhenItGoesAndReturnsWhenItIsBack) {
@@ -154,12 +140,14 @@ TEST(OutputDevice, PlaysOnTheChosenSinkFallsBackWhenItGoesAndReturnsWhenItIsBack
   EXPECT_EQ(sounding_seconds(main_ears, main_mark), 0.0) << "heard on the default too";
 
   // 2. Unplugged in the middle of a phrase: one note, and the rest of it on the default.
-  const auto phrase = std::filesystem::temp_directory_path() /
-                      ("vocarel_device_phrase_" + std::to_string(::getpid()) + ".wav");
-  write_tone_wav(phrase, 2.0);
   main_mark = size_of(main_ears);
   const auto started = std::chrono::steady_clock::now();
-  std::thread playing([&] { play_music_file(phrase, 1.0, 10); });
+  std::thread playing([] {
+    const std::atomic<bool> stop{false};
+    const auto phrase = open_speaker_output(PhraseFormat{PhraseEncoding::pcm16, 22050, 1, 1.0}, stop);
+    phrase->pcm(sine_phrase(2.0));
+    phrase->finish();
+  });
   std::this_thread::sleep_for(700ms);
   ASSERT_TRUE(pulse.remove_module(cable));
   ASSERT_TRUE(notes.wait_for(1, 3s)) << "no note of the device going";
@@ -193,7 +181,6 @@ TEST(OutputDevice, PlaysOnTheChosenSinkFallsBackWhenItGoesAndReturnsWhenItIsBack
 
   set_output_device_listener({});
   set_output_device("");
-  std::filesystem::remove(phrase);
 }
 
 }  // namespace

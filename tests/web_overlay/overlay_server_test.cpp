@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -400,6 +402,80 @@ TEST(OverlayToken, IsFreshRandomHex) {
   const std::string b = new_web_overlay_token();
   EXPECT_TRUE(is_web_overlay_token(a)) << a;
   EXPECT_NE(a, b);
+}
+
+}  // namespace
+}  // namespace vocarel
+
+namespace vocarel {
+namespace {
+
+// The page's speech over the wire: a phrase announced on the stream, its audio served once to
+// the page that asks, its end taken from that page alone, and 404 for everything else.
+TEST_F(OverlayServerTest, ServesAPhrasesAudioOnceToThePageThatAsksAndTakesItsEndFromItAlone) {
+  auto speech = std::make_shared<PageSpeech>();
+  speech->set_outputs({true, false});
+  OverlayServerOptions options;
+  options.speech = speech;
+  start(options);
+  Client stream(port);
+  stream.get(events_path(), host_of(port));
+  stream.read_until("retry:");
+
+  std::atomic<bool> stop{false};
+  auto playing = std::async(std::launch::async, [&] {
+    return speech->deliver(PhraseAudio{"audio/mpeg", "ID3-mp3-bytes"}, 0.8, 10000ms, stop, [] {});
+  });
+  const std::string frame = stream.read_until("\"volume\":0.8}\n\n");
+  ASSERT_NE(frame.find("event: speech\ndata: {\"id\":\"p1\",\"mime\":\"audio/mpeg\",\"volume\":0.8}\n\n"),
+            std::string::npos)
+      << frame;
+
+  const std::string host = "Host: " + host_of(port) + "\r\n";
+  const std::string audio = page_path() + "/speech/p1";
+  const auto ask = [&](const std::string& request) {
+    Client client(port);
+    client.send(request);
+    return client.read_to_end();
+  };
+  EXPECT_TRUE(
+      ask("GET /overlay/ffeeddccbbaa99887766554433221100/speech/p1?page=a1 HTTP/1.1\r\n" + host + "\r\n")
+          .starts_with("HTTP/1.1 404 "))
+      << "served with a wrong token";
+  EXPECT_TRUE(ask("GET " + audio + " HTTP/1.1\r\n" + host + "\r\n").starts_with("HTTP/1.1 404 "))
+      << "no page id";
+  const std::string served = ask("GET " + audio + "?page=a1 HTTP/1.1\r\n" + host + "\r\n");
+  EXPECT_TRUE(served.starts_with("HTTP/1.1 200 OK\r\n")) << served;
+  EXPECT_NE(served.find("Content-Type: audio/mpeg\r\n"), std::string::npos);
+  EXPECT_NE(served.find("Cache-Control: no-store\r\n"), std::string::npos);
+  EXPECT_TRUE(served.ends_with("\r\n\r\nID3-mp3-bytes")) << served;
+  EXPECT_TRUE(ask("GET " + audio + "?page=a1 HTTP/1.1\r\n" + host + "\r\n").starts_with("HTTP/1.1 404 "))
+      << "a used id served again";
+  EXPECT_TRUE(ask("GET " + audio + "?page=b2 HTTP/1.1\r\n" + host + "\r\n").starts_with("HTTP/1.1 404 "))
+      << "served to a second page";
+
+  const std::string ended = audio + "/ended";
+  EXPECT_TRUE(ask("POST " + ended + "?page=b2 HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n")
+                  .starts_with("HTTP/1.1 404 "))
+      << "ended by another page";
+  EXPECT_TRUE(ask("GET " + ended + "?page=a1 HTTP/1.1\r\n" + host + "\r\n").starts_with("HTTP/1.1 404 "));
+  EXPECT_EQ(playing.wait_for(50ms), std::future_status::timeout) << "the queue went on before the page's end";
+  EXPECT_TRUE(ask("POST " + ended + "?page=a1 HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n")
+                  .starts_with("HTTP/1.1 204 "));
+  ASSERT_EQ(playing.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(playing.get().end, "page");
+  EXPECT_TRUE(ask("POST " + ended + "?page=a1 HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n")
+                  .starts_with("HTTP/1.1 404 "))
+      << "a used id ended again";
+  // Another site's page cannot reach it under a name of its own.
+  EXPECT_TRUE(
+      ask("GET " + audio + "?page=a1 HTTP/1.1\r\nHost: rebound.example:" + std::to_string(port) + "\r\n\r\n")
+          .starts_with("HTTP/1.1 403 "));
+
+  speech->control(PageSpeechEvent::Kind::pause);
+  EXPECT_NE(stream.read_until("pause").find("event: speech_control\ndata: {\"action\":\"pause\"}"),
+            std::string::npos);
+  server->stop();
 }
 
 }  // namespace
