@@ -298,6 +298,8 @@ bool passes_speaking_rules(const MessageEvent& record, const SpeakingRules& rule
 
 std::optional<MessageEvent> overlay_record(const MessageEvent& record, const SpeakingRules& rules) {
   if (!shown_on_overlays(record.kind)) return std::nullopt;
+  // Likes come by the hundred on a busy live: on screen only for a streamer who reads them.
+  if (record.kind == RecordKind::like && !rules.events.likes) return std::nullopt;
   if (is_ignored_user(rules, record.author)) return std::nullopt;
   MessageEvent shown = record;
   shown.text = displayed_text(record.text, rules);

@@ -90,7 +90,8 @@ std::optional<std::string> spoken_comment_text(std::string_view text, const Spea
 bool passes_speaking_rules(const MessageEvent& record, const SpeakingRules& rules);
 
 // The record as an overlay shows it (banned words masked), or nothing when no overlay shows
-// it: only the kinds of shown_on_overlays appear, and never those of an ignored user.
+// it: only the kinds of shown_on_overlays appear (likes only while they are read), and never
+// those of an ignored user.
 std::optional<MessageEvent> overlay_record(const MessageEvent& record, const SpeakingRules& rules);
 
 }  // namespace vocarel

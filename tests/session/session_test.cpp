@@ -276,6 +276,13 @@ TEST_F(SessionFixture, TikToksSubscriptionsLikesAndQuestionsAreWordedWholeOnBoth
   set_language("en");
   MessageEvent likes{"tiktok", RecordKind::like, "Ana", "sent 1,500 likes"};
   likes.count = 1500;
+  session->handle(likes);  // likes not read: logged only
+  EXPECT_EQ(listener.log.size(), 1u);
+  EXPECT_TRUE(listener.overlay.empty());
+  EXPECT_TRUE(web.lines.empty());
+  SpeakingRules rules;
+  rules.events.likes = true;
+  session->set_speaking_rules(rules);
   session->handle(likes);
   session->handle(MessageEvent{"tiktok2", RecordKind::subscription, "Bia", "subscribed"});
   session->handle(MessageEvent{"tiktok", RecordKind::question, "Caio", "what time?"});
