@@ -94,6 +94,15 @@ void VocarelApp::_on_audio_output_note(const AudioOutputNote& note) {
 void VocarelApp::_refresh_audio_device_texts() {
   audio_device_label->setText(qs(t("audio_device_label")));
   audio_device_menu->setItemText(0, qs(t("audio_device_default")));
+  // A device marked missing is worded in the new language too (its text is not its name).
+  for (int i = 1; i < audio_device_menu->count(); ++i) {
+    const QString device = audio_device_menu->itemData(i).toString();
+    if (audio_device_menu->itemText(i) == device) continue;
+    audio_device_menu->setItemText(i, qs(t("audio_device_missing", {{"text", device.toStdString()}})));
+    const QString missing = qs(t("tip_audio_device_missing"));
+    audio_device_menu->setItemData(i, missing, Qt::ToolTipRole);
+    audio_device_menu->setItemData(i, missing, Qt::AccessibleDescriptionRole);
+  }
   QString name = audio_device_label->text().trimmed();
   while (name.endsWith(':')) name.chop(1);
   audio_device_menu->setAccessibleName(name.trimmed());

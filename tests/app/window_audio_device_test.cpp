@@ -77,10 +77,13 @@ TEST_F(AudioDeviceMenu, AChosenDeviceThatGoesAwayShowsALineUntilItIsBack) {
   EXPECT_EQ(problem_text(), "");
 }
 
-TEST_F(AudioDeviceMenu, IsNamedByItsLabelInEachLanguage) {
-  start();
+TEST_F(AudioDeviceMenu, IsNamedByItsLabelInEachLanguageAndSaysMissingInIt) {
+  h.audio_output->devices = {"Speakers"};
+  start(R"({"audio_device": "Cable"})");
+  items();  // read the list: the stored device is marked missing
   for (const Language& language : LANGUAGES) {
     choose(widget<QComboBox>("language_menu"), QString::fromUtf8(language.name.data(), language.name.size()));
+    EXPECT_EQ(device_menu()->currentText().toStdString(), t("audio_device_missing", {{"text", "Cable"}}));
     EXPECT_EQ(device_menu()->accessibleName(),
               QString::fromStdString(t("audio_device_label")).remove(':').trimmed());
     EXPECT_EQ(device_menu()->itemText(0).toStdString(), t("audio_device_default"));
