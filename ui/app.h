@@ -1,5 +1,6 @@
-// VocarelApp: owns every component and all application state, builds the main window,
-// and is the one place where worker reports meet the interface (through ui_queue).
+// VocarelApp: makes the components, builds the main window from its views (ui/views/) and
+// drains the worker reports of ui_queue into the Session (core/session.h), which holds the
+// live session's state and rules; what the session shows comes back through SessionListener.
 // Its members are split by concern over app*.cpp files; all run on the interface thread.
 #pragma once
 
@@ -49,12 +50,7 @@ class QLineEdit;
 class QPushButton;
 class QComboBox;
 class QCheckBox;
-class QPlainTextEdit;
-class QFrame;
 class QGridLayout;
-class QBoxLayout;
-class QHBoxLayout;
-class QToolButton;
 class QEvent;
 
 namespace vocarel {
