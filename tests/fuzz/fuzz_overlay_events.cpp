@@ -1,7 +1,7 @@
 // The event stream's framing of lines the chat controls: whatever a name or a message holds,
 // each event is exactly one event line, one id line and one data line ended by a blank
 // line, its JSON reads back to the isolated, cleaned texts the page draws, and no byte of it
-// is anything but UTF-8.
+// is anything but UTF-8; the same for a line's message id and sender and for a deletion.
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -64,7 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const json counted = json::parse(data_of(viewers, "viewers", ""), nullptr, false);
   FUZZ_CHECK(counted.is_object() && counted["text"].is_string());
   if (valid_utf8(raw)) FUZZ_CHECK(counted["text"] == raw);
-  const vocarel::WebOverlayLine unclean{"youtube", "", "", vocarel::RecordKind::comment, raw, raw};
+  const vocarel::WebOverlayLine unclean{"youtube", "", "", vocarel::RecordKind::comment, raw, raw, raw, raw};
   (void)data_of(vocarel::sse_event("line", "", vocarel::line_json(unclean, 0)), "line", "");
+
+  // A deletion names its message and viewer with whatever the platform sent.
+  const vocarel::ChatDeletion deletion{"twitch", raw, raw};
+  const json removed =
+      json::parse(data_of(vocarel::sse_event("removed", "", vocarel::removal_json(deletion)), "removed", ""),
+                  nullptr, false);
+  FUZZ_CHECK(removed.is_object() && removed["id"].is_string() && removed["sender"].is_string());
+  if (valid_utf8(raw)) FUZZ_CHECK(removed["id"] == raw && removed["sender"] == raw);
   return 0;
 }
