@@ -1,9 +1,11 @@
 // e2e_fakes: every service the program talks to, on 127.0.0.1, in one process for the
 // whole-app run of run_e2e.py: a TikTok with two live accounts, a YouTube channel that is
-// live, the online read-aloud voice service and the web speech service.
+// live, Twitch's chat, Kick (its channel lookup and Pusher socket), the online read-aloud voice
+// service and the web speech service.
 //
 // The first line printed is a JSON object with the addresses:
-//   {"tiktok": "http://127.0.0.1:P", "youtube": "...", "edge": "ws://...", "speech": "..."}
+//   {"tiktok": "http://127.0.0.1:P", "youtube": "...", "edge": "ws://...", "speech": "...",
+//    "twitch": "ws://...", "kick_api": "http://...", "kick_pusher": "ws://..."}
 // Then it answers each command line on standard input with exactly one JSON line:
 //   youtube-comment AUTHOR<TAB>TEXT  one chat comment with the next chat answer: {"ok":true}
 //   youtube-end                      every chat answer from now on says the live ended
@@ -15,6 +17,13 @@
 //   tiktok-subscription NAME [MONTHS] the first account's live gets a new subscriber: {"ok":true}
 //   tiktok-question NAME<TAB>TEXT    a question in the first account's Q&A: {"ok":true}
 //   tiktok-likes NAME COUNT          a burst of likes on the first account's live: {"ok":true}
+//   twitch-line LINE                 one IRC line to the joined clients ("#channel" is theirs)
+//   twitch-reconnect                 RECONNECT to the joined clients: {"ok":true}
+//   twitch                           {"joins": N}: JOINs echoed so far
+//   kick-chat ID NAME<TAB>TEXT       a chat message with that id in the room of streamer_k
+//   kick-delete ID                   Kick's deletion of that message
+//   kick-drop                        every Kick socket dropped without a close frame
+//   kick                             {"subscriptions": N, "lookups": N}
 // The process ends at the end of its input (or on SIGTERM).
 //
 // The two TikTok accounts play fixed scripts from the moment the program enters their
@@ -30,8 +39,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/kick/fake_kick.h"
 #include "tests/speech/fake_edge_server.h"
 #include "tests/tiktok/fake_tiktok.h"
+#include "tests/twitch/fake_twitch_irc.h"
 #include "tests/voice/fake_speech_server.h"
 #include "tests/youtube/fake_youtube.h"
 #include "tests/youtube/fixture_files.h"
@@ -118,11 +129,18 @@ int main(int argc, char** argv) {
 
     vocarel::test::FakeEdgeServer edge(mp3);
     vocarel::testing::FakeSpeechServer speech;
+    vocarel::testing::FakeTwitchIrc twitch;
+    vocarel::testing::FakeKick kick;
+    constexpr long long KICK_ROOM = 668;
+    kick.add_channel("streamer_k", KICK_ROOM);
 
     reply({{"tiktok", tiktok.base_url()},
            {"youtube", youtube.base_url()},
            {"edge", edge.url()},
-           {"speech", speech.url()}});
+           {"speech", speech.url()},
+           {"twitch", twitch.url()},
+           {"kick_api", kick.api_url()},
+           {"kick_pusher", kick.pusher_url()}});
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -177,6 +195,33 @@ int main(int argc, char** argv) {
         }
         youtube.push_action({{"addChatItemAction", {{"item", item}, {"clientId", ""}}}});
         reply({{"ok", true}});
+      } else if (command == "twitch-line") {
+        twitch.send_line(line.size() > command.size() ? line.substr(command.size() + 1) : "");
+        reply({{"ok", true}});
+      } else if (command == "twitch-reconnect") {
+        twitch.send_line(":tmi.twitch.tv RECONNECT");
+        reply({{"ok", true}});
+      } else if (command == "twitch") {
+        reply({{"joins", twitch.joined_clients()}});
+      } else if (command == "kick-chat") {
+        const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : "";
+        const std::size_t space = rest.find(' ');
+        const std::string id = rest.substr(0, space);
+        const std::string message = space == std::string::npos ? "" : rest.substr(space + 1);
+        const std::size_t tab = message.find('\t');
+        kick.send_chat(KICK_ROOM, id, message.substr(0, tab),
+                       tab == std::string::npos ? "" : message.substr(tab + 1));
+        reply({{"ok", true}});
+      } else if (command == "kick-delete") {
+        const std::string id = line.size() > command.size() ? line.substr(command.size() + 1) : "";
+        kick.send_event(KICK_ROOM, R"(App\Events\MessageDeletedEvent)",
+                        nlohmann::json{{"id", "d-" + id}, {"message", {{"id", id}}}}.dump());
+        reply({{"ok", true}});
+      } else if (command == "kick-drop") {
+        kick.drop_all();
+        reply({{"ok", true}});
+      } else if (command == "kick") {
+        reply({{"subscriptions", kick.subscriptions()}, {"lookups", kick.lookups()}});
       } else if (command == "youtube-end") {
         youtube.end_chat();
         reply({{"ok", true}});

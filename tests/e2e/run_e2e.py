@@ -8,7 +8,10 @@ streamer would use it.
 
 The story: a prepared settings folder (Portuguese, the first TikTok account and the
 YouTube channel switched on, the overlay shown); both go live, and a comment, a gift
-streak, a follow, a share, a repeated comment and a YouTube comment arrive. The YouTube
+streak, a follow, a share, a repeated comment and a YouTube comment arrive. Twitch and Kick
+are read beside them: a comment on each before and after a Twitch RECONNECT and a dropped Kick
+socket (Kick sending one again), each logged and on the overlay once, spoken once in the order it
+came with its narrator's voice, and Kick's chat room kept in config.json. The YouTube
 chat then ends; the streamer switches the interface to English in the language menu,
 types the second TikTok account into its card and switches it on, and sends a test
 message. Before the drop, the reading rules are tried on YouTube comments (an ignored user,
@@ -81,6 +84,10 @@ SETTINGS = {
     "banned_words": ["feio"],
     "banned_words_action": "remove",
     "hotkeys": {"skip": "Ctrl+Alt+K", "pause": "Ctrl+Alt+J"},
+    "twitch": {"enabled": True, "handle": "streamer_t"},
+    "voice_twitch": "edge:pt-BR-AntonioNeural",
+    "kick": {"enabled": True, "handle": "https://kick.com/Streamer_K", "chatroom_id": ""},
+    "voice_kick": "edge:pt-BR-FranciscaNeural",
 }
 # A test message long enough to be cut at the spoken limit and still speak for seconds.
 LONG_TEST_MESSAGE = " ".join(["palavra"] * 40)
@@ -297,7 +304,9 @@ class Run:
                        SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.audio,
                        VOCAREL_TIKTOK_WEB_URL=urls["tiktok"], VOCAREL_TIKTOK_API_URL=urls["tiktok"],
                        VOCAREL_TIKTOK_SIGN_URL=urls["tiktok"], VOCAREL_YOUTUBE_BASE_URL=urls["youtube"],
-                       VOCAREL_EDGE_TTS_URL=urls["edge"], VOCAREL_SPEECH_URL=urls["speech"])
+                       VOCAREL_EDGE_TTS_URL=urls["edge"], VOCAREL_SPEECH_URL=urls["speech"],
+                       VOCAREL_TWITCH_IRC_URL=urls["twitch"], VOCAREL_KICK_API_URL=urls["kick_api"],
+                       VOCAREL_KICK_PUSHER_URL=urls["kick_pusher"])
         self.app_env = app_env
         with open(self.app_output, "wb") as out:
             # SDL takes SIGTERM for itself, so a stuck program is ended with SIGKILL.
@@ -330,7 +339,8 @@ class Run:
                 queue_row = panel[panel.index(test_row) - 2]
                 ui["activity_label"] = queue_row.find("label").path
                 ui["queue_row"] = queue_row
-        for card, title in (("tiktok", "TikTok"), ("tiktok2", "TikTok 2"), ("youtube", "YouTube")):
+        for card, title in (("tiktok", "TikTok"), ("tiktok2", "TikTok 2"), ("youtube", "YouTube"),
+                            ("twitch", "Twitch"), ("kick", "Kick")):
             title_label = next(n for n in main.descendants() if n.role == "label" and n.name == title)
             frame = title_label.ancestor("frame")
             labels = [n for n in frame.descendants() if n.role == "label"]
@@ -448,6 +458,54 @@ class Run:
                                      "[TikTok 1] " + iso("Gabi") + " assinou!",
                                      "[TikTok 1] " + iso("Hugo") + " perguntou: " + iso("que horas comeca")])
         self.shot("paid_events")
+    def step_four_platforms(self):
+        """Twitch and Kick beside TikTok and YouTube: each comment logged once, on the overlay, spoken
+        once in the order it came with its narrator's voice, across a Twitch RECONNECT and a dropped
+        Kick socket."""
+        self.wait_status("twitch", "Conectado — #streamer_t")
+        self.wait_status("kick", "Conectado — streamer_k")
+        wait_until("Kick's chat room kept in config.json",
+                   lambda: self.config().get("kick", {}).get("chatroom_id") == "668", 10)
+        said = [("twitch", "Tita", "oi da twitch"), ("kick", "kiko", "oi da kick")]
+        self.fakes.ask("twitch-line @display-name=Tita;id=t-1;room-id=9 :tita!tita@tita.tmi.twitch.tv "
+                       "PRIVMSG #channel :oi da twitch")
+        self.wait_debug("pt", "twitch", "comment", "'Tita disse: oi da twitch'")
+        self.fakes.ask("kick-chat k-1 kiko\toi da kick")
+        self.wait_debug("pt", "kick", "comment", "'kiko disse: oi da kick'")
+
+        joins = self.fakes.ask("twitch")["joins"]
+        self.fakes.ask("twitch-reconnect")
+        wait_until("Twitch joined again after RECONNECT", lambda: self.fakes.ask("twitch")["joins"] > joins, 20)
+        self.wait_status("twitch", "Conectado — #streamer_t")
+        subscriptions = self.fakes.ask("kick")["subscriptions"]
+        self.fakes.ask("kick-drop")
+        wait_until("Kick subscribed again after the drop",
+                   lambda: self.fakes.ask("kick")["subscriptions"] > subscriptions, 20)
+        self.wait_status("kick", "Conectado — streamer_k")
+
+        self.fakes.ask("twitch-line @display-name=Tita;id=t-2;room-id=9 :tita!tita@tita.tmi.twitch.tv "
+                       "PRIVMSG #channel :depois da twitch")
+        self.wait_debug("pt", "twitch", "comment", "'Tita disse: depois da twitch'")
+        self.fakes.ask("kick-chat k-1 kiko\toi da kick")  # sent again by the new socket: read once
+        self.fakes.ask("kick-chat k-2 kiko\tdepois da kick")
+        self.wait_debug("pt", "kick", "comment", "'kiko disse: depois da kick'")
+        self.wait_debug("pt", "kick", "comment", "'kiko disse: oi da kick'")  # still once
+        said += [("twitch", "Tita", "depois da twitch"), ("kick", "kiko", "depois da kick")]
+
+        phrases = [f"{author} disse: {text}" for _, author, text in said]
+        order = [next(i for i, line in enumerate(self.debug_lines()) if phrase in line) for phrase in phrases]
+        if order != sorted(order):
+            raise Failure(f"spoken out of the order they came: {phrases} at {order}")
+        tags = {"twitch": "[Twitch] ", "kick": "[Kick] "}
+        for platform, author, text in said:
+            self.expect_log(platform, "comentario", author, text)
+        self.expect_overlay(present=[tags[p] + iso(a) + ": " + iso(t) for p, a, t in said])
+        for platform, author, text in said:
+            voice, _, _ = self.wait_online_phrase(f"{author} disse: {text}")[0]
+            expected = "AntonioNeural" if platform == "twitch" else "FranciscaNeural"
+            if expected not in voice:
+                raise Failure(f"{platform}'s phrase went out in voice {voice!r}")
+        self.shot("four_platforms")
 
     def step_reading_rules(self):
         # Stored rules: the ignored user and the chat command are logged and never read; the
@@ -791,7 +849,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM"))
     current = "start"
     try:
-        for step in (run.step_start, run.step_second_launch, run.step_live, run.step_paid_events, run.step_reading_rules, run.step_queue_controls,
+        for step in (run.step_start, run.step_second_launch, run.step_live, run.step_paid_events,
+                     run.step_four_platforms, run.step_reading_rules, run.step_queue_controls,
                      run.step_global_hotkeys, run.step_youtube_drops, run.step_language,
                      run.step_second_account, run.step_test_message, run.step_live_dropped_alert, run.step_english_events, run.step_close):
             current = step.__name__[len("step_"):]
