@@ -309,7 +309,7 @@ void Session::set_reading_toggles(const ReadingToggles& toggles) {
   for (std::size_t slot = 0; slot < SOURCE_COUNT; ++slot) {
     LiveSource& source = *_sources[slot];
     source.read_comments = toggles.comments;
-    // YouTube delivers comments only.
+    // YouTube has no follows nor gifts; its paid and member items answer to the event rules.
     if (SOURCE_SLOTS[slot].kind == SourceKind::youtube) continue;
     source.read_follows = toggles.follows;
     source.read_gifts = toggles.gifts;
