@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -179,5 +180,9 @@ int main(int argc, char** argv) {
               hostile_100k_ms, hostile_1m_ms);
   const bool ok = burst_ok && worst_ratio <= 2.0 && rss_1m <= rss_100k * 1.10 && hostile_1m_ms < 50.0;
   std::fflush(stdout);
+  // The log and debug files of a million records are hundreds of MB: _Exit skips the harness's
+  // own removal, so the folder goes here, after every figure has been printed.
+  std::error_code ignored;
+  std::filesystem::remove_all(harness.folder, ignored);
   std::_Exit(ok ? 0 : 1);  // no teardown to time
 }
