@@ -16,6 +16,6 @@ class BeepTonePlayer : public TonePlayer {
 
 }  // namespace
 
-std::unique_ptr<TonePlayer> make_tone_player() { return std::make_unique<BeepTonePlayer>(); }
+std::unique_ptr<TonePlayer> make_beep_tone_player() { return std::make_unique<BeepTonePlayer>(); }
 
 }  // namespace vocarel

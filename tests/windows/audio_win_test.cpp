@@ -53,7 +53,7 @@ TEST(WindowsAudio, PlaySoundOfAGeneratedWavPlaysOrReportsTheFile) {
 }
 
 TEST(WindowsAudio, BeepReturnsItsOutcome) {
-  auto tones = make_tone_player();
+  auto tones = make_beep_tone_player();
   EXPECT_TRUE(tones->beep(880, 0));  // nothing to play
   const auto started = Clock::now();
   const bool played = tones->beep(880, 120);
