@@ -113,7 +113,7 @@ void remove_voice(Voice* voice) {
 }
 
 // The open output's rate and channels; caller holds sdl_audio_mutex().
-std::pair<int, int> output_spec_locked() {
+std::pair<int, int> output_format_locked() {
   int rate = 0, channels = 0;
   Uint16 sample_format = 0;
   if (mixer_api().QuerySpec(&rate, &sample_format, &channels) == 0)
@@ -137,7 +137,7 @@ class SpeakerOutput : public PhraseOutput {
       : _format(format), _voice(stop) {
     {
       std::lock_guard audio(sdl_audio_mutex());
-      std::tie(_out_rate, _out_channels) = output_spec_locked();
+      std::tie(_out_rate, _out_channels) = output_format_locked();
     }
     if (format.encoding == PhraseEncoding::mp3 && decode_mp3) _decoder.emplace();
     add_voice(&_voice);
@@ -199,17 +199,18 @@ class SpeakerOutput : public PhraseOutput {
   // The output may have been opened again meanwhile, on another device (of another rate or
   // channel count): the hook goes back in, and what waits is converted to the new format.
   void _follow_output() {
-    std::pair<int, int> spec;
+    std::pair<int, int> rate_and_channels;
     {
       std::lock_guard audio(sdl_audio_mutex());
       install_hook_locked();
-      spec = output_spec_locked();
+      rate_and_channels = output_format_locked();
     }
-    if (spec == std::pair(_out_rate, _out_channels)) return;
+    const auto [rate, channels] = rate_and_channels;
+    if (rate == _out_rate && channels == _out_channels) return;
     const SdlApi& sdl = sdl_api();
     const std::unique_ptr<SDL_AudioStream, AudioStreamDeleter> move(
         sdl.NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(_out_channels), _out_rate, AUDIO_S16SYS,
-                           static_cast<Uint8>(spec.second), spec.first));
+                           static_cast<Uint8>(channels), rate));
     if (!move) throw std::runtime_error(std::string("cannot convert the phrase's audio: ") + sdl.GetError());
     {
       std::lock_guard lock(mix_mutex());
@@ -222,8 +223,8 @@ class SpeakerOutput : public PhraseOutput {
       _voice.samples = std::move(moved);
       _voice.taken = 0;
     }
-    _out_rate = spec.first;
-    _out_channels = spec.second;
+    _out_rate = rate;
+    _out_channels = channels;
     _stream.reset();  // made again for the new format by the next samples
   }
 
