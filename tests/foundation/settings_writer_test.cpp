@@ -148,7 +148,9 @@ TEST(SettingsWriter, WhatMayNotBeWrittenIsStillRefusedAtOnce) {
                  std::runtime_error);
     settings.finish_saves();
     EXPECT_TRUE(disk.volumes.empty());
-    if (linked) EXPECT_EQ(read_bytes(folder / "profile"), profile);
+    if (linked) {
+      EXPECT_EQ(read_bytes(folder / "profile"), profile);
+    }
   }
 }
 

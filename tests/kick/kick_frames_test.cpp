@@ -114,7 +114,7 @@ TEST(KickFrames, ChatEventsOfEveryKind) {
       "9a1b");
   // A message with no sender or no text, and events the reader does not use.
   for (
-      const std::string ignored : std::vector<std::string>{
+      const std::string& ignored : std::vector<std::string>{
           R"({"event":"App\\Events\\ChatMessageEvent","data":"{\"content\":\"hi\"}"})",
           R"({"event":"App\\Events\\ChatMessageEvent","data":"{\"content\":\"\",\"sender\":{\"username\":\"a\"}}"})",
           R"({"event":"App\\Events\\PinnedMessageCreatedEvent","data":"{}"})",

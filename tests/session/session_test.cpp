@@ -89,7 +89,11 @@ class RecordingTones : public TonePlayer {
 
 class RecordingWebOverlay : public WebOverlayServer {
  public:
-  WebOverlayStart start(int port, const std::string& /*token*/) override { return {port}; }
+  WebOverlayStart start(int port, const std::string& /*token*/) override {
+    WebOverlayStart started;
+    started.port = port;
+    return started;
+  }
   void stop() override {}
   bool running() const override { return true; }
   void publish_line(const WebOverlayLine& line) override { lines.push_back(line.tag + " " + line.text); }
